@@ -1,0 +1,26 @@
+// The exported C functions. Nothing escapes them: every failure inside ends as a
+// message on standard output and the conversion's closing steps.
+#include <cstdio>
+#include <vector>
+
+#include "driver/pipeline.h"
+#include "driver/vavuriv.h"
+
+extern "C" {
+
+VAVURIV_API void VAVURIV_CALL mainFunc(const char* const* fileNames, int count, const char* outputDir) {
+  try {
+    std::vector<const char*> names;
+    if (fileNames != nullptr && count > 0) names.assign(fileNames, fileNames + count);
+    vavuriv::runConversion(names, outputDir != nullptr ? outputDir : "");
+  } catch (...) {
+    std::fputs("Unexpected failure during the conversion\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
+VAVURIV_API int VAVURIV_CALL getConvertedFileCount(void) { return vavuriv::convertedFileCounter().load(); }
+
+VAVURIV_API void VAVURIV_CALL cancelConversion(void) { vavuriv::conversionCancelFlag().store(true); }
+
+}  // extern "C"

@@ -1,0 +1,159 @@
+#include "driver/pipeline.h"
+
+#include <exception>
+
+#include "raw/file_io.h"
+#include "raw/line_writer.h"
+
+namespace vavuriv {
+
+std::atomic<int>& convertedFileCounter() {
+  static std::atomic<int> counter{0};
+  return counter;
+}
+
+std::atomic<bool>& conversionCancelFlag() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+std::string fragmentStem(std::string_view fileName) {
+  const std::size_t slash = fileName.find_last_of("/\\");
+  std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  if (base.size() >= 4) base.remove_suffix(4);
+  return std::string(base);
+}
+
+std::string outputPath(std::string_view folder, std::string_view name) {
+#ifdef _WIN32
+  constexpr char kSeparator = '\\';
+  const bool endsWithSeparator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+#else
+  constexpr char kSeparator = '/';
+  const bool endsWithSeparator = !folder.empty() && folder.back() == '/';
+#endif
+  std::string path(folder);
+  if (!folder.empty() && !endsWithSeparator) path.push_back(kSeparator);
+  path.append(name);
+  return path;
+}
+
+namespace {
+
+void combine(VELT& combined, std::vector<VELT>& cases) {
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const int index = static_cast<int>(k);
+    const VELT& c = cases[k];
+    combined.setSizeGlobals(index, c.getSizeGlobals());
+    combined.setVpCaseIdentity(index, c.getVpCaseIdentity());
+    combined.setVpBus(index, c.getVpBus());
+    combined.setVpLoad(index, c.getVpLoad());
+    combined.setVpFixedShunt(index, c.getVpFixedShunt());
+    combined.setVpGenerator(index, c.getVpGenerator());
+    combined.setVpBranch(index, c.getVpBranch());
+    combined.setVpXfmr(index, c.getVpXfmr());
+    combined.setVpArea(index, c.getVpArea());
+    combined.setVpImpTable(index, c.getVpImpTable());
+    combined.setVpMultisection(index, c.getVpMultisection());
+    combined.setVpZone(index, c.getVpZone());
+    combined.setVpInterareaTransfer(index, c.getVpInterareaTransfer());
+    combined.setVpOwner(index, c.getVpOwner());
+    combined.setVpSwitchedShunt(index, c.getVpSwitchedShunt());
+  }
+}
+
+// The bus-number table: fragments in order, within one its buses in the order of
+// their first record.
+std::string formatBusNumberTable(const ConversionResult& r) {
+  LineWriter w(",");
+  w.line("Input Fragment, Original Bus Number, New Assigned Bus Number");
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    for (const auto& [original, renumbered] : r.cases[f.number - 1].getMapperInOrder()) {
+      w.field(f.number);
+      w.field(original);
+      w.field(renumbered);
+      w.endLine();
+    }
+  }
+  return std::move(w.data());
+}
+
+}  // namespace
+
+ConversionResult runConversion(const std::vector<const char*>& names, std::string_view outputDir,
+                               const ConversionOptions& options) {
+  ConversionResult result;
+  std::atomic<int>& counter = convertedFileCounter();
+  std::atomic<bool>& cancelFlag = conversionCancelFlag();
+  Reporter standardOutput;
+  Reporter& reporter = options.reporter != nullptr ? *options.reporter : standardOutput;
+  try {
+    result.cases.resize(names.size());
+    counter.store(0);
+    cancelFlag.store(false);
+
+    int base = kFirstNewBusNumber;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (cancelFlag.load() || (options.cancelRequested && options.cancelRequested())) {
+        result.cancelled = true;
+        break;
+      }
+      FragmentOutcome outcome;
+      outcome.number = static_cast<int>(k + 1);
+      outcome.fileName = names[k] != nullptr ? names[k] : "";
+      VELT& c = result.cases[k];
+      c.setReporter(&reporter);
+      c.setKeepOriginalNames(options.keepOriginalNames);
+      c.setIBeginBus(base);
+      outcome.firstNewBus = base;
+      outcome.read = c.readPTI33Raw(outcome.fileName);
+      if (outcome.read) {
+        base = c.getIBeginBus();
+        outcome.nextNewBus = base;
+        outcome.outputPath = outputPath(
+            outputDir, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
+        outcome.written = c.printPTI33Raw(outcome.outputPath);
+        counter.fetch_add(1);
+      } else {
+        outcome.nextNewBus = base;
+      }
+      result.fragments.push_back(outcome);
+      if (options.fragmentDone) options.fragmentDone(outcome, c);
+    }
+    result.nextNewBus = base;
+  } catch (const std::exception& e) {
+    result.failedUnexpectedly = true;
+    reporter.message(std::string("Unexpected failure during the conversion: ") + e.what());
+  } catch (...) {
+    result.failedUnexpectedly = true;
+    reporter.message("Unexpected failure during the conversion");
+  }
+
+  // The closing steps run after the last fragment, a cancel or a failure alike.
+  try {
+    VELT combined;
+    combine(combined, result.cases);
+    result.combinedCounts = combined.getSizeGlobals();
+    for (int f = 0; f < kFamilyCount; ++f) result.combinedRecords[f] = combined.recordCount(static_cast<Family>(f));
+    result.combinedPath = outputPath(outputDir, "Out_combo.raw");
+    result.combinedWritten = combined.printPTI33Raw(result.combinedPath);
+  } catch (const std::exception& e) {
+    result.failedUnexpectedly = true;
+    reporter.message(std::string("Unexpected failure while writing the combined case: ") + e.what());
+  } catch (...) {
+    result.failedUnexpectedly = true;
+  }
+  try {
+    result.mapPath = outputPath(outputDir, "Out_global_mapper.csv");
+    result.mapWritten = writeFileAtomically(result.mapPath, formatBusNumberTable(result));
+  } catch (const std::exception& e) {
+    result.failedUnexpectedly = true;
+    reporter.message(std::string("Unexpected failure while writing the bus-number table: ") + e.what());
+  } catch (...) {
+    result.failedUnexpectedly = true;
+  }
+  return result;
+}
+
+}  // namespace vavuriv

@@ -1,0 +1,67 @@
+// The fragment conversion pipeline: read every fragment with one running bus
+// numbering, write each one, the combined case and the bus-number table.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "case/velt.h"
+
+namespace vavuriv {
+
+inline constexpr int kFirstNewBusNumber = 10000;
+
+// The two values that the exported functions share, process-wide.
+std::atomic<int>& convertedFileCounter();
+std::atomic<bool>& conversionCancelFlag();
+
+struct FragmentOutcome {
+  int number = 0;            // counted from 1
+  std::string fileName;      // as given (empty for a null name)
+  bool read = false;         // the input could be read
+  bool written = false;      // its output file was written
+  std::string outputPath;    // empty when the fragment was not read
+  int firstNewBus = 0;       // the new numbers it was given: [firstNewBus, nextNewBus)
+  int nextNewBus = 0;
+};
+
+struct ConversionOptions {
+  // A second source of cancel requests beside the shared flag (a host's own, which
+  // the pipeline does not clear when it starts).
+  std::function<bool()> cancelRequested;
+  // Called after each fragment that was handled (read or not), before the next.
+  std::function<void(const FragmentOutcome&, const VELT&)> fragmentDone;
+  bool keepOriginalNames = false;
+  Reporter* reporter = nullptr;  // null: standard output
+};
+
+struct ConversionResult {
+  std::vector<FragmentOutcome> fragments;  // those handled, in order
+  std::vector<VELT> cases;                 // one per name given
+  bool cancelled = false;
+  bool failedUnexpectedly = false;
+  int firstNewBus = kFirstNewBusNumber;
+  int nextNewBus = kFirstNewBusNumber;  // the first number not given
+  std::string combinedPath;
+  bool combinedWritten = false;
+  std::string mapPath;
+  bool mapWritten = false;
+  SizeGlobals combinedCounts;
+  std::array<std::size_t, kFamilyCount> combinedRecords{};
+};
+
+// The stem of a fragment's name: what follows its last slash or backslash, without its
+// last four characters (the extension, whatever it is); all of it when shorter.
+std::string fragmentStem(std::string_view fileName);
+// An output path: the folder, the platform's separator and the name; an empty folder
+// is the current directory.
+std::string outputPath(std::string_view folder, std::string_view name);
+
+// Runs one conversion. `names` may hold null entries (a file that cannot be opened).
+// Resets the shared counter and flag before the first fragment. Never throws.
+ConversionResult runConversion(const std::vector<const char*>& names, std::string_view outputDir,
+                               const ConversionOptions& options = {});
+
+}  // namespace vavuriv

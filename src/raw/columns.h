@@ -1,0 +1,168 @@
+// Column tables: one table per record line describes its columns in RAW order — the
+// record member, how the field converts, and the RAW format's default for a column
+// that the line omits. One reader (readColumns) and one writer (writeColumns) serve
+// every family; only what is irregular (bus numbering and naming, the load's last
+// column, the windings of a transformer, the variable tails) is written out by hand.
+#pragma once
+#include <climits>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "case/velt.h"
+#include "raw/line_writer.h"
+#include "raw/numbers.h"
+#include "raw/tokenizer.h"
+
+namespace vavuriv {
+
+enum class Conv : unsigned char {
+  integer,
+  real,
+  text,           // stored between single quotes
+  bus,            // integer, moved to the new numbering
+  busUnlessZero,  // integer, moved unless 0 (0 names the record's own bus, or none)
+  controlledBus,  // as busUnlessZero; a negative number moves its magnitude, keeps its sign
+};
+
+enum class Default : unsigned char {
+  value,          // the column's fixed default
+  busArea,        // area, zone, owner of the record's bus (1 when it is not in the file)
+  busZone,
+  busOwner,
+  caseSbase,      // SBASE of the case being read
+  windingBaseKv,  // 1.0, or when CW is 2 the base voltage of the winding's bus
+};
+
+template <class R>
+struct Column {
+  Conv conv;
+  int R::*ip = nullptr;
+  double R::*dp = nullptr;
+  std::string R::*sp = nullptr;
+  Default dflt = Default::value;
+  double number = 0.0;         // default of a numeric column; winding (1..3) for windingBaseKv
+  std::string_view text = {};  // default of a text column, without quotes
+};
+
+template <class R>
+constexpr Column<R> integer(int R::*m, int d, Default k = Default::value) {
+  return {Conv::integer, m, nullptr, nullptr, k, static_cast<double>(d), {}};
+}
+template <class R>
+constexpr Column<R> real(double R::*m, double d, Default k = Default::value) {
+  return {Conv::real, nullptr, m, nullptr, k, d, {}};
+}
+template <class R>
+constexpr Column<R> text(std::string R::*m, std::string_view d) {
+  return {Conv::text, nullptr, nullptr, m, Default::value, 0.0, d};
+}
+// A bus-number column; the first column of a record has no default.
+template <class R>
+constexpr Column<R> busNumber(int R::*m, Conv c = Conv::bus) {
+  return {c, m, nullptr, nullptr, Default::value, 0.0, {}};
+}
+template <class R>
+constexpr Column<R> windingRatio(double R::*m, int winding) {
+  return {Conv::real, nullptr, m, nullptr, Default::windingBaseKv, static_cast<double>(winding), {}};
+}
+
+// What a default may need to know about the record being read.
+struct RowContext {
+  VELT& velt;
+  Family family;
+  int ownBus = 0;  // original number of the record's bus, for busArea/busZone/busOwner
+  int cw = 1;      // CW of the transformer being read, for windingBaseKv
+
+  void reorder(int& number) { velt.reorderReference(number, family); }
+  int busDefault(Default d) const {
+    const Bus* b = velt.busByOriginalNumber(ownBus);
+    if (b == nullptr) return 1;
+    return d == Default::busArea ? b->area : d == Default::busZone ? b->zone : b->owner;
+  }
+  double numericDefault(Default d, double number) const {
+    switch (d) {
+      case Default::value: return number;
+      case Default::busArea:
+      case Default::busZone:
+      case Default::busOwner: return busDefault(d);
+      case Default::caseSbase: return velt.caseSbase();
+      case Default::windingBaseKv: {
+        if (cw != 2) return 1.0;
+        const Bus* b = velt.busByOriginalNumber(velt.xfmrOriginalBuses_[static_cast<int>(number) - 1]);
+        return b == nullptr ? 1.0 : b->baskv;
+      }
+    }
+    return number;
+  }
+};
+
+inline std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q.push_back('\'');
+  q.append(s);
+  q.push_back('\'');
+  return q;
+}
+
+// Field `first + k` of the line goes into column k; a column beyond the line's last
+// field takes its default. Defaults are values: they are never renumbered.
+template <class R>
+void readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, RowContext& ctx,
+                 std::size_t first = 0) {
+  for (std::size_t k = 0; k < cols.size(); ++k) {
+    const Column<R>& c = cols[k];
+    const std::size_t at = first + k;
+    if (at < f.size()) {
+      switch (c.conv) {
+        case Conv::integer: rec.*c.ip = toInt(f.cstr(at)); break;
+        case Conv::real: rec.*c.dp = toDouble(f.cstr(at)); break;
+        case Conv::text: rec.*c.sp = quoted(f.text(at)); break;
+        case Conv::bus: {
+          int v = toInt(f.cstr(at));
+          ctx.reorder(v);
+          rec.*c.ip = v;
+          break;
+        }
+        case Conv::busUnlessZero: {
+          int v = toInt(f.cstr(at));
+          if (v != 0) ctx.reorder(v);
+          rec.*c.ip = v;
+          break;
+        }
+        case Conv::controlledBus: {
+          int v = toInt(f.cstr(at));
+          if (v > 0) {
+            ctx.reorder(v);
+          } else if (v < 0 && v != INT_MIN) {
+            int magnitude = -v;
+            ctx.reorder(magnitude);
+            v = -magnitude;
+          }
+          rec.*c.ip = v;
+          break;
+        }
+      }
+    } else if (c.conv == Conv::text) {
+      rec.*c.sp = quoted(c.text);
+    } else if (c.conv == Conv::real) {
+      rec.*c.dp = ctx.numericDefault(c.dflt, c.number);
+    } else {
+      rec.*c.ip = static_cast<int>(ctx.numericDefault(c.dflt, c.number));
+    }
+  }
+}
+
+template <class R>
+void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) {
+  for (const Column<R>& c : cols) {
+    switch (c.conv) {
+      case Conv::real: w.field(rec.*c.dp); break;
+      case Conv::text: w.field(std::string_view(rec.*c.sp)); break;
+      default: w.field(rec.*c.ip); break;
+    }
+  }
+}
+
+}  // namespace vavuriv

@@ -1,0 +1,88 @@
+#include "raw/file_io.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#define VAVURIV_GETPID _getpid
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#define VAVURIV_GETPID getpid
+#endif
+
+namespace vavuriv {
+
+namespace {
+
+// Path of the temporary file being written, readable from a signal handler: a fixed
+// buffer and a flag, no allocation. Paths longer than the buffer are still written,
+// they are only not offered for removal.
+char gTempPath[4096];
+std::atomic<bool> gTempActive{false};
+
+void setTempInProgress(const std::string& path) {
+  if (path.size() < sizeof gTempPath) {
+    std::memcpy(gTempPath, path.c_str(), path.size() + 1);
+    gTempActive.store(true);
+  }
+}
+void clearTempInProgress() { gTempActive.store(false); }
+
+}  // namespace
+
+const char* temporaryFileInProgress() { return gTempActive.load() ? gTempPath : ""; }
+
+OpenResult readWholeFile(const std::string& path, std::string& content) {
+  content.clear();
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) return OpenResult::cannotOpen;
+  const auto type = status.type();
+  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::fifo)
+    return OpenResult::notAFile;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return OpenResult::cannotOpen;
+  if (type == std::filesystem::file_type::regular) {
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) content.reserve(static_cast<std::size_t>(size) + 1);
+  }
+  char chunk[1 << 16];
+  std::size_t got;
+  bool failed = false;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, got);
+  if (std::ferror(f)) failed = true;
+  std::fclose(f);
+  return failed ? OpenResult::cannotOpen : OpenResult::ok;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view content) {
+  static std::atomic<unsigned> counter{0};
+  const std::string temp = path + ".tmp-" + std::to_string(VAVURIV_GETPID()) + "-" +
+                           std::to_string(counter.fetch_add(1));
+  setTempInProgress(temp);
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) {
+    clearTempInProgress();
+    return false;
+  }
+  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+  ok = (std::fflush(f) == 0) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) {
+    std::error_code ec;
+    // std::filesystem::rename replaces an existing file on every platform.
+    std::filesystem::rename(temp, path, ec);
+    ok = !ec;
+  }
+  if (!ok) std::remove(temp.c_str());
+  clearTempInProgress();
+  return ok;
+}
+
+}  // namespace vavuriv

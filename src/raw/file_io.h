@@ -1,0 +1,23 @@
+// Whole-file input and output.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace vavuriv {
+
+enum class OpenResult { ok, cannotOpen, notAFile };
+
+// Reads the whole of a regular file or a named pipe into `content`. A directory,
+// a device or anything else that is not a readable file gives notAFile or cannotOpen.
+OpenResult readWholeFile(const std::string& path, std::string& content);
+
+// Writes `content` under a temporary name in the same folder and renames it over `path`
+// once it is complete, so no reader ever sees half a file and an older file of the same
+// name stays as it was when writing fails. Returns whether the file was written.
+bool writeFileAtomically(const std::string& path, std::string_view content);
+
+// The temporary file being written at this moment, or an empty text: for a host that
+// must remove it when the process is ended from a signal handler.
+const char* temporaryFileInProgress();
+
+}  // namespace vavuriv

@@ -1,0 +1,258 @@
+// The RAW version 33 file frame: three header lines, then the sections in their fixed
+// order, each closed by a terminator line, and a final "Q".
+//
+// Reading. A line is a terminator when, after leading blanks and tabs, it begins with
+// the character 0 followed by the end of the line, a blank, a tab, a slash or a comma;
+// that covers every spelling real files use (" 0 /End of Bus data, Begin Load data",
+// "0 / END OF FACTS DEVICE DATA BEGIN SWITCHED SHUNT DATA", a bare "0"). Each
+// terminator ends the current section and starts the next in the order below. A line
+// that is Q (alone, or followed by a blank, a tab or a slash) ends the data. Blank
+// lines inside a section that is read are passed over with a warning. Sections that
+// are not read are passed over line by line, and so is everything after the last.
+//
+// Writing. The two fixed title lines, every section with its records and its
+// terminator (the texts below, exactly), and "Q".
+#include <array>
+#include <cstring>
+
+#include "case/velt.h"
+#include "raw/families.h"
+#include "raw/file_io.h"
+#include "raw/line_writer.h"
+
+namespace vavuriv {
+
+namespace {
+
+using Take = void (VELT::*)(const FieldList&);
+using WriteAll = void (*)(LineWriter&, const VELT&);
+
+template <class List, class Fn>
+void writeAll(LineWriter& w, const List& list, Fn fn) {
+  for (const auto& r : list) fn(w, r);
+}
+
+struct Section {
+  int SizeGlobals::*count;    // null: a section that is passed over
+  Take take;                  // the record reader (the transformer's is driven apart)
+  SkippedSection skipped;     // for a section that is passed over
+  WriteAll write;             // its records, in list order
+  std::string_view terminator;  // written after them
+};
+
+// The sections of a version 33 file, in file order.
+const std::array<Section, 19> kSections{{
+    {&SizeGlobals::nBus, &VELT::takeBus, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.buses(), writeBus); },
+     "0 / END OF BUS DATA, BEGIN LOAD DATA"},
+    {&SizeGlobals::nLoad, &VELT::takeLoad, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.loads(), writeLoad); },
+     "0 / END OF LOAD DATA, BEGIN FIXED SHUNT DATA"},
+    {&SizeGlobals::nFixedShunt, &VELT::takeFixedShunt, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.fixedShunts(), writeFixedShunt); },
+     "0 / END OF FIXED SHUNT DATA, BEGIN GENERATOR DATA"},
+    {&SizeGlobals::nGenerator, &VELT::takeGenerator, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.generators(), writeGenerator); },
+     "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA"},
+    {&SizeGlobals::nBranch, &VELT::takeBranch, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.branches(), writeBranch); },
+     "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA"},
+    {&SizeGlobals::nXfmr, nullptr, {},
+     [](LineWriter& w, const VELT& v) {
+       for (const auto& x : v.xfmrs()) writeXfmr(w, *x);
+     },
+     "0 / END OF TRANSFORMER DATA, BEGIN AREA DATA"},
+    {&SizeGlobals::nArea, &VELT::takeArea, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.areas(), writeArea); },
+     "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA"},
+    {nullptr, nullptr, SkippedSection::twoTerminalDc, nullptr,
+     "0 / END OF TWO-TERMINAL DC DATA, BEGIN VOLTAGE SOURCE DC DATA"},
+    {nullptr, nullptr, SkippedSection::vscDc, nullptr,
+     "0 / END OF VOLTAGE SOURCE DC DATA, BEGIN IMPEDANCE CORRECTIOIN DATA"},
+    {&SizeGlobals::nImpTable, &VELT::takeImpTable, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.impTables(), writeImpTable); },
+     "0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA"},
+    {nullptr, nullptr, SkippedSection::multiTerminalDc, nullptr,
+     "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA"},
+    {&SizeGlobals::nMultisection, &VELT::takeMultisection, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.multisections(), writeMultisection); },
+     "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA"},
+    {&SizeGlobals::nZone, &VELT::takeZone, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.zones(), writeZone); },
+     "0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA"},
+    {&SizeGlobals::nInterareaTransfer, &VELT::takeInterareaTransfer, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.interareaTransfers(), writeInterareaTransfer); },
+     "0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA"},
+    {&SizeGlobals::nOwner, &VELT::takeOwner, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.owners(), writeOwner); },
+     "0 / END OF OWNER DATA, BEGIN FACTS DEVICE DATA"},
+    {nullptr, nullptr, SkippedSection::facts, nullptr,
+     "0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA"},
+    {&SizeGlobals::nSwitchedShunt, &VELT::takeSwitchedShunt, {},
+     [](LineWriter& w, const VELT& v) { writeAll(w, v.switchedShunts(), writeSwitchedShunt); },
+     "0 / END OF SWITCHED SHUNT DATA, BEGIN GNE DATA"},
+    {nullptr, nullptr, SkippedSection::gne, nullptr,
+     "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA"},
+    {nullptr, nullptr, SkippedSection::inductionMachine, nullptr,
+     "0 / END OF INDUCTION MACHINE DATA"},
+}};
+constexpr std::size_t kTransformerSection = 5;
+
+constexpr std::string_view kTitle1 = "CASE OUTPUT";
+constexpr std::string_view kTitle2 = "SOLUTION TIME: 02-Mar-2017 00:00:01";
+
+std::size_t skipBlanks(std::string_view line) {
+  std::size_t k = 0;
+  while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+  return k;
+}
+
+bool isBlank(std::string_view line) { return skipBlanks(line) == line.size(); }
+
+// The first character after leading blanks is `c`, followed by the end of the line or
+// one of `followers`.
+bool startsWord(std::string_view line, char c, std::string_view followers) {
+  const std::size_t k = skipBlanks(line);
+  if (k >= line.size() || line[k] != c) return false;
+  return k + 1 == line.size() || followers.find(line[k + 1]) != std::string_view::npos;
+}
+
+bool isTerminator(std::string_view line) { return startsWord(line, '0', " \t/,"); }
+bool isQuit(std::string_view line) { return startsWord(line, 'Q', " \t/"); }
+
+// Lines of a text, each without its line end (a line feed, or a carriage return and a
+// line feed). A last line without a line end is still a line.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : rest_(text) {}
+  bool next(std::string_view& line) {
+    if (rest_.empty()) return false;
+    const std::size_t lf = rest_.find('\n');
+    if (lf == std::string_view::npos) {
+      line = rest_;
+      rest_ = {};
+    } else {
+      line = rest_.substr(0, lf);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      rest_.remove_prefix(lf + 1);
+    }
+    ++number_;
+    return true;
+  }
+  long number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  long number_ = 0;
+};
+
+}  // namespace
+
+bool VELT::readPTI33Raw(std::string filename) {
+  std::string text;
+  if (readWholeFile(filename, text) != OpenResult::ok) {
+    reporter().message("Failed to open PTI33 raw file: " + filename);
+    return false;
+  }
+  readPTI33RawText(text, filename);
+  return true;
+}
+
+void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
+  currentFile_ = filename;
+  currentLine_ = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte-order mark
+  if (text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos) {
+    reporter().warn(WarningKind::carriageReturns, filename, 0,
+                    "the file has carriage returns without line feeds; it reads as one line");
+    ++readStats_.warnings;
+  }
+
+  Lines lines(text);
+  std::string_view line;
+
+  // The header: the case identification line and two title lines, which are dropped.
+  int headerLines = 0;
+  while (headerLines < 3 && lines.next(line)) {
+    currentLine_ = lines.number();
+    if (headerLines++ == 0) takeCaseIdentity(scan(line));
+  }
+  if (headerLines < 3) {
+    if (headerLines == 0) vpCaseIdentity.push_back(defaultCaseIdentity());
+    reporter().warn(WarningKind::shortHeader, filename, 0,
+                    "the file ends within its three header lines");
+    ++readStats_.warnings;
+  }
+
+  static const FieldList kNoFields;
+  std::size_t section = 0;
+  while (lines.next(line)) {
+    currentLine_ = lines.number();
+    if (isQuit(line)) break;
+    if (isTerminator(line)) {
+      if (section < kSections.size()) ++section;
+      continue;
+    }
+    if (section >= kSections.size()) continue;  // after the last section: passed over
+    const Section& s = kSections[section];
+    if (s.count == nullptr) {
+      if (!isBlank(line)) ++readStats_.skippedRecords[static_cast<int>(s.skipped)];
+      continue;
+    }
+    if (isBlank(line)) {
+      reporter().warn(WarningKind::blankLine, filename, currentLine_, "blank line passed over");
+      ++readStats_.warnings;
+      continue;
+    }
+    ++(sizeGlobals.*s.count);
+    if (section != kTransformerSection) {
+      (this->*s.take)(scan(line));
+      continue;
+    }
+    // A transformer: its first line, then three more, and a fifth for three windings.
+    // These lines are taken as they stand, whatever they hold.
+    const long firstLine = currentLine_;
+    takeXfmrLine(scan(line), 0);
+    bool truncated = false;
+    const auto takeNext = [&](int iter) {
+      if (lines.next(line)) {
+        currentLine_ = lines.number();
+        takeXfmrLine(scan(line), iter);
+      } else {
+        truncated = true;
+        takeXfmrLine(kNoFields, iter);
+      }
+    };
+    for (int iter = 1; iter <= 3; ++iter) takeNext(iter);
+    if (vpXfmr.back()->threeWinding()) takeNext(4);
+    if (truncated) {
+      reporter().warn(WarningKind::truncatedTransformer, filename, firstLine,
+                      "the file ends inside this transformer record; its missing lines take their defaults");
+      ++readStats_.warnings;
+    }
+  }
+  reporter().finishFile(filename);
+  currentFile_ = {};
+  currentLine_ = 0;
+}
+
+std::string VELT::formatPTI33Raw() const {
+  LineWriter w;
+  std::size_t records = 0;
+  for (int f = 0; f < kFamilyCount; ++f) records += recordCount(static_cast<Family>(f));
+  w.reserve(4096 + records * 160 + vpXfmr.size() * 480);
+
+  writeCaseIdentity(w, vpCaseIdentity.empty() ? defaultCaseIdentity() : vpCaseIdentity.front());
+  w.line(kTitle1);
+  w.line(kTitle2);
+  for (const Section& s : kSections) {
+    if (s.write != nullptr) s.write(w, *this);
+    w.line(s.terminator);
+  }
+  w.line("Q");
+  return std::move(w.data());
+}
+
+bool VELT::printPTI33Raw(std::string filename) const { return writeFileAtomically(filename, formatPTI33Raw()); }
+
+}  // namespace vavuriv

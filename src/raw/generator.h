@@ -1,0 +1,30 @@
+// Generator records: the first 20 RAW columns (up to the first owner and its fraction).
+#pragma once
+#include <string>
+
+namespace vavuriv {
+
+struct Generator {
+  int i;
+  std::string id;  // quoted
+  double pg;
+  double qg;
+  double qt;
+  double qb;
+  double pt;
+  double pb;
+  double mbase;
+  double zr;
+  double zx;
+  double rt;
+  double xt;
+  double gtap;
+  double rmpct;
+  double f1;
+  double vs;
+  int stat;
+  int o1;
+  int ireg;  // 0: the machine's own bus
+};
+
+}  // namespace vavuriv

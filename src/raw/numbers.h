@@ -1,0 +1,22 @@
+// Field conversions and number printing.
+//
+// toInt reads as the C library's atoi does (leading white space, an optional sign,
+// decimal digits; 0 without digits), except that a value outside the 32-bit range
+// clamps to INT_MIN or INT_MAX, where atoi's result is undefined. toDouble reads
+// exactly as atof does (decimal and hexadecimal forms, inf and nan included). Both take
+// a NUL-terminated text, never fail and never allocate.
+//
+// appendInt and appendDouble write what printf's "%d" and "%f" write, on every
+// platform ("-nan" for a negative NaN, as glibc prints it).
+#pragma once
+#include <string>
+
+namespace vavuriv {
+
+int toInt(const char* text);
+double toDouble(const char* text);
+
+void appendInt(std::string& out, int value);
+void appendDouble(std::string& out, double value);
+
+}  // namespace vavuriv

@@ -1,0 +1,56 @@
+#include "raw/report.h"
+
+#include <cstdio>
+
+namespace vavuriv {
+
+void writeToStandardOutput(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+namespace {
+std::string_view kindName(WarningKind kind) {
+  switch (kind) {
+    case WarningKind::malformedEscape: return "malformed escape";
+    case WarningKind::blankLine: return "blank line";
+    case WarningKind::truncatedTransformer: return "truncated transformer";
+    case WarningKind::shortHeader: return "short header";
+    case WarningKind::carriageReturns: return "carriage return";
+    case WarningKind::count: break;
+  }
+  return "other";
+}
+}  // namespace
+
+void Reporter::warn(WarningKind kind, std::string_view file, long line, std::string_view text) {
+  if (++counts_[static_cast<int>(kind)] > kCapPerKind) return;
+  std::string s = "Warning: ";
+  s.append(file);
+  if (line > 0) {
+    s.push_back(':');
+    s.append(std::to_string(line));
+  }
+  s.append(": ");
+  s.append(text);
+  sink_(s);
+}
+
+void Reporter::finishFile(std::string_view file) {
+  for (int k = 0; k < static_cast<int>(WarningKind::count); ++k) {
+    if (counts_[k] > kCapPerKind) {
+      std::string s = "Warning: ";
+      s.append(file);
+      s.append(": ");
+      s.append(std::to_string(counts_[k] - kCapPerKind));
+      s.append(" more ");
+      s.append(kindName(static_cast<WarningKind>(k)));
+      s.append(" warnings not shown");
+      sink_(s);
+    }
+    counts_[k] = 0;
+  }
+}
+
+}  // namespace vavuriv

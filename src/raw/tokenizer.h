@@ -1,0 +1,68 @@
+// The RAW line tokenizer.
+//
+// A record line is split at commas; a single quote flips an in-quotes state in which a
+// comma is an ordinary character; quotes are not part of a field; a backslash escapes
+// the next character (\\ \, \' and \n; anything else is an error); nothing is trimmed.
+// These are the rules of Boost's escaped_list_separator('\\', ',', '\''), which
+// `splitRawLine` implements with Boost itself. `scanFields` is the reader's own scanner:
+// it gives the same fields and the same errors (a differential test holds it to that),
+// without allocating per field, and it also knows where each field's quotes stood.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vavuriv {
+
+enum class ScanError : std::uint8_t { none, unknownEscape, endsWithEscape };
+
+// The error texts of the tokenizer.
+std::string_view scanErrorText(ScanError e);
+
+// The fields of one line. Each field is stored NUL-terminated in one buffer, so the
+// number conversions can read it in place. Reusing one FieldList for every line keeps
+// the reader free of allocations once the buffer has grown to the longest line.
+class FieldList {
+ public:
+  std::size_t size() const { return fields_.size(); }
+  bool empty() const { return fields_.empty(); }
+  // The field exactly as the tokenizer gives it (quotes removed, nothing trimmed).
+  std::string_view raw(std::size_t k) const {
+    return {storage_.data() + fields_[k].begin, fields_[k].length};
+  }
+  // NUL-terminated view of raw(k), for the number conversions.
+  const char* cstr(std::size_t k) const { return storage_.data() + fields_[k].begin; }
+  // The field as a text value: blanks and tabs before its first quote and after its
+  // last quote (unless the field ends inside quotes) are dropped; a field without
+  // quotes loses its leading and trailing blanks and tabs. Inside text is kept.
+  std::string_view text(std::size_t k) const {
+    return {storage_.data() + fields_[k].begin + fields_[k].textBegin, fields_[k].textLength};
+  }
+  void clear() {
+    storage_.clear();
+    fields_.clear();
+  }
+
+ private:
+  friend ScanError scanFields(std::string_view line, FieldList& out, bool escapes);
+  struct Field {
+    std::uint32_t begin;
+    std::uint32_t length;
+    std::uint32_t textBegin;  // relative to begin
+    std::uint32_t textLength;
+  };
+  std::string storage_;
+  std::vector<Field> fields_;
+};
+
+// Splits `line` into `out` (replacing its contents). With `escapes` false a backslash is
+// an ordinary character and no error can occur. On an error the contents of `out` are
+// unspecified.
+ScanError scanFields(std::string_view line, FieldList& out, bool escapes = true);
+
+// Splits `line` with Boost's escaped_list_separator. Throws boost::escaped_list_error
+// with the tokenizer's error text on a malformed escape.
+void splitRawLine(std::vector<std::string>& fields, const std::string& line);
+
+}  // namespace vavuriv

@@ -1,0 +1,137 @@
+// Transformer records: four lines for two windings (K is 0), five for three. I, J, a K
+// that is not 0, and every controlled bus CONTn move to the new numbering (a negative
+// CONTn names bus |CONTn|: its magnitude moves and its sign stays). Owners 2 to 4 and
+// the vector group of line 1 are not carried over.
+#include <array>
+
+#include "raw/columns.h"
+#include "raw/families.h"
+
+namespace vavuriv {
+
+namespace {
+
+using X = Column<Xfmr>;
+
+constexpr std::array<X, 14> kLine1{{
+    busNumber(&Xfmr::i),
+    busNumber(&Xfmr::j),
+    busNumber(&Xfmr::k, Conv::busUnlessZero),  // 0: two windings
+    text(&Xfmr::ckt, "1"),
+    integer(&Xfmr::cw, 1),
+    integer(&Xfmr::cz, 1),
+    integer(&Xfmr::cm, 1),
+    real(&Xfmr::mag1, 0.0),
+    real(&Xfmr::mag2, 0.0),
+    integer(&Xfmr::nmetr, 2),
+    text(&Xfmr::name, "            "),
+    integer(&Xfmr::stat, 1),
+    integer(&Xfmr::o1, 1, Default::busOwner),
+    real(&Xfmr::f1, 1.0),
+}};
+
+// Line 2 of a three-winding transformer; a two-winding one has its first three columns.
+constexpr std::array<X, 11> kLine2{{
+    real(&Xfmr::r1_2, 0.0),
+    real(&Xfmr::x1_2, 0.0),
+    real(&Xfmr::sbase1_2, 0.0, Default::caseSbase),
+    real(&Xfmr::r2_3, 0.0),
+    real(&Xfmr::x2_3, 0.0),
+    real(&Xfmr::sbase2_3, 0.0, Default::caseSbase),
+    real(&Xfmr::r3_1, 0.0),
+    real(&Xfmr::x3_1, 0.0),
+    real(&Xfmr::sbase3_1, 0.0, Default::caseSbase),
+    real(&Xfmr::vmstar, 1.0),
+    real(&Xfmr::anstar, 0.0),
+}};
+constexpr std::size_t kLine2TwoWinding = 3;
+
+#define VAVURIV_WINDING(n)                                                                      \
+  std::array<X, 17> {                                                                           \
+    {                                                                                           \
+      windingRatio(&Xfmr::windv##n, n), real(&Xfmr::nomv##n, 0.0), real(&Xfmr::ang##n, 0.0),    \
+          real(&Xfmr::rata##n, 0.0), real(&Xfmr::ratb##n, 0.0), real(&Xfmr::ratc##n, 0.0),      \
+          integer(&Xfmr::cod##n, 0), busNumber(&Xfmr::cont##n, Conv::controlledBus),            \
+          real(&Xfmr::rma##n, 1.1), real(&Xfmr::rmi##n, 0.9), real(&Xfmr::vma##n, 1.1),         \
+          real(&Xfmr::vmi##n, 0.9), integer(&Xfmr::ntp##n, 33), integer(&Xfmr::tab##n, 0),      \
+          real(&Xfmr::cr##n, 0.0), real(&Xfmr::cx##n, 0.0), real(&Xfmr::cnxa##n, 0.0)           \
+    }                                                                                           \
+  }
+constexpr auto kWinding1 = VAVURIV_WINDING(1);
+constexpr auto kWinding2 = VAVURIV_WINDING(2);
+constexpr auto kWinding3 = VAVURIV_WINDING(3);
+#undef VAVURIV_WINDING
+// Line 4 of a two-winding transformer: WINDV2 and NOMV2, the first two winding columns.
+constexpr std::size_t kLine4TwoWinding = 2;
+
+constexpr bool sameShape(const std::array<X, 17>& a, const std::array<X, 17>& b) {
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k].conv != b[k].conv || a[k].dflt != b[k].dflt || (a[k].ip == nullptr) != (b[k].ip == nullptr) ||
+        (a[k].dp == nullptr) != (b[k].dp == nullptr))
+      return false;
+    if (a[k].dflt != Default::windingBaseKv && a[k].number != b[k].number) return false;
+  }
+  return true;
+}
+static_assert(sameShape(kWinding1, kWinding2) && sameShape(kWinding1, kWinding3),
+              "the three winding lines have the same columns");
+
+const std::array<X, 17>& winding(int n) { return n == 1 ? kWinding1 : n == 2 ? kWinding2 : kWinding3; }
+
+// Field positions (from 0) of dropped columns of line 1 worth a count.
+constexpr std::size_t kO2 = 14, kVectorGroup = 20;
+
+}  // namespace
+
+void VELT::takeXfmrLine(const FieldList& f, int iter) {
+  if (iter == 0) {
+    for (std::size_t k = 0; k < 3; ++k) xfmrOriginalBuses_[k] = k < f.size() ? toInt(f.cstr(k)) : 0;
+    auto x = std::make_shared<Xfmr>();
+    RowContext ctx{*this, Family::xfmr, xfmrOriginalBuses_[0]};
+    readColumns<Xfmr>(*x, kLine1, f, ctx);
+    const bool secondOwner = f.size() > kO2 && toInt(f.cstr(kO2)) != 0;
+    const bool vectorGroup = f.size() > kVectorGroup && !f.text(kVectorGroup).empty();
+    if (secondOwner || vectorGroup) ++readStats_.droppedXfmrs;
+    vpXfmr.push_back(std::move(x));
+    return;
+  }
+  if (vpXfmr.empty()) return;
+  Xfmr& x = *vpXfmr.back();
+  RowContext ctx{*this, Family::xfmr, xfmrOriginalBuses_[0], x.cw};
+  const bool three = x.threeWinding();
+  std::span<const X> cols;
+  switch (iter) {
+    case 1: cols = three ? std::span<const X>(kLine2) : std::span<const X>(kLine2).first(kLine2TwoWinding); break;
+    case 2: cols = kWinding1; break;
+    case 3: cols = three ? std::span<const X>(kWinding2) : std::span<const X>(kWinding2).first(kLine4TwoWinding); break;
+    case 4:
+      if (!three) return;
+      cols = kWinding3;
+      break;
+    default: return;
+  }
+  readColumns<Xfmr>(x, cols, f, ctx);
+}
+
+void VELT::readRawXfmrData(std::string line, int iter) { takeXfmrLine(scan(line), iter); }
+
+void writeXfmr(LineWriter& w, const Xfmr& r) {
+  writeColumns<Xfmr>(w, r, kLine1);
+  w.endLine();
+  const bool three = r.threeWinding();
+  writeColumns<Xfmr>(w, r, three ? std::span<const X>(kLine2) : std::span<const X>(kLine2).first(kLine2TwoWinding));
+  w.endLine();
+  writeColumns<Xfmr>(w, r, winding(1));
+  w.endLine();
+  if (!three) {
+    writeColumns<Xfmr>(w, r, std::span<const X>(kWinding2).first(kLine4TwoWinding));
+    w.endLine();
+    return;
+  }
+  for (int n = 2; n <= 3; ++n) {
+    writeColumns<Xfmr>(w, r, winding(n));
+    w.endLine();
+  }
+}
+
+}  // namespace vavuriv

@@ -1,0 +1,36 @@
+// Transformer records: four lines for two windings (k == 0), five for three.
+#pragma once
+#include <string>
+
+namespace vavuriv {
+
+struct Xfmr {
+  int i, j, k;
+  std::string ckt;  // quoted
+  int cw, cz, cm;
+  double mag1, mag2;
+  int nmetr;
+  int stat;
+  int o1;
+  double f1;
+  double r1_2, x1_2, sbase1_2;
+  double windv1, nomv1, ang1, rata1, ratb1, ratc1;
+  int cod1, cont1;
+  double rma1, rmi1, vma1, vmi1;
+  int ntp1, tab1;
+  double cr1, cx1, cnxa1;
+  double windv2, nomv2;
+  // Three windings only:
+  double r2_3, x2_3, r3_1, x3_1, sbase2_3, sbase3_1, vmstar, anstar;
+  double windv3, nomv3;
+  double ang2, ang3;
+  double rata2, ratb2, ratc2, rata3, ratb3, ratc3;
+  double rma2, rmi2, vma2, vmi2, rma3, rmi3, vma3, vmi3;
+  double cr2, cx2, cnxa2, cr3, cx3, cnxa3;
+  int cod2, cont2, ntp2, tab2, cod3, cont3, ntp3, tab3;
+  std::string name;  // quoted
+
+  bool threeWinding() const { return k != 0; }
+};
+
+}  // namespace vavuriv
