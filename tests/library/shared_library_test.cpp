@@ -1,0 +1,162 @@
+// The shared library as a host application uses it: loaded at run time, driven through
+// its three C functions, polled and cancelled from other threads.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace vavuriv {
+namespace {
+
+using MainFunc = void (*)(const char* const*, int, const char*);
+using CountFunc = int (*)();
+using CancelFunc = void (*)();
+
+class SharedLibrary : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    handle_ = dlopen(VAVURIV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    mainFunc_ = reinterpret_cast<MainFunc>(dlsym(handle_, "mainFunc"));
+    count_ = reinterpret_cast<CountFunc>(dlsym(handle_, "getConvertedFileCount"));
+    cancel_ = reinterpret_cast<CancelFunc>(dlsym(handle_, "cancelConversion"));
+    ASSERT_NE(mainFunc_, nullptr);
+    ASSERT_NE(count_, nullptr);
+    ASSERT_NE(cancel_, nullptr);
+  }
+  static void* handle_;
+  static MainFunc mainFunc_;
+  static CountFunc count_;
+  static CancelFunc cancel_;
+
+  // A small fragment with `buses` buses numbered from 1.
+  static std::string fragment(int buses) {
+    std::string b;
+    for (int k = 1; k <= buses; ++k) b += std::to_string(k) + ",'B" + std::to_string(k) + "',138.0\n";
+    return test::rawCase({b, "1,'1',1,1,1,10.0,5.0"});
+  }
+};
+void* SharedLibrary::handle_ = nullptr;
+MainFunc SharedLibrary::mainFunc_ = nullptr;
+CountFunc SharedLibrary::count_ = nullptr;
+CancelFunc SharedLibrary::cancel_ = nullptr;
+
+TEST_F(SharedLibrary, ExportsExactlyTheThreeFunctions) {
+  const std::string command = std::string("nm -D --defined-only ") + VAVURIV_LIBRARY_PATH;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> names;
+  char line[1024];
+  while (fgets(line, sizeof line, pipe.get()) != nullptr) {
+    // "ADDRESS TYPE NAME": keep the name of every defined symbol.
+    std::string s(line);
+    s.erase(s.find_last_not_of("\r\n") + 1);
+    names.push_back(s.substr(s.find_last_of(' ') + 1));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"cancelConversion", "getConvertedFileCount", "mainFunc"}));
+}
+
+TEST_F(SharedLibrary, ConvertsAndCountsWithACancelBeforeTheCallIgnored) {
+  EXPECT_EQ(count_(), 0);  // nothing converted since the library was loaded
+  test::TempDir dir;
+  test::writeFile(dir.file("a.raw"), fragment(3));
+  test::writeFile(dir.file("b.raw"), fragment(2));
+  const std::string a = dir.file("a.raw"), missing = dir.file("missing.raw"), b = dir.file("b.raw");
+  const char* names[] = {a.c_str(), missing.c_str(), b.c_str()};
+  const std::string out = dir.file("out");
+  std::filesystem::create_directory(out);
+  cancel_();
+  cancel_();
+  mainFunc_(names, 3, out.c_str());
+  EXPECT_EQ(count_(), 2);
+  EXPECT_EQ(test::listFolder(out), (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_a.raw",
+                                                              "Out_fragment_3_b.raw", "Out_global_mapper.csv"}));
+  EXPECT_EQ(test::readFile(out + "/Out_global_mapper.csv"),
+            "Input Fragment, Original Bus Number, New Assigned Bus Number\n"
+            "1,1,10000\n1,2,10001\n1,3,10002\n3,1,10003\n3,2,10004\n");
+}
+
+TEST_F(SharedLibrary, NothingToConvertStillWritesTheTable) {
+  test::TempDir dir;
+  mainFunc_(nullptr, 0, dir.path().c_str());
+  EXPECT_EQ(count_(), 0);
+  EXPECT_EQ(test::readFile(dir.file("Out_global_mapper.csv")),
+            "Input Fragment, Original Bus Number, New Assigned Bus Number\n");
+  EXPECT_TRUE(test::exists(dir.file("Out_combo.raw")));
+}
+
+// A cancel while the second of five fragments is read: the second is still written,
+// the others are not read, the counter ends at 2 and the closing files are written.
+// The second fragment is a named pipe: the test's open for writing returns only once
+// the conversion has opened it, that is, while the second fragment is under way.
+TEST_F(SharedLibrary, ConcurrencyCancelDuringTheSecondOfFiveFragments) {
+  test::TempDir dir;
+  std::vector<std::string> files;
+  for (int k = 1; k <= 5; ++k) {
+    std::string name = "f";
+    name += std::to_string(k);
+    name += ".raw";
+    files.push_back(dir.file(name));
+    if (k == 2) {
+      ASSERT_EQ(mkfifo(files.back().c_str(), 0600), 0);
+    } else {
+      test::writeFile(files.back(), fragment(k));
+    }
+  }
+  std::vector<const char*> names;
+  for (const auto& f : files) names.push_back(f.c_str());
+  const std::string out = dir.file("out");
+  std::filesystem::create_directory(out);
+
+  std::atomic<bool> done{false};
+  std::thread converter([&] {
+    mainFunc_(names.data(), 5, out.c_str());
+    done.store(true);
+  });
+  // Several hosts' threads poll the counter meanwhile: it never falls and never passes 2.
+  std::atomic<bool> pollOk{true};
+  std::vector<std::thread> pollers;
+  for (int p = 0; p < 3; ++p) {
+    pollers.emplace_back([&] {
+      int last = 0;
+      while (!done.load()) {
+        const int n = count_();
+        if (n < last || n > 2) pollOk.store(false);
+        last = n;
+      }
+    });
+  }
+
+  const int fd = open(files[1].c_str(), O_WRONLY);  // returns once fragment 2 is being read
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(count_(), 1);
+  std::vector<std::thread> cancellers;
+  for (int t = 0; t < 4; ++t) cancellers.emplace_back([] { cancel_(); });
+  for (auto& t : cancellers) t.join();
+  const std::string second = fragment(2);
+  ASSERT_EQ(write(fd, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  close(fd);
+  converter.join();
+  for (auto& t : pollers) t.join();
+
+  EXPECT_TRUE(pollOk.load());
+  EXPECT_EQ(count_(), 2);
+  EXPECT_EQ(test::listFolder(out), (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_f1.raw",
+                                                              "Out_fragment_2_f2.raw", "Out_global_mapper.csv"}));
+  EXPECT_EQ(test::readFile(out + "/Out_global_mapper.csv"),
+            "Input Fragment, Original Bus Number, New Assigned Bus Number\n1,1,10000\n2,1,10001\n2,2,10002\n");
+}
+
+}  // namespace
+}  // namespace vavuriv

@@ -1,0 +1,153 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace vavuriv::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  path_ = fs::temp_directory_path() /
+          ("vavuriv-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, std::string_view content) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+bool exists(const fs::path& p) { return fs::exists(p); }
+
+std::vector<std::string> listFolder(const fs::path& p) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(p)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string fixturePath(std::string_view name) {
+  return (fs::path(VAVURIV_SOURCE_DIR) / "tests" / "fixtures" / name).string();
+}
+
+std::string sourcePath(std::string_view relative) { return (fs::path(VAVURIV_SOURCE_DIR) / relative).string(); }
+
+fs::path corpusDir() {
+  const fs::path p(VAVURIV_CORPUS_DIR);
+  return fs::is_directory(p) ? p : fs::path();
+}
+
+std::vector<std::string> corpusFiles() {
+  std::vector<std::string> files;
+  const fs::path dir = corpusDir();
+  if (dir.empty()) return files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".raw") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+CapturedMessages::CapturedMessages() : reporter([this](std::string_view l) { lines.emplace_back(l); }) {}
+
+bool CapturedMessages::contains(std::string_view text) const {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+VELT readRaw(std::string_view text, int firstBus, Reporter* reporter, std::string_view name) {
+  VELT c;
+  c.setIBeginBus(firstBus);
+  if (reporter != nullptr) c.setReporter(reporter);
+  c.readPTI33RawText(text, name);
+  c.setReporter(nullptr);
+  return c;
+}
+
+std::string writeRaw(const VELT& c) { return c.formatPTI33Raw(); }
+
+namespace {
+constexpr const char* kInputTerminators[19] = {
+    "0 / END OF BUS DATA, BEGIN LOAD DATA",
+    "0 / END OF LOAD DATA, BEGIN FIXED SHUNT DATA",
+    "0 / END OF FIXED SHUNT DATA, BEGIN GENERATOR DATA",
+    "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA",
+    "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA",
+    "0 / END OF TRANSFORMER DATA, BEGIN AREA DATA",
+    "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA",
+    "0 / END OF TWO-TERMINAL DC DATA, BEGIN VSC DC LINE DATA",
+    "0 / END OF VSC DC LINE DATA, BEGIN IMPEDANCE CORRECTION DATA",
+    "0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA",
+    "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA",
+    "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA",
+    "0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA",
+    "0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA",
+    "0 / END OF OWNER DATA, BEGIN FACTS DEVICE DATA",
+    "0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA",
+    "0 / END OF SWITCHED SHUNT DATA, BEGIN GNE DATA",
+    "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA",
+    "0 / END OF INDUCTION MACHINE DATA",
+};
+}  // namespace
+
+std::string rawCase(const std::vector<std::string>& sections, std::string_view firstLine) {
+  std::string s(firstLine);
+  s += "\nFIRST TITLE LINE\nSECOND TITLE LINE\n";
+  for (int k = 0; k < 19; ++k) {
+    if (k < static_cast<int>(sections.size()) && !sections[k].empty()) {
+      s += sections[k];
+      if (s.back() != '\n') s += '\n';
+    }
+    s += kInputTerminators[k];
+    s += '\n';
+  }
+  s += "Q\n";
+  return s;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    lines.emplace_back(text.substr(0, lf));
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+std::vector<std::string> writtenSection(const std::string& rawText, int section) {
+  const auto lines = splitLines(rawText);
+  std::vector<std::string> out;
+  int current = 0;
+  for (std::size_t k = 3; k < lines.size(); ++k) {
+    if (lines[k].rfind("0 / END OF", 0) == 0) {
+      if (current == section) return out;
+      ++current;
+      continue;
+    }
+    if (current == section) out.push_back(lines[k]);
+  }
+  return out;
+}
+
+}  // namespace vavuriv::test

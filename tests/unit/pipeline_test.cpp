@@ -1,0 +1,161 @@
+// The conversion pipeline: one running numbering over the fragments, the output names,
+// the combined case and the bus-number table.
+#include <gtest/gtest.h>
+
+#include "driver/pipeline.h"
+#include "driver/vavuriv.h"
+#include "support/test_support.h"
+
+namespace vavuriv {
+namespace {
+
+using test::rawCase;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+constexpr const char* kTableHeader = "Input Fragment, Original Bus Number, New Assigned Bus Number\n";
+
+TEST(Pipeline, StemsOfFragmentNames) {
+  struct Case {
+    const char* name;
+    const char* stem;
+  } cases[] = {
+      {"C:\\cases\\north.raw", "north"}, {"data/abc", "abc"}, {"north", "n"}, {"dir/.raw", ""},
+      {"a/b\\c.RAW", "c"},             {"", ""},            {"x.tar.gz", "x.ta"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(fragmentStem(k.name), k.stem) << k.name;
+}
+
+TEST(Pipeline, OutputPathsJoinFolderAndName) {
+#ifdef _WIN32
+  EXPECT_EQ(outputPath("D:\\out", "Out_combo.raw"), "D:\\out\\Out_combo.raw");
+#else
+  EXPECT_EQ(outputPath("/tmp/out", "Out_combo.raw"), "/tmp/out/Out_combo.raw");
+  EXPECT_EQ(outputPath("/tmp/out/", "Out_combo.raw"), "/tmp/out/Out_combo.raw");
+  EXPECT_EQ(outputPath("a\\b", "x"), "a\\b/x");  // a backslash is part of a Linux name
+#endif
+  EXPECT_EQ(outputPath("", "Out_combo.raw"), "Out_combo.raw");  // the current directory
+}
+
+struct Conversion {
+  TempDir dir;
+  test::CapturedMessages messages;
+  ConversionResult result;
+  std::string out() const { return dir.file("out"); }
+  std::string file(std::string_view name) const { return readFile(dir.path() / "out" / name); }
+
+  // Writes the fragments (null text: no file) and converts them into out/.
+  void convert(const std::vector<std::pair<std::string, const char*>>& fragments, ConversionOptions options = {}) {
+    std::filesystem::create_directory(out());
+    std::vector<std::string> paths;
+    for (const auto& [name, text] : fragments) {
+      paths.push_back(dir.file(name));
+      if (text != nullptr) writeFile(paths.back(), text);
+    }
+    std::vector<const char*> names;
+    for (const auto& p : paths) names.push_back(p.c_str());
+    options.reporter = &messages.reporter;
+    result = runConversion(names, out(), options);
+  }
+};
+
+const std::string kNorth = rawCase({"101,'A',138.0\n102,'B',138.0\n103,'C',138.0", "102,'1',1,1,1,5.0"});
+const std::string kSouth = rawCase({"7,'X',69.0\n101,'Y',69.0", "", "", "", "7,102,'1',0.0,0.1"});
+
+TEST(Pipeline, OneRunningNumberingOverAllFragments) {
+  Conversion r;
+  r.convert({{"north.raw", kNorth.c_str()}, {"south.raw", kSouth.c_str()}});
+  EXPECT_EQ(r.file("Out_global_mapper.csv"),
+            std::string(kTableHeader) + "1,101,10000\n1,102,10001\n1,103,10002\n2,7,10003\n2,101,10004\n");
+  EXPECT_EQ(convertedFileCounter().load(), 2);
+  EXPECT_EQ(r.result.nextNewBus, 10005);
+  // A branch of fragment 2 to a bus defined only in fragment 1 keeps its original number.
+  const auto south = test::writtenSection(r.file("Out_fragment_2_south.raw"), 4);
+  ASSERT_EQ(south.size(), 1u);
+  EXPECT_EQ(south[0].substr(0, 12), "10003,\t102,\t");
+  // The combined case: the first fragment's case identification, every list in order.
+  const std::string combo = r.file("Out_combo.raw");
+  const auto buses = test::writtenSection(combo, 0);
+  ASSERT_EQ(buses.size(), 5u);
+  EXPECT_EQ(buses[3].substr(0, 7), "10003,\t");
+  EXPECT_EQ(test::writtenSection(combo, 4), south);
+  EXPECT_EQ(test::writtenSection(combo, 1), test::writtenSection(r.file("Out_fragment_1_north.raw"), 1));
+}
+
+TEST(Pipeline, FragmentThatCannotBeReadIsPassedOver) {
+  Conversion r;
+  r.convert({{"north.raw", kNorth.c_str()}, {"gone.raw", nullptr}, {"south.raw", kSouth.c_str()}});
+  EXPECT_EQ(convertedFileCounter().load(), 2);
+  EXPECT_EQ(test::listFolder(r.out()), (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_north.raw",
+                                                                  "Out_fragment_3_south.raw", "Out_global_mapper.csv"}));
+  EXPECT_EQ(r.file("Out_global_mapper.csv"),
+            std::string(kTableHeader) + "1,101,10000\n1,102,10001\n1,103,10002\n3,7,10003\n3,101,10004\n");
+  EXPECT_EQ(r.messages.lines, std::vector<std::string>({"Failed to open PTI33 raw file: " + r.dir.file("gone.raw")}));
+}
+
+TEST(Pipeline, CombinedCaseWithoutAFirstFragmentGetsTheDefaultIdentification) {
+  Conversion r;
+  r.convert({{"gone.raw", nullptr}, {"south.raw", kSouth.c_str()}});
+  EXPECT_EQ(test::splitLines(r.file("Out_combo.raw"))[0], "0,\t100.000000,\t33,\t0,\t0,\t60.000000");
+  EXPECT_EQ(test::writtenSection(r.file("Out_combo.raw"), 0).size(), 2u);
+}
+
+TEST(Pipeline, NullNamesAndFoldersCountAsFilesThatCannotBeOpened) {
+  Conversion r;
+  std::filesystem::create_directory(r.dir.file("folder.raw"));
+  std::filesystem::create_directory(r.out());
+  writeFile(r.dir.file("north.raw"), kNorth);
+  const std::string folder = r.dir.file("folder.raw"), north = r.dir.file("north.raw");
+  ConversionOptions options;
+  options.reporter = &r.messages.reporter;
+  r.result = runConversion({nullptr, folder.c_str(), north.c_str()}, r.out(), options);
+  EXPECT_EQ(convertedFileCounter().load(), 1);
+  EXPECT_EQ(r.messages.lines, (std::vector<std::string>{"Failed to open PTI33 raw file: ",
+                                                        "Failed to open PTI33 raw file: " + folder}));
+  EXPECT_TRUE(test::exists(r.dir.file("out/Out_fragment_3_north.raw")));
+}
+
+TEST(Pipeline, OutputsThatCannotBeWrittenAreReportedToTheCallerOnly) {
+  Conversion r;
+  writeFile(r.dir.file("north.raw"), kNorth);
+  const std::string north = r.dir.file("north.raw");
+  ConversionOptions options;
+  options.reporter = &r.messages.reporter;
+  r.result = runConversion({north.c_str()}, r.dir.file("no-such-folder"), options);
+  EXPECT_EQ(convertedFileCounter().load(), 1);  // the fragment still counts
+  ASSERT_EQ(r.result.fragments.size(), 1u);
+  EXPECT_TRUE(r.result.fragments[0].read);
+  EXPECT_FALSE(r.result.fragments[0].written);
+  EXPECT_FALSE(r.result.combinedWritten);
+  EXPECT_FALSE(r.result.mapWritten);
+  EXPECT_TRUE(r.messages.lines.empty());
+  EXPECT_FALSE(test::exists(r.dir.file("no-such-folder")));
+}
+
+TEST(Pipeline, HostCancelIsAppliedAtTheNextFragmentBoundary) {
+  Conversion r;
+  ConversionOptions options;
+  int handled = 0;
+  options.fragmentDone = [&](const FragmentOutcome&, const VELT&) { ++handled; };
+  options.cancelRequested = [&] { return handled == 1; };
+  r.convert({{"north.raw", kNorth.c_str()}, {"south.raw", kSouth.c_str()}}, options);
+  EXPECT_TRUE(r.result.cancelled);
+  EXPECT_EQ(convertedFileCounter().load(), 1);
+  EXPECT_EQ(test::listFolder(r.out()),
+            (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_north.raw", "Out_global_mapper.csv"}));
+}
+
+TEST(Pipeline, ExportedEntryTakesNullArguments) {
+  TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  mainFunc(nullptr, 3, nullptr);  // no names: nothing read; output into the current directory
+  std::filesystem::current_path(before);
+  EXPECT_EQ(getConvertedFileCount(), 0);
+  EXPECT_EQ(readFile(dir.file("Out_global_mapper.csv")), kTableHeader);
+  EXPECT_TRUE(test::exists(dir.file("Out_combo.raw")));
+}
+
+}  // namespace
+}  // namespace vavuriv
