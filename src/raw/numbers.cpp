@@ -60,6 +60,57 @@ void appendInt(std::string& out, int value) {
   out.append(buffer, result.ptr);
 }
 
+#if defined(__SIZEOF_INT128__)
+namespace {
+
+// "%f" of a finite |value| < 2^32, exactly: |value| is M * 2^E with an integer M below
+// 2^53, so value * 10^6 = M * 15625 * 2^(E + 6), and E + 6 is negative in this range.
+// The integer M * 15625 (below 2^67) is shifted right with rounding to nearest, ties to
+// even, as printf rounds the exact value.
+void appendFixed6Small(std::string& out, double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent;
+  if (biased == 0) {
+    exponent = -1074;  // subnormal (or zero)
+  } else {
+    mantissa |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  const unsigned shift = static_cast<unsigned>(-(exponent + 6));  // at least 27 here
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 15625u;
+  std::uint64_t micro = 0;  // |value| in millionths, rounded
+  if (shift < 128) {
+    const unsigned __int128 one = 1;
+    unsigned __int128 q = scaled >> shift;
+    const unsigned __int128 rest = scaled & ((one << shift) - 1);
+    const unsigned __int128 half = one << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    micro = static_cast<std::uint64_t>(q);
+  }
+  char buffer[32];  // sign, ten integer digits, the point, six decimals
+  char* p = buffer + sizeof buffer;
+  std::uint64_t fraction = micro % 1000000;
+  for (int k = 0; k < 6; ++k) {
+    *--p = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  *--p = '.';
+  std::uint64_t whole = micro / 1000000;
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--p = '-';
+  out.append(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
+}
+
+}  // namespace
+#endif
+
 void appendDouble(std::string& out, double value) {
   if (!std::isfinite(value)) {
     // printf writes "inf", "-inf", "nan" and "-nan"; to_chars's spelling of NaN differs
@@ -68,6 +119,12 @@ void appendDouble(std::string& out, double value) {
     out.append(std::isnan(value) ? "nan" : "inf");
     return;
   }
+#if defined(__SIZEOF_INT128__)
+  if (std::fabs(value) < 4294967296.0) {
+    appendFixed6Small(out, value);
+    return;
+  }
+#endif
   // DBL_MAX in fixed notation has 309 integer digits; with a sign, the point and six
   // decimals a line needs at most 317 characters.
   char buffer[DBL_MAX_10_EXP + 1 + 1 + 1 + 6 + 8];
