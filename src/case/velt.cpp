@@ -51,21 +51,8 @@ void VELT::reorderReference(int& number, Family family) {
   }
 }
 
-void VELT::setSizeGlobals(int /*index*/, SizeGlobals n) {
-  sizeGlobals.nBus += n.nBus;
-  sizeGlobals.nLoad += n.nLoad;
-  sizeGlobals.nFixedShunt += n.nFixedShunt;
-  sizeGlobals.nGenerator += n.nGenerator;
-  sizeGlobals.nBranch += n.nBranch;
-  sizeGlobals.nXfmr += n.nXfmr;
-  sizeGlobals.nArea += n.nArea;
-  sizeGlobals.nImpTable += n.nImpTable;
-  sizeGlobals.nMultisection += n.nMultisection;
-  sizeGlobals.nZone += n.nZone;
-  sizeGlobals.nInterareaTransfer += n.nInterareaTransfer;
-  sizeGlobals.nSwitchedShunt += n.nSwitchedShunt;
-  sizeGlobals.nOwner += n.nOwner;
-}
+// The counts are added for every index, 0 included.
+void VELT::setSizeGlobals(int /*index*/, SizeGlobals n) { sizeGlobals.add(n); }
 
 namespace {
 template <class T>

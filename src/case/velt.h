@@ -47,6 +47,22 @@ struct SizeGlobals {
   int nInterareaTransfer = 0;
   int nSwitchedShunt = 0;
   int nOwner = 0;
+
+  void add(const SizeGlobals& n) {
+    nBus += n.nBus;
+    nLoad += n.nLoad;
+    nFixedShunt += n.nFixedShunt;
+    nGenerator += n.nGenerator;
+    nBranch += n.nBranch;
+    nXfmr += n.nXfmr;
+    nArea += n.nArea;
+    nImpTable += n.nImpTable;
+    nMultisection += n.nMultisection;
+    nZone += n.nZone;
+    nInterareaTransfer += n.nInterareaTransfer;
+    nSwitchedShunt += n.nSwitchedShunt;
+    nOwner += n.nOwner;
+  }
 };
 
 // The record families that are read, in the order of the lists of the container.
@@ -170,6 +186,16 @@ class VELT {
   // Formats this container as RAW text (what printPTI33Raw writes).
   std::string formatPTI33Raw() const;
 
+  // The written record lines of each of the nineteen sections, in file order (the
+  // sections that are passed over are empty), and a whole RAW text assembled from the
+  // sections of one or more cases: the first line from `identity` (the defaults when
+  // null), the titles, then per section the bodies of every case in order and the
+  // section's terminator. The combined case of a conversion is assembled so, from the
+  // sections already formatted for the fragments' own files.
+  using SectionTexts = std::array<std::string, 19>;
+  SectionTexts formatSections() const;
+  static std::string assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases);
+
   // Record readers: one line each, as the file reader hands them over.
   void readRawCaseIdentityData(std::string line);
   void readRawBusData(std::string line);
@@ -217,6 +243,7 @@ class VELT {
   // One line of the file being read: its fields (in the shared scratch list).
   const FieldList& scan(std::string_view line);
   double caseSbase() const;
+  std::size_t estimatedSize(int section) const;
   // reorder for a reference of one family, remembering references it cannot move.
   void reorderReference(int& number, Family family);
   Reporter& reporter();

@@ -40,28 +40,6 @@ std::string outputPath(std::string_view folder, std::string_view name) {
 
 namespace {
 
-void combine(VELT& combined, std::vector<VELT>& cases) {
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    const int index = static_cast<int>(k);
-    const VELT& c = cases[k];
-    combined.setSizeGlobals(index, c.getSizeGlobals());
-    combined.setVpCaseIdentity(index, c.getVpCaseIdentity());
-    combined.setVpBus(index, c.getVpBus());
-    combined.setVpLoad(index, c.getVpLoad());
-    combined.setVpFixedShunt(index, c.getVpFixedShunt());
-    combined.setVpGenerator(index, c.getVpGenerator());
-    combined.setVpBranch(index, c.getVpBranch());
-    combined.setVpXfmr(index, c.getVpXfmr());
-    combined.setVpArea(index, c.getVpArea());
-    combined.setVpImpTable(index, c.getVpImpTable());
-    combined.setVpMultisection(index, c.getVpMultisection());
-    combined.setVpZone(index, c.getVpZone());
-    combined.setVpInterareaTransfer(index, c.getVpInterareaTransfer());
-    combined.setVpOwner(index, c.getVpOwner());
-    combined.setVpSwitchedShunt(index, c.getVpSwitchedShunt());
-  }
-}
-
 // The bus-number table: fragments in order, within one its buses in the order of
 // their first record.
 std::string formatBusNumberTable(const ConversionResult& r) {
@@ -88,6 +66,9 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   std::atomic<bool>& cancelFlag = conversionCancelFlag();
   Reporter standardOutput;
   Reporter& reporter = options.reporter != nullptr ? *options.reporter : standardOutput;
+  // The formatted sections of every fragment read: its own file is made of them, and
+  // so is the combined case, which holds every fragment's records in fragment order.
+  std::vector<VELT::SectionTexts> sections(names.size());
   try {
     result.cases.resize(names.size());
     counter.store(0);
@@ -113,7 +94,10 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
         outcome.nextNewBus = base;
         outcome.outputPath = outputPath(
             outputDir, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
-        outcome.written = c.printPTI33Raw(outcome.outputPath);
+        sections[k] = c.formatSections();
+        const auto& ids = c.caseIdentities();
+        outcome.written = writeFileAtomically(
+            outcome.outputPath, VELT::assemblePTI33Raw(ids.empty() ? nullptr : &ids.front(), {&sections[k]}));
         counter.fetch_add(1);
       } else {
         outcome.nextNewBus = base;
@@ -132,12 +116,19 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
 
   // The closing steps run after the last fragment, a cancel or a failure alike.
   try {
-    VELT combined;
-    combine(combined, result.cases);
-    result.combinedCounts = combined.getSizeGlobals();
-    for (int f = 0; f < kFamilyCount; ++f) result.combinedRecords[f] = combined.recordCount(static_cast<Family>(f));
+    // The first fragment's case identification (none when it was not read), then every
+    // section's records fragment after fragment; nothing is renumbered again.
+    std::vector<const VELT::SectionTexts*> parts;
+    for (std::size_t k = 0; k < result.cases.size(); ++k) {
+      const VELT& c = result.cases[k];
+      result.combinedCounts.add(c.getSizeGlobals());
+      for (int f = 0; f < kFamilyCount; ++f) result.combinedRecords[f] += c.recordCount(static_cast<Family>(f));
+      parts.push_back(&sections[k]);
+    }
+    const auto& first = result.cases.empty() ? std::vector<CaseIdentity>{} : result.cases.front().caseIdentities();
     result.combinedPath = outputPath(outputDir, "Out_combo.raw");
-    result.combinedWritten = combined.printPTI33Raw(result.combinedPath);
+    result.combinedWritten =
+        writeFileAtomically(result.combinedPath, VELT::assemblePTI33Raw(first.empty() ? nullptr : &first.front(), parts));
   } catch (const std::exception& e) {
     result.failedUnexpectedly = true;
     reporter.message(std::string("Unexpected failure while writing the combined case: ") + e.what());

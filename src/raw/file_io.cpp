@@ -48,13 +48,18 @@ OpenResult readWholeFile(const std::string& path, std::string& content) {
     return OpenResult::notAFile;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return OpenResult::cannotOpen;
+  bool failed = false;
   if (type == std::filesystem::file_type::regular) {
+    // Read straight into the text, sized from the file; a file that grows meanwhile
+    // is read on below.
     const auto size = std::filesystem::file_size(path, ec);
-    if (!ec) content.reserve(static_cast<std::size_t>(size) + 1);
+    if (!ec && size > 0) {
+      content.resize(static_cast<std::size_t>(size));
+      content.resize(std::fread(content.data(), 1, content.size(), f));
+    }
   }
   char chunk[1 << 16];
   std::size_t got;
-  bool failed = false;
   while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, got);
   if (std::ferror(f)) failed = true;
   std::fclose(f);

@@ -98,6 +98,20 @@ const std::array<Section, 19> kSections{{
 }};
 constexpr std::size_t kTransformerSection = 5;
 
+// Room for the records of one section, so its text grows without copies: generous
+// line lengths per family (untouched reserve costs no memory).
+std::size_t lineBudget(int section) {
+  switch (section) {
+    case 0: return 160;   // bus
+    case 1: return 200;   // load
+    case 3: return 300;   // generator
+    case 4: return 260;   // branch
+    case 5: return 1100;  // transformer, four or five lines
+    case 16: return 240;  // switched shunt
+    default: return 120;
+  }
+}
+
 constexpr std::string_view kTitle1 = "CASE OUTPUT";
 constexpr std::string_view kTitle2 = "SOLUTION TIME: 02-Mar-2017 00:00:01";
 
@@ -147,6 +161,16 @@ class Lines {
 };
 
 }  // namespace
+
+std::size_t VELT::estimatedSize(int section) const {
+  static constexpr Family kFamilyOfSection[19] = {
+      Family::bus,  Family::load, Family::fixedShunt, Family::generator, Family::branch, Family::xfmr,
+      Family::area, Family::count, Family::count, Family::impTable, Family::count, Family::multisection,
+      Family::zone, Family::interareaTransfer, Family::owner, Family::count, Family::switchedShunt,
+      Family::count, Family::count};
+  const Family f = kFamilyOfSection[section];
+  return f == Family::count ? 0 : recordCount(f) * lineBudget(section);
+}
 
 bool VELT::readPTI33Raw(std::string filename) {
   std::string text;
@@ -236,21 +260,39 @@ void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
   currentLine_ = 0;
 }
 
-std::string VELT::formatPTI33Raw() const {
-  LineWriter w;
-  std::size_t records = 0;
-  for (int f = 0; f < kFamilyCount; ++f) records += recordCount(static_cast<Family>(f));
-  w.reserve(4096 + records * 160 + vpXfmr.size() * 480);
+VELT::SectionTexts VELT::formatSections() const {
+  static_assert(std::tuple_size_v<SectionTexts> == kSections.size());
+  SectionTexts texts;
+  for (std::size_t k = 0; k < kSections.size(); ++k) {
+    if (kSections[k].write == nullptr) continue;
+    LineWriter w;
+    w.reserve(estimatedSize(static_cast<int>(k)));
+    kSections[k].write(w, *this);
+    texts[k] = std::move(w.data());
+  }
+  return texts;
+}
 
-  writeCaseIdentity(w, vpCaseIdentity.empty() ? defaultCaseIdentity() : vpCaseIdentity.front());
+std::string VELT::assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
+  std::size_t size = 4096;
+  for (const SectionTexts* c : cases)
+    for (const std::string& t : *c) size += t.size();
+  LineWriter w;
+  w.reserve(size);
+  writeCaseIdentity(w, identity != nullptr ? *identity : defaultCaseIdentity());
   w.line(kTitle1);
   w.line(kTitle2);
-  for (const Section& s : kSections) {
-    if (s.write != nullptr) s.write(w, *this);
-    w.line(s.terminator);
+  for (std::size_t k = 0; k < kSections.size(); ++k) {
+    for (const SectionTexts* c : cases) w.append((*c)[k]);
+    w.line(kSections[k].terminator);
   }
   w.line("Q");
   return std::move(w.data());
+}
+
+std::string VELT::formatPTI33Raw() const {
+  const SectionTexts sections = formatSections();
+  return assemblePTI33Raw(vpCaseIdentity.empty() ? nullptr : &vpCaseIdentity.front(), {&sections});
 }
 
 bool VELT::printPTI33Raw(std::string filename) const { return writeFileAtomically(filename, formatPTI33Raw()); }
