@@ -247,3 +247,43 @@ TEST(Records, ReferencesToBusesNotInTheFileAreRecorded) {
 
 }  // namespace
 }  // namespace vavuriv
+
+namespace vavuriv {
+namespace {
+
+TEST(Records, BusLinesOmittingColumnsTakeTheFormatsDefaults) {
+  // As in a public IEEE 14-bus case: nine fields, no voltage limits.
+  const auto lines = test::writtenSection(
+      test::writeRaw(test::readRaw(test::rawCase({"1,'Bus 1     ', 138.0,3,1,1,1,1.06,0.0\n2"}))), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "10000,\t'BUS10000',\t138.000000,\t3,\t1,\t1,\t1,\t1.060000,\t0.000000,\t1.100000,\t0.900000,\t1.100000,"
+            "\t0.900000");
+  EXPECT_EQ(lines[1],
+            "10001,\t'BUS10001',\t0.000000,\t1,\t1,\t1,\t1,\t1.000000,\t0.000000,\t1.100000,\t0.900000,\t1.100000,"
+            "\t0.900000");
+}
+
+TEST(Records, LongLinesAreWrittenWhole) {
+  const std::string name(5000, 'N');
+  std::string area = "1,0,0,10,'";
+  area += name;
+  area += '\'';
+  const VELT c = test::readRaw(test::rawCase({"1,'A',1e300", "", "", "", "", "", area}));
+  const std::string out = test::writeRaw(c);
+  const auto buses = test::writtenSection(out, 0);
+  ASSERT_EQ(buses.size(), 1u);
+  // 1e300 in full: 301 digits, the point and six decimals.
+  const std::size_t at = buses[0].find(",\t1000000000000000052504760255204420248704468581108159154915854115511802457988");
+  ASSERT_EQ(at, 17u);
+  EXPECT_EQ(buses[0].find(".000000,", at), at + 2 + 301);
+  const auto areas = test::writtenSection(out, 6);
+  ASSERT_EQ(areas.size(), 1u);
+  std::string expected = "1,\t0,\t0.000000,\t10.000000,\t'";
+  expected += name;
+  expected += '\'';
+  EXPECT_EQ(areas[0], expected);
+}
+
+}  // namespace
+}  // namespace vavuriv
