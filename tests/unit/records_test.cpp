@@ -130,7 +130,12 @@ TEST(Records, EachFamilyReadsRenumbersAndWrites) {
 
 TEST(Records, SwitchedShuntReadsEveryCompleteBlock) {
   std::string line = "101,1,0,1,1.0,1.0,0,100,'',0.0";
-  for (int b = 1; b <= 9; ++b) line += "," + std::to_string(b) + "," + std::to_string(b * 10) + ".0";
+  for (int b = 1; b <= 9; ++b) {
+    line += ',';
+    line += std::to_string(b);
+    line += ',';
+    line += std::to_string(b * 10);
+  }
   const VELT c = readRaw(rawCase(std::vector<std::string>{kBuses, "", "", "", "", "", "", "", "", "", "", "", "",
                                                           "", "", "", line}));
   ASSERT_EQ(c.switchedShunts().size(), 1u);
