@@ -90,7 +90,8 @@ void VELT::takeXfmrLine(const FieldList& f, int iter) {
     RowContext ctx{*this, Family::xfmr, xfmrOriginalBuses_[0]};
     readColumns<Xfmr>(*x, kLine1, f, ctx);
     const bool secondOwner = f.size() > kO2 && toInt(f.cstr(kO2)) != 0;
-    const bool vectorGroup = f.size() > kVectorGroup && !f.text(kVectorGroup).empty();
+    const bool vectorGroup =
+        f.size() > kVectorGroup && f.text(kVectorGroup).find_first_not_of(" \t") != std::string_view::npos;
     if (secondOwner || vectorGroup) ++readStats_.droppedXfmrs;
     vpXfmr.push_back(std::move(x));
     return;

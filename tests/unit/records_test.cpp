@@ -235,7 +235,9 @@ TEST(Records, DroppedColumnsThatHeldDataAreCounted) {
                                   "101,'2',0,0,0,0,1,0,100,0,1,0,0,1,1,100,10,0,1,1.0,0,1,0,1,0,1,1,0.95\n"  // wind
                                   "101,'3',0,0,0,0,1,0,100,0,1,0,0,1,1,100,10,0,1,1.0,0,1,0,1,0,1,0,1.0",   // nothing
                                   "101,102,'1',0,0.1,0,0,0,0,0,0,0,0,1,1,0,1,1.0,3,0.5",
-                                  kTwoWinding}));
+                                  std::string(kTwoWinding) +  // second owner and a vector group
+                                      "\n101,102,0,'2',1,1,1,0,0,2,'N',1,1,1.0,0,1.0,0,1.0,0,1.0,'            '"
+                                      "\n0,0.1,100\n1.0\n1.0"}));
   EXPECT_EQ(c.readStats().droppedGenerators, 2);
   EXPECT_EQ(c.readStats().droppedBranches, 1);
   EXPECT_EQ(c.readStats().droppedXfmrs, 1);

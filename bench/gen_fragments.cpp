@@ -1,0 +1,1070 @@
+// vavuriv_gen: writes a deterministic synthetic PSS/E version 33 network, split into
+// fragments, for the conversion benchmarks.
+//
+//   vavuriv_gen --buses N --fragments F --out DIR [--seed S]
+//
+// writes DIR/frag_01.raw ... DIR/frag_FF.raw holding N buses in total. Every record
+// family is present in the proportions of a real transmission model (per 100 buses
+// about 60 loads, 10 fixed shunts, 20 machines, 110 branches, 25 two-winding and 5
+// three-winding transformers, 8 switched shunts, one area, two zones, one owner, one
+// inter-area transfer, two impedance correction tables and one multi-section line),
+// plus a few two-terminal DC, VSC DC, multi-terminal DC, FACTS and induction machine
+// records that the converter passes over. A few branches of each fragment name buses of
+// the next fragment, as tie lines do when a model is split by utility.
+//
+// The output depends only on N, F and the seed: the random numbers come from a 64-bit
+// LCG of our own (no std::uniform_*_distribution, whose results differ between standard
+// libraries), and every number is printed from an integer, so the bytes are the same on
+// every platform. Each file is built in one std::string and written with one fwrite.
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// Random numbers
+
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {
+        next();
+        next();
+    }
+    std::uint32_t next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        // The high half of an LCG is good; fold in a little of the rest.
+        std::uint64_t x = state_;
+        x ^= x >> 29;
+        return static_cast<std::uint32_t>(x >> 32);
+    }
+    // Uniform in [0, n).
+    std::uint32_t below(std::uint32_t n) {
+        return static_cast<std::uint32_t>((static_cast<std::uint64_t>(next()) * n) >> 32);
+    }
+    // Uniform in [lo, hi].
+    std::int64_t range(std::int64_t lo, std::int64_t hi) {
+        return lo + static_cast<std::int64_t>(below(static_cast<std::uint32_t>(hi - lo + 1)));
+    }
+    // True with probability per_mille / 1000.
+    bool chance(unsigned per_mille) { return below(1000) < per_mille; }
+
+private:
+    std::uint64_t state_;
+};
+
+// ---------------------------------------------------------------------------------
+// Output buffer with the few printf-like conversions the RAW layout needs, done on
+// integers: a value with d decimals is passed as the integer value * 10^d.
+
+class Out {
+public:
+    explicit Out(std::size_t reserve) { s_.reserve(reserve); }
+
+    std::string& str() { return s_; }
+
+    void ch(char c) { s_.push_back(c); }
+    void comma() { s_.push_back(','); }
+    void nl() { s_.push_back('\n'); }
+    void text(std::string_view t) { s_.append(t); }
+    void line(std::string_view t) {
+        s_.append(t);
+        s_.push_back('\n');
+    }
+
+    // "%*d"
+    void i(std::int64_t v, int width = 0) {
+        char tmp[24];
+        int n = 0;
+        bool neg = v < 0;
+        std::uint64_t u = neg ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+        do {
+            tmp[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (neg) tmp[n++] = '-';
+        pad(width - n);
+        while (n > 0) s_.push_back(tmp[--n]);
+    }
+
+    // "%*.*f" of scaled / 10^dec
+    void f(std::int64_t scaled, int dec, int width = 0) {
+        char tmp[32];
+        int n = 0;
+        bool neg = scaled < 0;
+        std::uint64_t u = neg ? static_cast<std::uint64_t>(-scaled) : static_cast<std::uint64_t>(scaled);
+        for (int k = 0; k < dec; ++k) {
+            tmp[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        }
+        if (dec > 0) tmp[n++] = '.';
+        do {
+            tmp[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (neg) tmp[n++] = '-';
+        pad(width - n);
+        while (n > 0) s_.push_back(tmp[--n]);
+    }
+
+    // The exponent form that PSS/E writes for impedances: " 2.60000E-3", "0.00000E+0".
+    // mant is the mantissa * 10^5 (0 or 100000..999999), exp the power of ten.
+    void e(std::int64_t mant, int exp, int width = 11) {
+        char tmp[32];
+        int n = 0;
+        bool neg = mant < 0;
+        std::uint64_t u = neg ? static_cast<std::uint64_t>(-mant) : static_cast<std::uint64_t>(mant);
+        if (u == 0) exp = 0;
+        int ae = exp < 0 ? -exp : exp;
+        do {
+            tmp[n++] = static_cast<char>('0' + ae % 10);
+            ae /= 10;
+        } while (ae != 0);
+        tmp[n++] = exp < 0 ? '-' : '+';
+        tmp[n++] = 'E';
+        for (int k = 0; k < 5; ++k) {
+            tmp[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        }
+        tmp[n++] = '.';
+        tmp[n++] = static_cast<char>('0' + u % 10);
+        if (neg) tmp[n++] = '-';
+        pad(width - n);
+        while (n > 0) s_.push_back(tmp[--n]);
+    }
+
+    // A quoted text padded with blanks to width characters: 'NORTH 1     '.
+    void q(std::string_view t, int width = 0) {
+        s_.push_back('\'');
+        s_.append(t);
+        for (int k = static_cast<int>(t.size()); k < width; ++k) s_.push_back(' ');
+        s_.push_back('\'');
+    }
+
+private:
+    void pad(int k) {
+        if (k > 0) s_.append(static_cast<std::size_t>(k), ' ');
+    }
+    std::string s_;
+};
+
+// ---------------------------------------------------------------------------------
+// The network
+
+struct Level {
+    std::int64_t kv;     // base voltage * 10^4
+    unsigned weight;     // per mille of buses
+    std::int64_t ratea;  // typical line rating, MVA * 100
+};
+
+// Voltage levels of a North American style transmission model.
+constexpr Level kLevels[] = {
+    {5000000, 30, 260000}, {3450000, 70, 120000}, {2300000, 150, 60000}, {1380000, 250, 25000},
+    {1150000, 100, 20000}, {690000, 200, 9000},   {345000, 80, 4000},    {138000, 70, 2000},
+    {200000, 50, 3000},
+};
+constexpr int kNumLevels = sizeof(kLevels) / sizeof(kLevels[0]);
+
+constexpr const char* kPlaces[] = {
+    "NORTH",    "SOUTH",   "EAST",     "WEST",     "RIVERSIDE", "OAK HILL", "MAPLE",    "CEDAR",
+    "PINE RDG", "LAKEVIEW", "HIGHLAND", "MILL CRK", "ST.JOHN",   "FAIRVIEW", "GRANITE",  "SILVER",
+    "ELM GROVE", "STONEY PT", "BAYSIDE", "HARBOR",  "SUMMIT",    "VALLEY",   "PRAIRIE",  "CANYON",
+    "MESA",     "BLUFF",   "FOREST",   "MEADOW",   "PORT",      "KINGS",    "QUEENS",   "NEWTON",
+    "ASHFORD",  "BROOK",   "CLIFTON",  "DOVER",    "EASTON",    "FULTON",   "GLEN",     "HOPE",
+    "IRVING",   "JASPER",  "WOLF CRK", "RED ROCK", "SANDY",     "TWIN OAKS", "BEAR LAKE", "COPPER",
+};
+constexpr int kNumPlaces = sizeof(kPlaces) / sizeof(kPlaces[0]);
+
+constexpr const char* kLoadIds[] = {"1 ", "2 ", "3 ", "IN", "CM"};
+
+struct Options {
+    std::uint64_t buses = 0;
+    std::uint64_t fragments = 1;
+    std::uint64_t seed = 1;
+    std::string out;
+};
+
+// What the later sections of a fragment need to know about its buses.
+struct BusInfo {
+    std::uint8_t level;
+    std::uint8_t ide;
+    std::uint8_t machines;
+    std::int32_t area;
+    std::int32_t zone;
+    std::int32_t owner;
+};
+
+struct Fragment {
+    std::size_t first;  // index of its first bus in the global bus list
+    std::size_t count;
+    std::int32_t area0, areas;
+    std::int32_t zone0, zones;
+    std::int32_t owner0, owners;
+    std::int32_t table0, tables;
+};
+
+// A bus name of at most twelve characters: a place and a number.
+void busName(char* buf, int& len, Rng& r) {
+    const char* place = kPlaces[r.below(kNumPlaces)];
+    len = 0;
+    while (place[len] != '\0') {
+        buf[len] = place[len];
+        ++len;
+    }
+    unsigned num = 1 + r.below(r.chance(700) ? 9 : 99);
+    buf[len++] = ' ';
+    if (num >= 10) buf[len++] = static_cast<char>('0' + num / 10);
+    buf[len++] = static_cast<char>('0' + num % 10);
+    if (len > 12) len = 12;
+}
+
+class FragmentWriter {
+public:
+    FragmentWriter(const Options& opt, const std::vector<std::int32_t>& numbers,
+                   const std::vector<Fragment>& frags, std::size_t index)
+        : opt_(opt), nums_(numbers), frags_(frags), fr_(frags[index]), index_(index),
+          r_(opt.seed * 1000003ull + index + 1), out_(fr_.count * 520 + 65536) {}
+
+    std::string& build() {
+        header();
+        buses();
+        loads();
+        fixedShunts();
+        generators();
+        branches();
+        transformers();
+        areas();
+        twoTerminalDc();
+        vscDc();
+        impedanceTables();
+        multiTerminalDc();
+        out_.str().append(multisection_.str());
+        out_.line("0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA");
+        zones();
+        transfers();
+        owners();
+        facts();
+        switchedShunts();
+        out_.line("0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA");
+        inductionMachines();
+        out_.line("Q");
+        return out_.str();
+    }
+
+private:
+    std::size_t n() const { return fr_.count; }
+    std::int32_t num(std::size_t b) const { return nums_[fr_.first + b]; }
+    // A bus within a few positions of b (bus numbers rise with position, so neighbours
+    // in the list are neighbours in the numbering, as in real models).
+    std::size_t near(std::size_t b, std::uint32_t spread = 30) {
+        if (n() < 2) return b;
+        std::int64_t d = static_cast<std::int64_t>(r_.below(2 * spread + 1)) - spread;
+        std::int64_t c = static_cast<std::int64_t>(b) + d;
+        if (c < 0 || c >= static_cast<std::int64_t>(n()) || d == 0) c = b + 1 < n() ? b + 1 : b - 1;
+        return static_cast<std::size_t>(c);
+    }
+    std::size_t anyBus() { return r_.below(static_cast<std::uint32_t>(n())); }
+    std::size_t genBus() {
+        for (int tries = 0; tries < 64; ++tries) {
+            std::size_t b = anyBus();
+            if (bus_[b].machines > 0) return b;
+        }
+        return swing_;
+    }
+    std::int64_t kv(std::size_t b) const { return kLevels[bus_[b].level].kv; }
+
+    void header() {
+        Fragment const& f = fr_;
+        out_.line(" 0,   100.00, 33, 0, 1, 60.00     / PSS(R)E-33.7    MON, DEC 01 2025  12:00");
+        std::string t = "SYNTHETIC NETWORK ";
+        t += std::to_string(opt_.buses);
+        t += " BUSES, FRAGMENT ";
+        t += std::to_string(index_ + 1);
+        t += " OF ";
+        t += std::to_string(frags_.size());
+        out_.line(t);
+        t = "SEED ";
+        t += std::to_string(opt_.seed);
+        t += ", AREAS ";
+        t += std::to_string(f.area0);
+        t += "-";
+        t += std::to_string(f.area0 + f.areas - 1);
+        t += ", BUSES ";
+        t += std::to_string(f.count);
+        out_.line(t);
+    }
+
+    void buses() {
+        bus_.resize(n());
+        std::uint32_t cum[kNumLevels];
+        std::uint32_t acc = 0;
+        for (int k = 0; k < kNumLevels; ++k) cum[k] = acc += kLevels[k].weight;
+        swing_ = 0;
+        bool haveSwing = false;
+        for (std::size_t b = 0; b < n(); ++b) {
+            BusInfo& bi = bus_[b];
+            std::uint32_t w = r_.below(acc);
+            int lv = 0;
+            while (w >= cum[lv]) ++lv;
+            bi.level = static_cast<std::uint8_t>(lv);
+            bi.machines = 0;
+            bi.ide = 1;
+            if (r_.chance(150)) {
+                std::uint32_t m = r_.below(100);
+                bi.machines = m < 70 ? 1 : m < 95 ? 2 : 3;
+                bi.ide = 2;
+                if (!haveSwing) {
+                    bi.ide = 3;
+                    swing_ = b;
+                    haveSwing = true;
+                }
+            } else if (r_.chance(3)) {
+                bi.ide = 4;
+            }
+            bi.area = fr_.area0 + static_cast<std::int32_t>(b * fr_.areas / n());
+            bi.zone = fr_.zone0 + static_cast<std::int32_t>(b * fr_.zones / n());
+            std::int32_t o = static_cast<std::int32_t>(b * fr_.owners / n());
+            if (r_.chance(100)) o = static_cast<std::int32_t>(r_.below(fr_.owners));
+            bi.owner = fr_.owner0 + o;
+        }
+        if (!haveSwing) {
+            bus_[0].ide = 3;
+            bus_[0].machines = 1;
+        }
+
+        char name[16];
+        int len = 0;
+        for (std::size_t b = 0; b < n(); ++b) {
+            const BusInfo& bi = bus_[b];
+            busName(name, len, r_);
+            out_.i(num(b), 5);
+            out_.comma();
+            out_.q(std::string_view(name, static_cast<std::size_t>(len)), 12);
+            out_.comma();
+            out_.f(kLevels[bi.level].kv, 4, 9);
+            out_.comma();
+            out_.i(bi.ide);
+            out_.comma();
+            out_.i(bi.area, 4);
+            out_.comma();
+            out_.i(bi.zone, 4);
+            out_.comma();
+            out_.i(bi.owner, 4);
+            out_.comma();
+            out_.f(r_.range(95000, 106000), 5, 7);
+            out_.comma();
+            out_.f(r_.range(-450000, 150000), 4, 9);
+            out_.text(r_.chance(900) ? ",1.10000,0.90000,1.10000,0.90000\n"
+                                     : ",1.05000,0.95000,1.10000,0.90000\n");
+        }
+        out_.line("0 / END OF BUS DATA, BEGIN LOAD DATA");
+    }
+
+    void loads() {
+        for (std::size_t b = 0; b < n(); ++b) {
+            if (!r_.chance(500)) continue;
+            int count = r_.chance(200) ? 2 : 1;
+            for (int k = 0; k < count; ++k) {
+                const BusInfo& bi = bus_[b];
+                std::int64_t pl = r_.range(200, 150000);
+                out_.i(num(b), 6);
+                out_.comma();
+                out_.q(kLoadIds[k == 0 ? (r_.chance(950) ? 0 : 3) : (r_.chance(800) ? 1 : 4)]);
+                out_.comma();
+                out_.i(r_.chance(980) ? 1 : 0);
+                out_.comma();
+                out_.i(bi.area, 4);
+                out_.comma();
+                out_.i(bi.zone, 4);
+                out_.comma();
+                out_.f(pl, 3, 10);
+                out_.comma();
+                out_.f(pl * static_cast<std::int64_t>(r_.range(-10, 50)) / 100, 3, 10);
+                out_.comma();
+                if (r_.chance(100)) {
+                    out_.f(pl / 5, 3, 10);
+                    out_.comma();
+                    out_.f(pl / 20, 3, 10);
+                    out_.comma();
+                    out_.f(pl / 10, 3, 10);
+                    out_.comma();
+                    out_.f(-pl / 25, 3, 10);
+                } else {
+                    out_.text("     0.000,     0.000,     0.000,     0.000");
+                }
+                out_.comma();
+                out_.i(bi.owner, 4);
+                out_.text(r_.chance(980) ? ",1,0\n" : ",1,1\n");
+            }
+        }
+        out_.line("0 / END OF LOAD DATA, BEGIN FIXED SHUNT DATA");
+    }
+
+    void fixedShunts() {
+        for (std::size_t b = 0; b < n(); ++b) {
+            if (!r_.chance(100)) continue;
+            out_.i(num(b), 6);
+            out_.text(r_.chance(900) ? ",'1 '," : ",' 2',");
+            out_.i(r_.chance(970) ? 1 : 0, 2);
+            out_.comma();
+            out_.f(r_.chance(900) ? 0 : r_.range(0, 2000), 3, 10);
+            out_.comma();
+            out_.f(r_.range(-150000, 250000), 3, 10);
+            out_.nl();
+        }
+        out_.line("0 / END OF FIXED SHUNT DATA, BEGIN GENERATOR DATA");
+    }
+
+    void generators() {
+        for (std::size_t b = 0; b < n(); ++b) {
+            const BusInfo& bi = bus_[b];
+            for (int m = 0; m < bi.machines; ++m) {
+                std::int64_t pt = r_.range(5000, 120000);  // MW * 100
+                std::int64_t pg = pt * static_cast<std::int64_t>(r_.range(30, 95)) / 100;
+                bool wind = r_.chance(40);
+                bool shared = r_.chance(50);
+                out_.i(num(b), 6);
+                out_.comma();
+                char id[3] = {static_cast<char>('1' + m), ' ', '\0'};
+                if (wind) id[0] = 'W';
+                out_.q(id);
+                out_.comma();
+                out_.f(pg * 10, 3, 10);
+                out_.comma();
+                out_.f(pg * 10 * static_cast<std::int64_t>(r_.range(-20, 40)) / 100, 3, 10);
+                out_.comma();
+                out_.f(pt * 6, 3, 10);  // QT = 0.6 PT
+                out_.comma();
+                out_.f(-pt * 4, 3, 10);  // QB = -0.4 PT
+                out_.comma();
+                out_.f(r_.range(98000, 105000), 5, 7);
+                out_.comma();
+                // IREG: most machines hold their own bus, some a bus nearby.
+                out_.i(r_.chance(80) ? num(near(b, 10)) : 0, 6);
+                out_.comma();
+                out_.f(pt * 11, 3, 10);  // MBASE = 1.1 PT
+                out_.comma();
+                out_.f(r_.chance(800) ? 0 : r_.range(100, 900), 5, 10);
+                out_.comma();
+                out_.f(r_.range(15000, 35000), 5, 10);
+                out_.comma();
+                out_.text(r_.chance(700) ? "   0.00000,   0.00000,1.00000,"
+                                         : "   0.00000,   0.10000,1.02500,");
+                out_.i(r_.chance(960) ? 1 : 0);
+                out_.text(",  100.0,");
+                out_.f(pt * 10, 3, 10);
+                out_.comma();
+                out_.f(r_.chance(700) ? 0 : pt * 3, 3, 10);
+                out_.comma();
+                out_.i(bi.owner, 4);
+                if (shared) {
+                    out_.text(",0.6000,");
+                    out_.i(fr_.owner0 + static_cast<std::int32_t>(r_.below(fr_.owners)), 4);
+                    out_.text(",0.4000,   0,1.0000,   0,1.0000,");
+                } else {
+                    out_.text(",1.0000,   0,1.0000,   0,1.0000,   0,1.0000,");
+                }
+                out_.text(wind ? "1, 0.9500\n" : "0, 1.0000\n");
+            }
+        }
+        out_.line("0 / END OF GENERATOR DATA, BEGIN BRANCH DATA");
+    }
+
+    void branchLine(std::int32_t from, std::size_t fromLocal, std::int32_t to, std::string_view ckt,
+                    std::int64_t len10) {
+        const Level& lv = kLevels[bus_[fromLocal].level];
+        // Per-unit impedances shrink with the voltage level: higher levels, longer lines.
+        std::int64_t r = r_.range(100, 4000) * 1380000 / lv.kv;  // * 10^5
+        std::int64_t x = r * static_cast<std::int64_t>(r_.range(60, 140)) / 10;
+        std::int64_t bch = x * static_cast<std::int64_t>(r_.range(5, 40)) * lv.kv / 34500000;
+        out_.i(from, 6);
+        out_.comma();
+        out_.i(to, 6);
+        out_.comma();
+        out_.q(ckt);
+        out_.comma();
+        out_.f(r, 5, 8);
+        out_.comma();
+        out_.f(x, 5, 8);
+        out_.comma();
+        out_.f(bch, 5, 8);
+        out_.comma();
+        std::int64_t rate = lv.ratea * static_cast<std::int64_t>(r_.range(80, 120)) / 100;
+        out_.f(rate, 2, 8);
+        out_.comma();
+        out_.f(rate * 11 / 10, 2, 8);
+        out_.comma();
+        out_.f(rate * 12 / 10, 2, 8);
+        if (r_.chance(30)) {
+            out_.text(",  0.00000,");
+            out_.f(-r_.range(100, 5000), 5, 9);
+            out_.text(",  0.00000,");
+            out_.f(-r_.range(100, 5000), 5, 9);
+        } else {
+            out_.text(",  0.00000,  0.00000,  0.00000,  0.00000");
+        }
+        out_.text(r_.chance(985) ? ",1,1," : ",0,2,");
+        out_.f(len10, 1, 6);
+        out_.comma();
+        out_.i(bus_[fromLocal].owner, 4);
+        if (r_.chance(30)) {
+            out_.text(",0.5000,");
+            out_.i(fr_.owner0 + static_cast<std::int32_t>(r_.below(fr_.owners)), 4);
+            out_.text(",0.5000\n");
+        } else {
+            out_.text(",1.0000\n");
+        }
+    }
+
+    void multisectionLine(std::size_t a) {
+        // A line with one or two dummy buses: its sections are branches with the
+        // identifier's circuit, and the group names the end buses and the dummies.
+        std::size_t d1 = a + 1 + r_.below(2);
+        std::size_t d2 = d1 + 1 + r_.below(2);
+        std::size_t b = d2 + 1 + r_.below(2);
+        bool two = r_.chance(500);
+        std::size_t end = two ? b : d2;
+        branchLine(num(a), a, num(d1), "&1", r_.range(20, 400));
+        if (two) branchLine(num(d1), d1, num(d2), "&1", r_.range(20, 400));
+        branchLine(num(two ? d2 : d1), two ? d2 : d1, num(end), "&1", r_.range(20, 400));
+        Out& m = multisection_;
+        m.i(num(a), 6);
+        m.comma();
+        m.i(num(end), 6);
+        m.text(",'&1',1,");
+        m.i(num(d1), 6);
+        if (two) {
+            m.comma();
+            m.i(num(d2), 6);
+        }
+        m.nl();
+    }
+
+    void branches() {
+        for (std::size_t b = 1; b < n(); ++b) {
+            // A spanning tree over neighbouring buses, so every bus is connected...
+            std::size_t p = b - 1 - r_.below(static_cast<std::uint32_t>(b < 30 ? b : 30));
+            branchLine(num(p), p, num(b), "1 ", r_.range(5, 1500));
+            // ...then parallel circuits and meshing lines, and now and then a line of
+            // several sections.
+            if (r_.chance(75)) {
+                std::size_t q = near(b, 30);
+                branchLine(num(b), b, num(q), r_.chance(800) ? "2 " : "3 ", r_.range(5, 1500));
+            }
+            if (b % 100 == 50 && b + 7 < n()) multisectionLine(b);
+        }
+        // Tie lines: a few branches of this fragment end at buses of the next one.
+        if (index_ + 1 < frags_.size()) {
+            const Fragment& nx = frags_[index_ + 1];
+            std::size_t ties = 4 + n() / 25000;
+            for (std::size_t t = 0; t < ties; ++t) {
+                std::size_t a = n() - 1 - r_.below(static_cast<std::uint32_t>(n() < 50 ? n() : 50));
+                std::size_t c = nx.first + r_.below(static_cast<std::uint32_t>(nx.count < 50 ? nx.count : 50));
+                branchLine(num(a), a, nums_[c], "1 ", r_.range(50, 2500));
+            }
+        }
+        out_.line("0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA");
+    }
+
+    // A winding line: WINDV, NOMV, ANG, RATA, RATB, RATC, COD, CONT, RMA, RMI, VMA, VMI,
+    // NTP, TAB, CR, CX, CNXA.
+    void windingLine(std::size_t bus, bool regulating, bool phaseShifter) {
+        std::int64_t rate = kLevels[bus_[bus].level].ratea * static_cast<std::int64_t>(r_.range(60, 150)) / 100;
+        out_.f(r_.range(95000, 105000), 5, 8);
+        out_.comma();
+        out_.f(kv(bus) / 10, 3, 7);
+        out_.comma();
+        out_.f(phaseShifter ? r_.range(-3000, 3000) : 0, 3, 8);
+        out_.comma();
+        out_.f(rate, 2, 7);
+        out_.comma();
+        out_.f(rate * 11 / 10, 2, 7);
+        out_.comma();
+        out_.f(rate * 12 / 10, 2, 7);
+        out_.comma();
+        if (phaseShifter) {
+            out_.text("3,     0,  30.00000, -30.00000, 150.0000, 100.0000, 33,");
+            out_.i(fr_.tables > 0 ? fr_.table0 + static_cast<std::int32_t>(r_.below(fr_.tables)) : 0, 2);
+        } else if (regulating) {
+            // A negative controlled bus is controlled from the winding side.
+            std::int32_t cont = num(near(bus, 10));
+            if (r_.chance(100)) cont = -cont;
+            out_.text("1,");
+            out_.i(cont, 6);
+            out_.text(",1.10000,0.90000,1.05000,0.95000, 33, 0");
+        } else {
+            out_.text("0,     0,1.10000,0.90000,1.10000,0.90000, 33, 0");
+        }
+        out_.text(", 0.00000, 0.00000,  0.000\n");
+    }
+
+    void transformerFirstLine(std::size_t i, std::size_t j, std::size_t k, bool three, std::size_t serial) {
+        out_.i(num(i), 6);
+        out_.comma();
+        out_.i(num(j), 6);
+        out_.comma();
+        out_.i(three ? num(k) : 0, 6);
+        out_.text(r_.chance(950) ? ",'1 ',1,1,1," : ",'2 ',1,1,1,");
+        if (r_.chance(200)) {
+            out_.e(r_.range(100000, 999999), -4);
+            out_.comma();
+            out_.e(-r_.range(100000, 999999), -3);
+        } else {
+            out_.text(" 0.00000E+0, 0.00000E+0");
+        }
+        out_.text(three ? ",1," : ",2,");
+        if (r_.chance(300)) {
+            char name[13];
+            int len = 0;
+            name[len++] = three ? 'T' : 'X';
+            std::size_t s = serial;
+            char digits[24];
+            int nd = 0;
+            do {
+                digits[nd++] = static_cast<char>('0' + s % 10);
+                s /= 10;
+            } while (s != 0 && nd < 10);
+            name[len++] = ' ';
+            while (nd > 0 && len < 12) name[len++] = digits[--nd];
+            out_.q(std::string_view(name, static_cast<std::size_t>(len)), 12);
+        } else {
+            out_.text("'            '");
+        }
+        out_.text(r_.chance(980) ? ",1," : ",0,");
+        out_.i(bus_[i].owner, 4);
+        out_.text(",1.0000,   0,1.0000,   0,1.0000,   0,1.0000,'            '\n");
+    }
+
+    void transformers() {
+        // 25 two-winding and 5 three-winding per 100 buses, in file order by first bus.
+        std::size_t serial = 1;
+        for (std::size_t b = 0; b + 1 < n(); ++b) {
+            std::uint32_t roll = r_.below(1000);
+            if (roll >= 300) continue;
+            bool three = roll < 50 && n() >= 3;
+            std::size_t j = near(b, 8);
+            std::size_t k = three ? near(j, 8) : 0;
+            for (int tries = 0; three && (k == b || k == j); ++tries) {
+                k = tries < 16 ? near(j, 8) : (k + 1) % n();
+            }
+            transformerFirstLine(b, j, k, three, serial++);
+            bool shifter = r_.chance(20);
+            bool regulating = !shifter && r_.chance(250);
+            if (!three) {
+                if (r_.chance(200)) {
+                    out_.text(" 0.00000E+0");
+                } else {
+                    out_.e(r_.range(100000, 999999), -3);
+                }
+                out_.comma();
+                out_.e(r_.range(100000, 999999), -2);
+                out_.text(",   100.00\n");
+                windingLine(b, regulating, shifter);
+                out_.f(r_.range(98000, 102000), 5, 8);
+                out_.comma();
+                out_.f(kv(j) / 10, 3, 7);
+                out_.nl();
+            } else {
+                for (int w = 0; w < 3; ++w) {
+                    if (w > 0) out_.comma();
+                    out_.e(r_.range(100000, 999999), -3);
+                    out_.comma();
+                    out_.e(r_.range(100000, 999999), -2);
+                    out_.text(",   100.00");
+                }
+                out_.comma();
+                out_.f(r_.range(97000, 103000), 5, 8);
+                out_.comma();
+                out_.f(r_.range(-300000, 300000), 5, 10);
+                out_.nl();
+                windingLine(b, regulating, shifter);
+                windingLine(j, false, false);
+                windingLine(k, false, false);
+            }
+        }
+        out_.line("0 / END OF TRANSFORMER DATA, BEGIN AREA DATA");
+    }
+
+    void areas() {
+        // The slack bus of an area is a machine bus inside it (0 when it has none).
+        std::vector<std::int32_t> slack(static_cast<std::size_t>(fr_.areas), 0);
+        for (std::size_t b = 0; b < n(); ++b) {
+            auto a = static_cast<std::size_t>(bus_[b].area - fr_.area0);
+            if (slack[a] == 0 && bus_[b].machines > 0) slack[a] = num(b);
+        }
+        for (std::int32_t a = 0; a < fr_.areas; ++a) {
+            out_.i(fr_.area0 + a, 4);
+            out_.comma();
+            out_.i(slack[static_cast<std::size_t>(a)], 6);
+            out_.comma();
+            out_.f(r_.range(-500000, 500000), 3, 10);
+            out_.text(",    10.000,");
+            std::string name = kPlaces[(fr_.area0 + a) % kNumPlaces];
+            if (name.size() > 10) name.resize(10);
+            name += (a % 2 == 0) ? " A" : " B";
+            out_.q(name, 12);
+            out_.nl();
+        }
+        out_.line("0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA");
+    }
+
+    void twoTerminalDc() {
+        std::size_t count = n() >= 20 ? 1 + n() / 20000 : 0;
+        for (std::size_t d = 0; d < count; ++d) {
+            std::size_t rb = genBus(), ib = anyBus();
+            out_.text("'TTDC ");
+            out_.i(static_cast<std::int64_t>(index_ * 100 + d + 1));
+            out_.text("', 1,     8.2000,     500.00,     500.00,       0.00,     0.0000,    0.00000,I,"
+                      "       0.00,  20,1.00000\n");
+            out_.i(num(rb), 6);
+            out_.text(",  2, 25.00,  5.00,  0.0000,  6.2700,  500.0, 0.44000, 1.00000, 1.50000, 0.51000,"
+                      " 0.00625,     0,     0,     0,'1 ', 0.00000\n");
+            out_.i(num(ib), 6);
+            out_.text(",  2, 20.00, 18.00,  0.0000,  6.2700,  230.0, 0.95000, 1.00000, 1.50000, 0.51000,"
+                      " 0.00625,     0,     0,     0,'1 ', 0.00000\n");
+        }
+        out_.line("0 / END OF TWO-TERMINAL DC DATA, BEGIN VSC DC LINE DATA");
+    }
+
+    void vscDc() {
+        std::size_t count = n() >= 20 ? 1 + n() / 50000 : 0;
+        for (std::size_t d = 0; d < count; ++d) {
+            std::size_t a = anyBus(), b = near(a, 30);
+            out_.text("'VSC ");
+            out_.i(static_cast<std::int64_t>(index_ * 100 + d + 1));
+            out_.text("     ', 1, 0.7100,   1,1.0000,   0,1.0000,   0,1.0000,   0,1.0000\n");
+            out_.i(num(a), 6);
+            out_.text(", 2, 2, 209.000,1.00000,  100.0000, 0.0000,  0.00, 400.00,  1200.00,1.0000,"
+                      "  100.00, -100.00,     0,100.00\n");
+            out_.i(num(b), 6);
+            out_.text(", 1, 1,-209.000,1.00000,  100.0000, 0.0000,  0.00, 400.00,  1200.00,1.0000,"
+                      "  100.00, -100.00,     0,100.00\n");
+        }
+        out_.line("0 / END OF VSC DC LINE DATA, BEGIN IMPEDANCE CORRECTION DATA");
+    }
+
+    void impedanceTables() {
+        for (std::int32_t t = 0; t < fr_.tables; ++t) {
+            out_.i(fr_.table0 + t, 4);
+            int pairs = static_cast<int>(r_.range(5, 11));
+            if (pairs % 2 == 0) ++pairs;  // symmetric around 0 degrees
+            int half = pairs / 2;
+            for (int p = -half; p <= half; ++p) {
+                std::int64_t step = (t % 2 == 0 ? 6000 : 9000) / (half > 0 ? half : 1);
+                std::int64_t deg = static_cast<std::int64_t>(p) * step;  // degrees * 100
+                std::int64_t f = 100000 - (half - (p < 0 ? -p : p)) * 90000 / (half > 0 ? half : 1);
+                out_.comma();
+                out_.f(deg, 2, 7);
+                out_.comma();
+                out_.f(f, 5, 7);
+            }
+            out_.nl();
+        }
+        out_.line("0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA");
+    }
+
+    void multiTerminalDc() {
+        if (n() >= 1000) {
+            // Two converters, two DC buses and one DC link.
+            std::size_t a = genBus(), b = anyBus();
+            out_.text("'MTDC ");
+            out_.i(static_cast<std::int64_t>(index_ + 1));
+            out_.text("', 2, 2, 1, 1, 500.00,    0,    0\n");
+            for (std::size_t c : {a, b}) {
+                out_.i(num(c), 6);
+                out_.text(", 2,20.00, 5.00, 0.0000, 6.2700, 230.0,1.00000,1.00000,1.50000,0.51000,0.00625,"
+                          "   300.00, 1.0000,  0.00000, 1\n");
+            }
+            out_.text("     1,");
+            out_.i(num(a), 6);
+            out_.comma();
+            out_.i(bus_[a].area, 4);
+            out_.comma();
+            out_.i(bus_[a].zone, 4);
+            out_.text(",'DC 1        ', 0,    0.0000,");
+            out_.i(bus_[a].owner, 4);
+            out_.nl();
+            out_.text("     2,");
+            out_.i(num(b), 6);
+            out_.comma();
+            out_.i(bus_[b].area, 4);
+            out_.comma();
+            out_.i(bus_[b].zone, 4);
+            out_.text(",'DC 2        ', 0,    0.0000,");
+            out_.i(bus_[b].owner, 4);
+            out_.nl();
+            out_.line("     1,     2,'1',1,    2.5000,     0.00");
+        }
+        out_.line("0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA");
+    }
+
+    void zones() {
+        for (std::int32_t z = 0; z < fr_.zones; ++z) {
+            out_.i(fr_.zone0 + z, 4);
+            out_.comma();
+            std::string name = "ZONE ";
+            name += std::to_string(fr_.zone0 + z);
+            out_.q(name, 12);
+            out_.nl();
+        }
+        out_.line("0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA");
+    }
+
+    void transfers() {
+        if (fr_.areas >= 2) {
+            for (std::int32_t a = 0; a < fr_.areas; ++a) {
+                std::int32_t to = (a + 1) % fr_.areas;
+                out_.i(fr_.area0 + a, 4);
+                out_.comma();
+                out_.i(fr_.area0 + to, 4);
+                out_.text(a % 3 == 0 ? ",'A '," : ",'1 ',");
+                out_.f(r_.range(-50000, 50000), 2, 10);
+                out_.nl();
+            }
+        }
+        out_.line("0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA");
+    }
+
+    void owners() {
+        for (std::int32_t o = 0; o < fr_.owners; ++o) {
+            out_.i(fr_.owner0 + o, 4);
+            out_.comma();
+            std::string name = kPlaces[(fr_.owner0 + o * 7) % kNumPlaces];
+            if (name.size() > 7) name.resize(7);
+            name += " PWR";
+            out_.q(name, 12);
+            out_.nl();
+        }
+        out_.line("0 / END OF OWNER DATA, BEGIN FACTS DEVICE DATA");
+    }
+
+    void facts() {
+        std::size_t count = n() >= 20 ? 2 + n() / 20000 : 0;
+        for (std::size_t d = 0; d < count; ++d) {
+            std::size_t a = anyBus();
+            bool series = d % 2 == 1;
+            out_.text("'FACTS ");
+            out_.i(static_cast<std::int64_t>(index_ * 100 + d + 1));
+            out_.text("',");
+            out_.i(num(a), 6);
+            out_.comma();
+            out_.i(series ? num(near(a, 10)) : 0, 6);
+            out_.text(", 1,     0.000,     0.000,1.00000,   100.000,  9999.000,0.90000,1.10000,1.00000,"
+                      "     0.000, 0.05000,  100.0,");
+            out_.i(bus_[a].owner, 4);
+            out_.text(",  0.0000,  0.0000,0,     0,'            '\n");
+        }
+        out_.line("0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA");
+    }
+
+    void switchedShunts() {
+        for (std::size_t b = 0; b < n(); ++b) {
+            if (!r_.chance(80)) continue;
+            int blocks = static_cast<int>(r_.range(1, 4));
+            std::int64_t total = 0;
+            std::int64_t steps[4], size[4];
+            for (int k = 0; k < blocks; ++k) {
+                steps[k] = r_.range(1, 4);
+                size[k] = r_.range(5, 60) * 100 * (k == 0 && r_.chance(300) ? -1 : 1);  // Mvar * 100
+                total += steps[k] * size[k];
+            }
+            out_.i(num(b), 6);
+            out_.text(r_.chance(850) ? ",1,0,1," : ",2,1,1,");
+            out_.text("1.05000,0.95000,");
+            out_.i(r_.chance(150) ? num(near(b, 10)) : 0, 6);
+            out_.text(",100.0,'            ',");
+            out_.f(total / 2, 2, 8);
+            for (int k = 0; k < blocks; ++k) {
+                out_.comma();
+                out_.i(steps[k], 2);
+                out_.comma();
+                out_.f(size[k], 2, 8);
+            }
+            out_.nl();
+        }
+        out_.line("0 / END OF SWITCHED SHUNT DATA, BEGIN GNE DATA");
+    }
+
+    void inductionMachines() {
+        std::size_t count = n() >= 20 ? 1 + n() / 50000 : 0;
+        for (std::size_t d = 0; d < count; ++d) {
+            std::size_t a = anyBus();
+            out_.i(num(a), 6);
+            out_.text(",'M1',1,1,1,");
+            out_.i(bus_[a].area, 4);
+            out_.comma();
+            out_.i(bus_[a].zone, 4);
+            out_.comma();
+            out_.i(bus_[a].owner, 4);
+            out_.text(",1,1,  10.000,  13.800,1,   5.000, 1.0000, 0.0000, 0.0000, 0.0000, 1.0000, 0.0000,"
+                      " 0.1000, 3.0000, 0.0200, 0.1200, 0.0300, 0.1000, 0.0000, 1.0000, 0.0300, 1.2000,"
+                      " 0.0800, 0.0000, 0.0000, 0.0000\n");
+        }
+        out_.line("0 / END OF INDUCTION MACHINE DATA");
+    }
+
+    const Options& opt_;
+    const std::vector<std::int32_t>& nums_;
+    const std::vector<Fragment>& frags_;
+    const Fragment& fr_;
+    std::size_t index_;
+    Rng r_;
+    Out out_;
+    Out multisection_{4096};
+    std::vector<BusInfo> bus_;
+    std::size_t swing_ = 0;
+};
+
+void usage(std::FILE* to) {
+    std::fputs("usage: vavuriv_gen --buses N --fragments F --out DIR [--seed S]\n"
+               "Writes F synthetic PSS/E version 33 fragments DIR/frag_01.raw ... holding N buses\n"
+               "in total. The same N, F and S always give the same bytes.\n",
+               to);
+}
+
+bool parseCount(const char* text, std::uint64_t& value) {
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || text[0] == '-') return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    bool haveBuses = false;
+    for (int a = 1; a < argc; a += 2) {
+        std::string_view arg = argv[a];
+        const char* val = a + 1 < argc ? argv[a + 1] : nullptr;
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        bool ok = true;
+        if (arg == "--buses") {
+            ok = parseCount(val, opt.buses);
+            haveBuses = ok;
+        } else if (arg == "--fragments") {
+            ok = parseCount(val, opt.fragments);
+        } else if (arg == "--seed") {
+            ok = parseCount(val, opt.seed);
+        } else if (arg == "--out") {
+            ok = val != nullptr && *val != '\0';
+            if (ok) opt.out = val;
+        } else {
+            std::fprintf(stderr, "vavuriv_gen: unknown argument '%s'\n", argv[a]);
+            usage(stderr);
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "vavuriv_gen: %s needs a value\n", argv[a]);
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (!haveBuses || opt.out.empty() || opt.fragments == 0 || opt.buses < opt.fragments ||
+        opt.buses > 100000000ull || opt.fragments > 9999) {
+        std::fputs("vavuriv_gen: need --buses N and --out DIR, with 1 <= F <= N <= 100000000, F <= 9999\n",
+                   stderr);
+        usage(stderr);
+        return 2;
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    std::error_code ec;
+    std::filesystem::create_directories(opt.out, ec);
+    if (ec) {
+        std::fprintf(stderr, "vavuriv_gen: cannot create %s: %s\n", opt.out.c_str(), ec.message().c_str());
+        return 1;
+    }
+
+    // Split the buses evenly; the first fragments take the remainder.
+    const std::size_t F = static_cast<std::size_t>(opt.fragments);
+    std::vector<Fragment> frags(F);
+    std::size_t first = 0;
+    std::int32_t area = 1, zone = 1, owner = 1, table = 1;
+    for (std::size_t f = 0; f < F; ++f) {
+        Fragment& fr = frags[f];
+        fr.first = first;
+        fr.count = static_cast<std::size_t>(opt.buses / F + (f < opt.buses % F ? 1 : 0));
+        first += fr.count;
+        auto per100 = [&](std::size_t k) {
+            return static_cast<std::int32_t>(std::max<std::size_t>(1, (fr.count * k + 50) / 100));
+        };
+        fr.area0 = area;
+        fr.areas = per100(1);
+        fr.zone0 = zone;
+        fr.zones = per100(2);
+        fr.owner0 = owner;
+        fr.owners = per100(1);
+        fr.table0 = table;
+        fr.tables = per100(2);
+        area += fr.areas;
+        zone += fr.zones;
+        owner += fr.owners;
+        table += fr.tables;
+    }
+
+    // Bus numbers: one rising sequence with the gaps of a real numbering plan; each
+    // fragment starts at the next thousand, so no number is used in two fragments and a
+    // tie line names a bus that only the neighbouring fragment holds.
+    std::vector<std::int32_t> numbers(static_cast<std::size_t>(opt.buses));
+    {
+        Rng r(opt.seed);
+        std::int64_t cur = 101;
+        for (std::size_t f = 0; f < F; ++f) {
+            if (f > 0) cur = (cur / 1000 + 1) * 1000 + 1;
+            for (std::size_t b = 0; b < frags[f].count; ++b) {
+                numbers[frags[f].first + b] = static_cast<std::int32_t>(cur);
+                cur += r.chance(850) ? 1 : r.range(2, 9);
+            }
+        }
+        if (cur > INT32_MAX) {
+            std::fputs("vavuriv_gen: too many buses for 32-bit bus numbers\n", stderr);
+            return 2;
+        }
+    }
+
+    const int width = F >= 1000 ? 4 : F >= 100 ? 3 : 2;
+    std::uint64_t total = 0;
+    for (std::size_t f = 0; f < F; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frag_%0*zu.raw", width, f + 1);
+        std::string path = (std::filesystem::path(opt.out) / name).string();
+        std::string text;
+        {
+            FragmentWriter w(opt, numbers, frags, f);
+            text = std::move(w.build());
+        }
+        std::FILE* fp = std::fopen(path.c_str(), "wb");
+        if (fp == nullptr) {
+            std::fprintf(stderr, "vavuriv_gen: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            return 1;
+        }
+        bool ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
+        ok = std::fclose(fp) == 0 && ok;
+        if (!ok) {
+            std::fprintf(stderr, "vavuriv_gen: write error on %s\n", path.c_str());
+            return 1;
+        }
+        total += text.size();
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "vavuriv_gen: %llu buses in %zu fragment(s), %.1f MB in %.2f s\n",
+                 static_cast<unsigned long long>(opt.buses), F, static_cast<double>(total) / 1e6, secs);
+    return 0;
+}

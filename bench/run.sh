@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Times the whole `vavuriv convert` process beside `cat` of the same input bytes.
+#
+#   bash bench/run.sh [--quick] [--runs R] [--taskset CPUS] [BUILD_DIR [WORK_DIR]]
+#
+# BUILD_DIR (default: build) must already hold bin/vavuriv, bin/vavuriv_gen and
+# bin/vavuriv_peakrss; this script builds nothing. WORK_DIR (default: a fresh directory
+# under /tmp, removed at the end) receives the generated fragments and the outputs; a
+# given WORK_DIR is kept, only what the script put into it is removed.
+#
+# For each set (10k, 100k and 1M buses in total, each as 1 and as 10 fragments; --quick
+# leaves out the 1M sets) the script generates the fragments, runs one convert under
+# vavuriv_peakrss for its peak memory (this run also warms the caches), then R times
+# (default 5), alternating: cat of the fragments into one file, and a convert of them.
+# It reports medians. --taskset CPUS runs cat and convert under `taskset -c CPUS`
+# (for example --taskset 0 for one core).
+
+set -euo pipefail
+
+usage() {
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+}
+
+quick=0
+runs=5
+cpus=""
+positional=()
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --quick) quick=1; shift ;;
+        --runs)
+            [[ $# -ge 2 && "$2" =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs needs a positive number" >&2; exit 2; }
+            runs="$2"; shift 2 ;;
+        --taskset)
+            [[ $# -ge 2 && -n "$2" ]] || { echo "run.sh: --taskset needs a CPU list" >&2; exit 2; }
+            cpus="$2"; shift 2 ;;
+        -h|--help) usage; exit 0 ;;
+        --*) echo "run.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+        *) positional+=("$1"); shift ;;
+    esac
+done
+[[ ${#positional[@]} -le 2 ]] || { echo "run.sh: too many arguments" >&2; usage >&2; exit 2; }
+
+build_dir="${positional[0]:-build}"
+vavuriv="$build_dir/bin/vavuriv"
+gen="$build_dir/bin/vavuriv_gen"
+peakrss="$build_dir/bin/vavuriv_peakrss"
+
+if [[ ! -x "$vavuriv" ]]; then
+    echo "run.sh: $vavuriv is missing; build it first (cmake --build $build_dir)" >&2
+    exit 1
+fi
+for tool in "$gen" "$peakrss"; do
+    if [[ ! -x "$tool" ]]; then
+        echo "run.sh: $tool is missing; build it first (cmake --build $build_dir)" >&2
+        exit 1
+    fi
+done
+
+pin=()
+if [[ -n "$cpus" ]]; then
+    command -v taskset >/dev/null || { echo "run.sh: taskset is not installed" >&2; exit 1; }
+    pin=(taskset -c "$cpus")
+fi
+
+if [[ ${#positional[@]} -ge 2 ]]; then
+    work="${positional[1]}"
+    mkdir -p "$work"
+    work="$(cd "$work" && pwd)"
+    scratch="$(mktemp -d "$work/vavuriv-bench.XXXXXX")"
+else
+    scratch="$(mktemp -d /tmp/vavuriv-bench.XXXXXX)"
+fi
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
+
+# Microseconds since the epoch; bash 5 has it without a fork.
+now_us() {
+    if [[ -n "${EPOCHREALTIME:-}" ]]; then
+        local t="${EPOCHREALTIME//[.,]/}"
+        echo "$t"
+    else
+        echo $(( $(date +%s%N) / 1000 ))
+    fi
+}
+
+# Median of the numbers given as arguments.
+median() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 }
+        END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+sizes=(10000 100000)
+[[ $quick -eq 1 ]] || sizes+=(1000000)
+fragment_counts=(1 10)
+
+label() {
+    local n=$1
+    if (( n % 1000000 == 0 )); then echo "$(( n / 1000000 ))M"
+    elif (( n % 1000 == 0 )); then echo "$(( n / 1000 ))k"
+    else echo "$n"; fi
+}
+
+results=()
+failed=0
+
+for buses in "${sizes[@]}"; do
+    for nfrag in "${fragment_counts[@]}"; do
+        name="$(label "$buses") x$nfrag"
+        set_dir="$scratch/set"
+        out_dir="$scratch/out"
+        copy="$scratch/cat.out"
+        log="$scratch/convert.log"
+        rm -rf "$set_dir" "$out_dir" "$copy"
+
+        echo "== $name: generating $buses buses in $nfrag fragment(s)" >&2
+        "$gen" --buses "$buses" --fragments "$nfrag" --out "$set_dir" >&2
+        frags=("$set_dir"/frag_*.raw)
+        input_bytes=$(cat "${frags[@]}" | wc -c)   # also brings the input into the page cache
+
+        # One convert under the memory wrapper: peak RSS, and a check that it works.
+        echo "== $name: convert under vavuriv_peakrss" >&2
+        rss_log="$scratch/rss.log"
+        status=0
+        "$peakrss" ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$out_dir" "${frags[@]}" \
+            >"$log" 2>"$rss_log" || status=$?
+        rss_mb=$(sed -n 's/^vavuriv_peakrss: peak RSS \([0-9.]*\) MB$/\1/p' "$rss_log" | tail -n 1)
+        if [[ $status -ne 0 || ! -f "$out_dir/Out_combo.raw" || ! -f "$out_dir/Out_global_mapper.csv" ]]; then
+            echo "run.sh: convert failed on $name (exit status $status); its last messages:" >&2
+            cat "$log" "$rss_log" | tail -n 20 >&2
+            results+=("$name|$buses|$nfrag|$input_bytes|FAILED")
+            failed=1
+            rm -rf "$set_dir" "$out_dir" "$copy"
+            continue
+        fi
+        output_bytes=$(find "$out_dir" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+
+        echo "== $name: $runs timed runs of cat and convert, alternating" >&2
+        cat_times=()
+        conv_times=()
+        for (( r = 1; r <= runs; r++ )); do
+            rm -f "$copy"
+            t0=$(now_us)
+            ${pin[@]+"${pin[@]}"} cat "${frags[@]}" >"$copy"
+            t1=$(now_us)
+            cat_times+=($(( t1 - t0 )))
+
+            rm -rf "$out_dir"
+            status=0
+            t0=$(now_us)
+            ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$out_dir" "${frags[@]}" >"$log" 2>&1 || status=$?
+            t1=$(now_us)
+            if [[ $status -ne 0 ]]; then
+                echo "run.sh: convert failed on $name, run $r (exit status $status)" >&2
+                tail -n 20 "$log" >&2
+                failed=1
+            fi
+            conv_times+=($(( t1 - t0 )))
+        done
+        cat_us=$(median "${cat_times[@]}")
+        conv_us=$(median "${conv_times[@]}")
+        results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb")
+        echo "== $name: cat $cat_us us, convert $conv_us us (medians)" >&2
+
+        rm -rf "$set_dir" "$out_dir" "$copy"
+    done
+done
+
+# The table.
+echo
+echo "vavuriv convert beside cat of the same input (median of $runs runs each, alternating)"
+echo
+row() { printf '%-8s %9s %9s %9s %8s %10s %8s %8s %8s %9s %8s\n' "$@"; }
+row "set" "buses" "input MB" "out MB" "cat s" "convert s" "MB/s" "conv/cat" "us/bus" "RSS MB" "RSS/in"
+row "--------" "---------" "---------" "---------" "--------" "----------" "--------" "--------" "--------" "---------" "--------"
+for row in "${results[@]}"; do
+    IFS='|' read -r name buses nfrag in_b out_b cat_us conv_us rss_mb <<<"$row"
+    if [[ "$out_b" == "FAILED" ]]; then
+        row "$name" "$buses" "$(awk -v b="$in_b" 'BEGIN { printf "%.1f", b / 1e6 }')" \
+            "FAILED" "-" "-" "-" "-" "-" "-" "-"
+        continue
+    fi
+    # The derived columns, one per line, in table order.
+    mapfile -t cols < <(awk -v in_b="$in_b" -v out_b="$out_b" -v cat_us="$cat_us" \
+        -v conv_us="$conv_us" -v buses="$buses" -v rss="${rss_mb:-0}" 'BEGIN {
+        in_mb = in_b / 1e6; cat_s = cat_us / 1e6; conv_s = conv_us / 1e6
+        printf "%.1f\n%.1f\n%.3f\n%.3f\n", in_mb, out_b / 1e6, cat_s, conv_s
+        print (conv_s > 0 ? sprintf("%.0f", in_mb / conv_s) : "-")
+        print (cat_s > 0 ? sprintf("%.1f", conv_s / cat_s) : "-")
+        printf "%.2f\n", conv_us / buses
+        print (rss > 0 ? sprintf("%.1f", rss) : "-")
+        print (rss > 0 && in_mb > 0 ? sprintf("%.2f", rss / in_mb) : "-")
+    }')
+    row "$name" "$buses" "${cols[@]}"
+done
+echo
+cpu_model=$(sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo 2>/dev/null | head -n 1)
+echo "machine:  $(nproc) logical CPUs, ${cpu_model:-unknown CPU}, $(uname -sr)"
+echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "program:  $("$vavuriv" --version 2>/dev/null | head -n 1 || true)"
+[[ -n "$cpus" ]] && echo "pinned:   taskset -c $cpus"
+echo "MB = 10^6 bytes; us/bus = convert seconds per bus in microseconds; RSS/in = peak RSS / input MB"
+
+exit $failed
