@@ -108,9 +108,16 @@ std::size_t VELT::recordCount(Family f) const {
 
 void VELT::parseLine(std::vector<std::string>& split_line, std::string line) { splitRawLine(split_line, line); }
 
-Reporter& VELT::reporter() {
+Reporter& VELT::reporter() const {
   static Reporter standardOutput;
   return reporter_ != nullptr ? *reporter_ : standardOutput;
+}
+
+std::unordered_map<int, std::size_t> VELT::firstBusByNumber() const {
+  std::unordered_map<int, std::size_t> index;
+  index.reserve(vpBus.size());
+  for (std::size_t k = 0; k < vpBus.size(); ++k) index.try_emplace(vpBus[k].i, k);
+  return index;
 }
 
 const FieldList& VELT::scan(std::string_view line) {

@@ -81,7 +81,8 @@ std::string_view skippedSectionName(SkippedSection s);
 // What a reading found beyond the records: for a host that tells its user what was
 // not carried over and which references could not be moved to the new numbering.
 struct ReadStats {
-  std::array<int, kSkippedSectionCount> skippedRecords{};
+  // Non-blank lines of each section that is passed over.
+  std::array<int, kSkippedSectionCount> skippedLines{};
   // Records whose dropped columns held data: a second owner, WMOD/WPF other than
   // 0 and 1.0, a vector group.
   int droppedGenerators = 0;
@@ -212,6 +213,31 @@ class VELT {
   void readRawImpTableData(std::string line);
   void readRawMultisectionData(std::string line);
 
+  // ---- OPF cost data for the PSLF format (src/opf/) ----
+  // Appends one template per data row of a comma-separated cost-curve file (a header
+  // line, then rows of 19 fields, up to the first empty line). A file that cannot be
+  // opened gives the message "Failed to open generator cost curve files: " and the name.
+  void readGenCostCurve(std::string filename);
+  // Appends an OPF generator record and a six-point heat curve for every generator:
+  // flat for an equivalent generator (an id holding "99" or "EQ"), otherwise from a
+  // template of its size class chosen with the C library's rand (one draw per such
+  // generator, in generator order). A generator whose size class has no template gets
+  // no records and draws nothing; the result counts what happened.
+  struct OpfGenerationSummary {
+    int fromTemplates = 0;
+    int equivalent = 0;
+    int withoutTemplate = 0;  // left out: no template of their size class
+    int busNotInCase = 0;     // given kv 0.0
+  };
+  OpfGenerationSummary GenerateOPFData();
+  // Writes the PSLF OPF data file. Returns whether it was written.
+  bool printPSLFGenCost(std::string filename) const;
+  // Formats what printPSLFGenCost writes.
+  std::string formatPSLFGenCost() const;
+  const std::vector<GenCostCurve>& genCostCurves() const { return vpGenCostCurve; }
+  const std::vector<PSLFOPFGen>& opfGenerators() const { return vpPSLFOPFGen; }
+  const std::vector<PSLFOPFCostCurve>& opfCostCurves() const { return vpPSLFOPFCostCurve; }
+
   // Where the reader's messages go (standard output unless set).
   void setReporter(Reporter* reporter) { reporter_ = reporter; }
   // Keep each bus record's original number and name in readStats().
@@ -246,7 +272,9 @@ class VELT {
   std::size_t estimatedSize(int section) const;
   // reorder for a reference of one family, remembering references it cannot move.
   void reorderReference(int& number, Family family);
-  Reporter& reporter();
+  Reporter& reporter() const;
+  // Position in vpBus of the first bus of each number.
+  std::unordered_map<int, std::size_t> firstBusByNumber() const;
 
   SizeGlobals sizeGlobals;
   std::vector<CaseIdentity> vpCaseIdentity;

@@ -220,7 +220,7 @@ void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
     if (section >= kSections.size()) continue;  // after the last section: passed over
     const Section& s = kSections[section];
     if (s.count == nullptr) {
-      if (!isBlank(line)) ++readStats_.skippedRecords[static_cast<int>(s.skipped)];
+      if (!isBlank(line)) ++readStats_.skippedLines[static_cast<int>(s.skipped)];
       continue;
     }
     if (isBlank(line)) {

@@ -32,6 +32,8 @@ class LineWriter {
     next();
     out_.append(text);
   }
+  // Starts a field whose text follows with append().
+  void beginField() { next(); }
   // Appends text to the current field, without a separator.
   void append(std::string_view text) { out_.append(text); }
   void appendNumber(int value) { appendInt(out_, value); }

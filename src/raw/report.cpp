@@ -18,6 +18,7 @@ std::string_view kindName(WarningKind kind) {
     case WarningKind::truncatedTransformer: return "truncated transformer";
     case WarningKind::shortHeader: return "short header";
     case WarningKind::carriageReturns: return "carriage return";
+    case WarningKind::shortCostCurveRow: return "short cost-curve row";
     case WarningKind::count: break;
   }
   return "other";

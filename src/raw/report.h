@@ -15,6 +15,7 @@ enum class WarningKind {
   truncatedTransformer,
   shortHeader,
   carriageReturns,
+  shortCostCurveRow,
   count
 };
 

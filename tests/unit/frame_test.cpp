@@ -81,7 +81,7 @@ TEST(FrameTerminators, EverySectionReachesItsReaderInVersion33Order) {
     SCOPED_TRACE(std::string(familyName(static_cast<Family>(f))));
     EXPECT_EQ(c.recordCount(static_cast<Family>(f)), f == 0 ? 3u : 1u);
   }
-  const auto& skipped = c.readStats().skippedRecords;
+  const auto& skipped = c.readStats().skippedLines;
   EXPECT_EQ(skipped[static_cast<int>(SkippedSection::twoTerminalDc)], 1);
   EXPECT_EQ(skipped[static_cast<int>(SkippedSection::vscDc)], 1);
   EXPECT_EQ(skipped[static_cast<int>(SkippedSection::multiTerminalDc)], 1);

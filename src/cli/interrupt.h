@@ -1,0 +1,22 @@
+// Ctrl-C during a conversion. The first SIGINT asks for a cancel (the fragment under
+// way is finished, then the combined case and the table are written); the second ends
+// the process at once with status 130, after removing the temporary file being written.
+#pragma once
+
+namespace vavuriv::cli {
+
+// Installs the SIGINT handler (with SA_RESTART, so a read from a named pipe goes on).
+void installInterruptHandler();
+
+// Whether a Ctrl-C came since the handler was installed. Unlike the library's shared
+// flag, which a conversion clears when it starts, this one is never cleared.
+bool interruptRequested();
+
+// A progress line without its line end is on the terminal: the handler's message then
+// starts with a line end of its own.
+void setProgressLineOpen();
+// Marks the progress line ended; returns whether it was still open, i.e. whether the
+// caller is to end it.
+bool closeProgressLine();
+
+}  // namespace vavuriv::cli

@@ -1,0 +1,231 @@
+#include "cli/report_text.h"
+
+#include <cstdio>
+#include <map>
+#include <unordered_set>
+
+namespace vavuriv::cli {
+
+namespace {
+
+constexpr std::size_t kNumbersListed = 10;  // bus numbers listed in one warning line
+
+std::string count(std::size_t n, std::string_view one, std::string_view many) {
+  std::string s = std::to_string(n);
+  s.push_back(' ');
+  s.append(n == 1 ? one : many);
+  return s;
+}
+
+const char* nameOf(const FragmentOutcome& f) { return f.fileName.empty() ? "(no name)" : f.fileName.c_str(); }
+
+// Appends `lines`, capped: after kWarningCap of them, one line counts the rest.
+void appendCapped(std::vector<std::string>& out, std::vector<std::string>& lines, const std::string& prefix,
+                  std::string_view restText) {
+  const std::size_t shown = std::min<std::size_t>(lines.size(), kWarningCap);
+  for (std::size_t k = 0; k < shown; ++k) out.push_back(std::move(lines[k]));
+  if (lines.size() > shown)
+    out.push_back(prefix + std::to_string(lines.size() - shown) + " more " + std::string(restText) + " not shown");
+}
+
+// The fragment read whose new numbers include `number`, or null.
+const FragmentOutcome* fragmentGiving(const ConversionResult& r, int number) {
+  for (const FragmentOutcome& g : r.fragments)
+    if (g.read && number >= g.firstNewBus && number < g.nextNewBus) return &g;
+  return nullptr;
+}
+
+// "bus 102 of a.raw (fragment 1)", or "bus 102 of this fragment", or less when the
+// original numbers were not kept.
+std::string busGiven(const ConversionResult& r, const FragmentOutcome& self, int number) {
+  const FragmentOutcome* g = fragmentGiving(r, number);
+  if (g == nullptr) return "another bus";
+  const std::vector<int>& originals = r.cases[g->number - 1].readStats().originalBusNumbers;
+  const std::size_t index = static_cast<std::size_t>(number - g->firstNewBus);
+  std::string s = index < originals.size() ? "bus " + std::to_string(originals[index]) : std::string("a bus");
+  if (g == &self) return s + " of this fragment";
+  return s + " of " + nameOf(*g) + " (fragment " + std::to_string(g->number) + ")";
+}
+
+void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome& f) {
+  const VELT& c = r.cases[f.number - 1];
+  const ReadStats& stats = c.readStats();
+  const std::string file = nameOf(f);
+
+  // References to buses that are not in the fragment, per family; the loud ones among them.
+  std::vector<std::string> loud;
+  for (int family = 0; family < kFamilyCount; ++family) {
+    const std::vector<int>& references = stats.unresolved[family];
+    if (references.empty()) continue;
+    const std::string familyText(familyName(static_cast<Family>(family)));
+    std::map<int, std::size_t> perNumber;
+    for (int n : references) ++perNumber[n];
+
+    std::string line = "Warning: " + file + ": " + count(references.size(), "reference", "references") + " in " +
+                       familyText + " records to " + (perNumber.size() == 1 ? "a bus" : "buses") +
+                       " not in this fragment " + (references.size() == 1 ? "keeps its" : "keep their") +
+                       " original number" + (perNumber.size() == 1 ? "" : "s") + ": ";
+    std::size_t listed = 0;
+    for (const auto& [number, times] : perNumber) {
+      if (listed == kNumbersListed) {
+        line += ", ... (" + std::to_string(perNumber.size() - listed) + " more)";
+        break;
+      }
+      if (listed++ > 0) line += ", ";
+      line += std::to_string(number);
+    }
+    out.push_back(std::move(line));
+
+    for (const auto& [number, times] : perNumber) {
+      if (number < r.firstNewBus || number >= r.nextNewBus) continue;
+      loud.push_back("WARNING: " + file + ": bus " + std::to_string(number) + ", referred to by " + familyText +
+                     " records (" + count(times, "reference", "references") +
+                     "), is not in this fragment and keeps its number, which this run gave to " +
+                     busGiven(r, f, number) + ": " + (times == 1 ? "the reference now names" : "they now name") +
+                     " that bus");
+    }
+  }
+  appendCapped(out, loud, "WARNING: " + file + ": ", "references to bus numbers given in this run");
+
+  // Bus numbers that an earlier bus record of the fragment already carries.
+  std::vector<std::string> repeated;
+  const auto firstRecord = [&](int original) {
+    std::string s = " the bus-number table and the references of this fragment use its first record";
+    if (const Bus* first = c.busByOriginalNumber(original)) s += " (" + std::to_string(first->i) + ")";
+    return s;
+  };
+  if (stats.originalBusNumbers.size() == c.buses().size()) {
+    std::unordered_set<int> seen;
+    for (std::size_t k = 0; k < stats.originalBusNumbers.size(); ++k) {
+      const int original = stats.originalBusNumbers[k];
+      if (seen.insert(original).second) continue;
+      repeated.push_back("Warning: " + file + ": bus number " + std::to_string(original) + " occurs again (new number " +
+                         std::to_string(f.firstNewBus + static_cast<int>(k)) + ");" + firstRecord(original));
+    }
+  } else {
+    for (int original : stats.duplicateBuses)
+      repeated.push_back("Warning: " + file + ": bus number " + std::to_string(original) + " occurs again;" +
+                         firstRecord(original));
+  }
+  appendCapped(out, repeated, "Warning: " + file + ": ", "repeated bus numbers");
+}
+
+}  // namespace
+
+std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, std::size_t fragmentCount,
+                         double seconds) {
+  std::string s = "fragment " + std::to_string(fragment.number) + " of " + std::to_string(fragmentCount) + ": " +
+                  nameOf(fragment) + ", ";
+  s += fragment.read ? count(busCount, "bus", "buses") : std::string("could not be read");
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, ", %.1f s", seconds);
+  return s + elapsed;
+}
+
+std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
+  std::vector<OutputFile> files;
+  for (const FragmentOutcome& f : r.fragments)
+    if (f.read) files.push_back({f.outputPath, f.written});
+  files.push_back({r.combinedPath, r.combinedWritten});
+  files.push_back({r.mapPath, r.mapWritten});
+  return files;
+}
+
+std::vector<std::string> warningLines(const ConversionResult& r) {
+  std::vector<std::string> out;
+  for (const FragmentOutcome& f : r.fragments)
+    if (f.read) appendFragmentWarnings(out, r, f);
+  return out;
+}
+
+std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files) {
+  std::string s;
+  std::size_t converted = 0;
+  std::string failures;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) {
+      failures += "  could not be read: " + std::string(nameOf(f)) + "\n";
+    } else if (!f.written) {
+      failures += "  output not written: " + std::string(nameOf(f)) + "\n";
+    } else {
+      ++converted;
+    }
+  }
+  const std::size_t given = r.cases.size();
+  const std::size_t notRead = given - r.fragments.size();
+  s += "Fragments: " + std::to_string(converted) + " converted, " +
+       std::to_string(r.fragments.size() - converted) + " failed";
+  if (notRead > 0) s += ", " + std::to_string(notRead) + (r.cancelled ? " not read after the cancel" : " not read");
+  s += " (of " + std::to_string(given) + ")\n" + failures;
+  if (r.failedUnexpectedly) s += "  the conversion failed unexpectedly (see the message above)\n";
+
+  if (r.nextNewBus > r.firstNewBus) {
+    s += "New bus numbers: " + std::to_string(r.firstNewBus) + " to " + std::to_string(r.nextNewBus - 1) + " (" +
+         count(static_cast<std::size_t>(r.nextNewBus - r.firstNewBus), "bus", "buses") + ")\n";
+  } else {
+    s += "New bus numbers: none\n";
+  }
+
+  s += "Records in the combined case:\n";
+  for (int family = 0; family < kFamilyCount; ++family)
+    s += "  " + std::string(familyName(static_cast<Family>(family))) + ": " + std::to_string(r.combinedRecords[family]) +
+         "\n";
+
+  std::string written, notWritten;
+  std::size_t writtenCount = 0, notWrittenCount = 0;
+  for (const OutputFile& file : files) {
+    (file.written ? written : notWritten) += "  " + file.path + "\n";
+    ++(file.written ? writtenCount : notWrittenCount);
+  }
+  s += "Files written: " + std::to_string(writtenCount) + "\n" + written;
+  if (notWrittenCount > 0) s += "Files not written: " + std::to_string(notWrittenCount) + "\n" + notWritten;
+
+  std::string lost;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    const ReadStats& stats = r.cases[f.number - 1].readStats();
+    const std::string file = std::string("  ") + nameOf(f) + ": ";
+    for (int section = 0; section < kSkippedSectionCount; ++section) {
+      const int lines = stats.skippedLines[section];
+      if (lines > 0)
+        lost += file + count(static_cast<std::size_t>(lines), "line", "lines") + " of " +
+                std::string(skippedSectionName(static_cast<SkippedSection>(section))) + " data (section not read)\n";
+    }
+    const auto dropped = [&](int n, std::string_view family, std::string_view columns) {
+      if (n > 0)
+        lost += file + std::to_string(n) + " " + std::string(family) +
+                (n == 1 ? " record" : " records") + " with data in dropped columns (" + std::string(columns) + ")\n";
+    };
+    dropped(stats.droppedGenerators, "generator", "second to fourth owners, WMOD, WPF");
+    dropped(stats.droppedBranches, "branch", "second to fourth owners");
+    dropped(stats.droppedXfmrs, "transformer", "second to fourth owners, vector group");
+  }
+  s += lost.empty() ? "Not carried over: nothing\n" : "Not carried over:\n" + lost;
+  return s;
+}
+
+std::string quotedCsvField(std::string_view text) {
+  std::string s = "\"";
+  for (char ch : text) {
+    if (ch == '"') s.push_back('"');
+    s.push_back(ch);
+  }
+  s.push_back('"');
+  return s;
+}
+
+std::string nameMapText(const ConversionResult& r) {
+  std::string s = "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n";
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    const ReadStats& stats = r.cases[f.number - 1].readStats();
+    for (std::size_t k = 0; k < stats.originalBusNumbers.size(); ++k) {
+      const std::string_view name = k < stats.originalBusNames.size() ? stats.originalBusNames[k] : std::string_view();
+      s += std::to_string(f.number) + "," + std::to_string(stats.originalBusNumbers[k]) + "," + quotedCsvField(name) +
+           "," + std::to_string(f.firstNewBus + static_cast<int>(k)) + "\n";
+    }
+  }
+  return s;
+}
+
+}  // namespace vavuriv::cli

@@ -1,0 +1,282 @@
+// `vavuriv convert` run as a person runs it: exit statuses, output folders, the name
+// map, progress, the summary and the warnings.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <regex>
+
+#include "cli/child_process.h"
+#include "cli/fragments.h"
+#include "driver/pipeline.h"
+
+namespace vavuriv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> errorLines(const Finished& r) { return splitLines(r.err); }
+
+TEST(Convert, ExitStatusTellsWhetherEveryFragmentAndFileCameThrough) {
+  struct Case {
+    const char* label;
+    std::function<void(const TempDir&)> prepare;
+    std::vector<std::string> args;
+    int status;
+    std::string outputHas;  // on standard output
+    std::string errorHas;   // on standard error
+  };
+  const auto none = [](const TempDir&) {};
+  // A folder where the output file is to go, so that it cannot be written.
+  const auto inTheWay = [](std::string name) {
+    return [name](const TempDir& d) { fs::create_directories(d.path() / "out" / name); };
+  };
+  const Case cases[] = {
+      {"all converted", none, {"convert", "-o", "out", "a.raw", "b.raw"}, 0, "2 converted, 0 failed", ""},
+      {"a missing fragment", none, {"convert", "-o", "out", "a.raw", "missing.raw", "b.raw"}, 1,
+       "Failed to open PTI33 raw file: missing.raw\n", ""},
+      {"output folder under a regular file", none, {"convert", "-o", "a.raw/out", "a.raw"}, 1, "",
+       "cannot create the output folder a.raw/out"},
+      {"name map under a regular file", none, {"convert", "-o", "out", "--name-map", "a.raw/names.csv", "a.raw"}, 1,
+       "Files not written: 1\n  a.raw/names.csv\n", "could not write a.raw/names.csv\n"},
+      {"fragment file in the way of a folder", inTheWay("Out_fragment_1_a.raw"), {"convert", "-o", "out", "a.raw"}, 1,
+       "  output not written: a.raw\n", "could not write out/Out_fragment_1_a.raw\n"},
+      {"combined case in the way of a folder", inTheWay("Out_combo.raw"), {"convert", "-o", "out", "a.raw"}, 1,
+       "Files not written: 1\n  out/Out_combo.raw\n", "could not write out/Out_combo.raw\n"},
+      {"table in the way of a folder", inTheWay("Out_global_mapper.csv"), {"convert", "-o", "out", "a.raw"}, 1,
+       "Files not written: 1\n  out/Out_global_mapper.csv\n", "could not write out/Out_global_mapper.csv\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    writeFile(dir.file("a.raw"), busFragment({101, 102}));
+    writeFile(dir.file("b.raw"), busFragment({201}));
+    c.prepare(dir);
+    const Finished r = runCli(c.args, dir.path().string());
+    EXPECT_EQ(r.exitStatus, c.status);
+    EXPECT_NE(r.out.find(c.outputHas), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;
+  }
+}
+
+// The same files, byte for byte, as the library writes, in the folder of -o (created with
+// its parents) or in the working directory.
+TEST(Convert, WritesWhatTheLibraryWritesIntoTheFolderAsked) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string folder;  // relative to the working directory
+  };
+  const Case cases[] = {{{"-o", "new/nested"}, "new/nested"}, {{}, ""}};
+  const std::string fragment = rawCase({busLines({101, 102, 103}), loadLine(102), "", "", branchLine(101, 103)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    TempDir dir, expected;
+    writeFile(dir.file("north.raw"), fragment);
+    std::vector<std::string> args{"convert"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("north.raw");
+    ASSERT_EQ(runCli(args, dir.path().string()).exitStatus, 0);
+
+    const std::string input = dir.file("north.raw");
+    runConversion({input.c_str()}, expected.path().string());
+    const std::vector<std::string> names = listFolder(expected.path());
+    ASSERT_EQ(names, (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_north.raw", "Out_global_mapper.csv"}));
+    for (const std::string& name : names)
+      EXPECT_EQ(readFile(dir.path() / c.folder / name), readFile(expected.path() / name)) << name;
+    if (c.folder.empty()) {
+      EXPECT_EQ(listFolder(dir.path()).size(), names.size() + 1);  // and north.raw
+    }
+  }
+}
+
+TEST(Convert, NameMapListsEveryBusRecordWithItsOriginalName) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), rawCase({busLine(101, "NORTH") + busLine(102, "A,B \"C\"")}));
+  writeFile(dir.file("b.raw"), rawCase({busLine(7, "SOUTH") + busLine(101, "NORTH") + busLine(7, "SOUTH 2")}));
+  const Finished r =
+      runCli({"convert", "-q", "-o", "out", "--name-map", "names.csv", "a.raw", "missing.raw", "b.raw"},
+             dir.path().string());
+  EXPECT_EQ(r.exitStatus, 1);  // the missing fragment
+  EXPECT_EQ(readFile(dir.path() / "names.csv"),
+            "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n"
+            "1,101,\"NORTH\",10000\n"
+            "1,102,\"A,B \"\"C\"\"\",10001\n"
+            "3,7,\"SOUTH\",10002\n"
+            "3,101,\"NORTH\",10003\n"
+            "3,7,\"SOUTH 2\",10004\n");
+  EXPECT_NE(r.out.find("  names.csv\n"), std::string::npos) << r.out;
+}
+
+TEST(Convert, ProgressIsOneLinePerFragmentUnlessQuiet) {
+  struct Case {
+    bool quiet;
+    std::vector<std::string> lines;  // patterns
+  };
+  const Case cases[] = {
+      {false,
+       {"fragment 1 of 3: a\\.raw, 2 buses, [0-9]+\\.[0-9] s", "fragment 2 of 3: missing\\.raw, could not be read, [0-9]+\\.[0-9] s",
+        "fragment 3 of 3: b\\.raw, 1 bus, [0-9]+\\.[0-9] s"}},
+      {true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quiet ? "quiet" : "not quiet");
+    TempDir dir;
+    writeFile(dir.file("a.raw"), busFragment({101, 102}));
+    writeFile(dir.file("b.raw"), busFragment({201}));
+    std::vector<std::string> args{"convert", "a.raw", "missing.raw", "b.raw"};
+    if (c.quiet) args.push_back("--quiet");
+    const Finished r = runCli(args, dir.path().string());
+    const std::vector<std::string> lines = errorLines(r);
+    ASSERT_EQ(lines.size(), c.lines.size()) << r.err;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      EXPECT_TRUE(std::regex_match(lines[k], std::regex(c.lines[k]))) << lines[k];
+    EXPECT_NE(r.out.find("Fragments: 2 converted, 1 failed (of 3)\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST(Convert, ProgressOnATerminalRewritesOneLine) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);  // the bytes as written, no "\n" turned into "\r\n"
+  ::tcsetattr(slave, TCSANOW, &raw);
+
+  TempDir dir;
+  writeFile(dir.file("a.raw"), busFragment({101, 102}));
+  writeFile(dir.file("b.raw"), busFragment({201, 202}));
+  Child child({"convert", "a.raw", "b.raw"}, dir.path().string(), slave);
+  ::close(slave);
+  const Finished r = child.finish();
+  std::string terminal;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(master, buffer, sizeof buffer)) > 0) terminal.append(buffer, static_cast<std::size_t>(n));
+  ::close(master);
+
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(std::regex_match(terminal, std::regex("\rfragment 1 of 2: a\\.raw, 2 buses, [0-9.]+ s"
+                                                    "\rfragment 2 of 2: b\\.raw, 2 buses, [0-9.]+ s *\n")))
+      << terminal;
+}
+
+TEST(Convert, SummaryCountsEverythingAndWhatWasNotCarriedOver) {
+  TempDir dir;
+  const std::string generatorWithSecondOwner = "101,'1',50,0,100,-100,1.0,0,100,0,1,0,0,1,1,100,100,0,1,1.0,2,0.5\n";
+  const std::string branchWithSecondOwner = "101,102,'1',0.01,0.1,0.0,100,100,100,0,0,0,0,1,1,0.0,1,0.5,3,0.5\n";
+  const std::string transformerWithVectorGroup =
+      "101,102,0,'1',1,1,1,0.0,0.0,2,'T1          ',1,1,1.0,0,1.0,0,1.0,0,1.0,'YNd1'\n"
+      "0.0,0.1,100.0\n"
+      "1.0,0.0,0.0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0.0,0.0,0.0\n"
+      "1.0,0.0\n";
+  const std::string twoTerminalDc = "'DC 1',1,5.0,100.0,500.0,0.0,0.0,0.0,'I',0.0,20,1.0\n"
+                                    "101,2,90.0,5.0,10.0,0.0,100.0,1.0,1.0,1.1,0.9,0.01,0,0,0,'1',0.0\n"
+                                    "102,2,90.0,5.0,10.0,0.0,100.0,1.0,1.0,1.1,0.9,0.01,0,0,0,'1',0.0\n";
+  const std::string facts = "'FACTS 1',101,0,1,0.0,0.0,1.0,9999.0,9999.0,0.9,1.1,1.0,9999.0,0.05,100.0,1.0,0.0,0\n";
+  std::vector<std::string> sections(19);
+  sections[0] = busLines({101, 102});
+  sections[3] = generatorWithSecondOwner;
+  sections[4] = branchWithSecondOwner;
+  sections[5] = transformerWithVectorGroup;
+  sections[7] = twoTerminalDc;
+  sections[15] = facts;
+  writeFile(dir.file("a.raw"), rawCase(sections));
+  writeFile(dir.file("b.raw"), rawCase({busLines({201}), loadLine(201)}));
+
+  const Finished r = runCli({"convert", "-q", "-o", "out", "a.raw", "missing.raw", "b.raw"}, dir.path().string());
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Failed to open PTI33 raw file: missing.raw\n"
+            "Fragments: 2 converted, 1 failed (of 3)\n"
+            "  could not be read: missing.raw\n"
+            "New bus numbers: 10000 to 10002 (3 buses)\n"
+            "Records in the combined case:\n"
+            "  bus: 3\n"
+            "  load: 1\n"
+            "  fixed shunt: 0\n"
+            "  generator: 1\n"
+            "  branch: 1\n"
+            "  transformer: 1\n"
+            "  area: 0\n"
+            "  impedance correction: 0\n"
+            "  multi-section line: 0\n"
+            "  zone: 0\n"
+            "  inter-area transfer: 0\n"
+            "  owner: 0\n"
+            "  switched shunt: 0\n"
+            "Files written: 4\n"
+            "  out/Out_fragment_1_a.raw\n"
+            "  out/Out_fragment_3_b.raw\n"
+            "  out/Out_combo.raw\n"
+            "  out/Out_global_mapper.csv\n"
+            "Not carried over:\n"
+            "  a.raw: 3 lines of two-terminal DC data (section not read)\n"
+            "  a.raw: 1 line of FACTS device data (section not read)\n"
+            "  a.raw: 1 generator record with data in dropped columns (second to fourth owners, WMOD, WPF)\n"
+            "  a.raw: 1 branch record with data in dropped columns (second to fourth owners)\n"
+            "  a.raw: 1 transformer record with data in dropped columns (second to fourth owners, vector group)\n");
+}
+
+// Fragment a.raw has buses 101 and 102 (10000, 10001); b.raw follows from 10002.
+TEST(Convert, WarnsOfReferencesThatNoLongerNameTheirBusAndOfRepeatedNumbers) {
+  struct Case {
+    const char* label;
+    std::string a, b;
+    std::vector<std::string> warnings;
+  };
+  const std::string a = busFragment({101, 102});
+  const Case cases[] = {
+      {"a bus of another fragment", a, rawCase({busLines({201, 202}), "", "", "", branchLine(201, 101)}),
+       {"Warning: b.raw: 1 reference in branch records to a bus not in this fragment keeps its original number: 101"}},
+      {"counted per family", a, rawCase({busLines({201}), loadLine(999) + loadLine(998), "", "", branchLine(201, 999)}),
+       {"Warning: b.raw: 2 references in load records to buses not in this fragment keep their original numbers: 998, 999",
+        "Warning: b.raw: 1 reference in branch records to a bus not in this fragment keeps its original number: 999"}},
+      {"a number given earlier in this run", a,
+       rawCase({busLines({201, 202}), "", "", "", branchLine(201, 10001) + branchLine(202, 10001)}),
+       {"Warning: b.raw: 2 references in branch records to a bus not in this fragment keep their original number: 10001",
+        "WARNING: b.raw: bus 10001, referred to by branch records (2 references), is not in this fragment and keeps its "
+        "number, which this run gave to bus 102 of a.raw (fragment 1): they now name that bus"}},
+      {"a number given later in this run", rawCase({busLines({101, 102}), loadLine(10002)}), busFragment({201}),
+       {"Warning: a.raw: 1 reference in load records to a bus not in this fragment keeps its original number: 10002",
+        "WARNING: a.raw: bus 10002, referred to by load records (1 reference), is not in this fragment and keeps its "
+        "number, which this run gave to bus 201 of b.raw (fragment 2): the reference now names that bus"}},
+      {"a repeated bus number", a, busFragment({201, 202, 201}),
+       {"Warning: b.raw: bus number 201 occurs again (new number 10004); the bus-number table and the references "
+        "of this fragment use its first record (10002)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    writeFile(dir.file("a.raw"), c.a);
+    writeFile(dir.file("b.raw"), c.b);
+    const Finished r = runCli({"convert", "--quiet", "a.raw", "b.raw"}, dir.path().string());
+    EXPECT_EQ(r.exitStatus, 0);  // warnings never change the status
+    EXPECT_EQ(errorLines(r), c.warnings);
+  }
+}
+
+TEST(Convert, WarningsOfOneKindAreCappedPerFile) {
+  TempDir dir;
+  std::string buses;
+  for (int k = 0; k < 26; ++k) buses += busLine(101);
+  writeFile(dir.file("a.raw"), rawCase({buses}));
+  writeFile(dir.file("b.raw"), busFragment({7, 7}));
+  const Finished r = runCli({"convert", "--quiet", "a.raw", "b.raw"}, dir.path().string());
+  const std::vector<std::string> lines = errorLines(r);
+  ASSERT_EQ(lines.size(), 22u) << r.err;
+  for (int k = 0; k < 20; ++k)
+    EXPECT_EQ(lines[k], "Warning: a.raw: bus number 101 occurs again (new number " + std::to_string(10001 + k) +
+                            "); the bus-number table and the references of this fragment use its first record (10000)");
+  EXPECT_EQ(lines[20], "Warning: a.raw: 5 more repeated bus numbers not shown");
+  EXPECT_EQ(lines[21].rfind("Warning: b.raw: bus number 7 occurs again", 0), 0u) << lines[21];
+}
+
+}  // namespace
+}  // namespace vavuriv::test

@@ -1,0 +1,30 @@
+// Record lines of small fragments for the tests of the command-line host.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "support/test_support.h"
+
+namespace vavuriv::test {
+
+inline std::string busLine(int number, std::string_view name = "BUS") {
+  return std::to_string(number) + ",'" + std::string(name) + "',138.0,1,1,1,1,1.0,0.0,1.1,0.9,1.1,0.9\n";
+}
+
+inline std::string busLines(std::initializer_list<int> numbers) {
+  std::string s;
+  for (int n : numbers) s += busLine(n);
+  return s;
+}
+
+inline std::string loadLine(int bus) { return std::to_string(bus) + ",'1',1,1,1,10.0,5.0,0,0,0,0,1,1,0\n"; }
+
+inline std::string branchLine(int from, int to) {
+  return std::to_string(from) + "," + std::to_string(to) + ",'1',0.01,0.1,0.0,100.0,100.0,100.0,0,0,0,0,1,1,0.0,1,1.0\n";
+}
+
+// A fragment of bus records only.
+inline std::string busFragment(std::initializer_list<int> numbers) { return rawCase({busLines(numbers)}); }
+
+}  // namespace vavuriv::test
