@@ -1,0 +1,376 @@
+// OPF cost data: the cost-curve templates, the OPF records and heat curves of every
+// generator, and the PSLF OPF data file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "raw/line_writer.h"
+#include "support/test_support.h"
+
+namespace vavuriv {
+namespace {
+
+using test::CapturedMessages;
+using test::rawCase;
+using test::readRaw;
+using test::TempDir;
+using test::writeFile;
+
+constexpr const char* kHeader =
+    "curveLabel,refCapacity,auxValueA,typeNumber,sizeClass,auxCode,scaleFactor,auxValueB,baseHeat,"
+    "width1,incr1,width2,incr2,width3,incr3,width4,incr4,width5,incr5\n";
+
+// A template row: size class, type, reference capacity, scale factor, base heat, one
+// width and one increment for all five segments.
+std::string row(int sizeClass, int type = 1, double ref = 200, double scale = 1, double base = 100, double width = 10,
+                double incr = 5) {
+  std::string s = "1";
+  const auto add = [&s](auto v) {
+    s += ',';
+    s += std::to_string(v);
+  };
+  add(ref);
+  add(0);
+  add(type);
+  add(sizeClass);
+  add(0);
+  add(scale);
+  add(0);
+  add(base);
+  for (int k = 0; k < 5; ++k) {
+    add(width);
+    add(incr);
+  }
+  s += '\n';
+  return s;
+}
+
+struct Templates {
+  TempDir dir;
+  std::string path;
+  explicit Templates(const std::string& content) : path(dir.file("costs.csv")) { writeFile(path, content); }
+};
+
+// A case of buses 1 (138 kV) and 2, and one generator per (id, pt, pb).
+struct Machine {
+  std::string id;
+  double pt;
+  double pb;
+};
+VELT caseWith(const std::vector<Machine>& machines) {
+  std::string gens;
+  for (const Machine& m : machines) {
+    gens += "1,'";
+    gens += m.id;
+    gens += "',0,0,0,0,1.0,0,100,0,1,0,0,1,1,100,";
+    gens += std::to_string(m.pt);
+    gens += ',';
+    gens += std::to_string(m.pb);
+    gens += '\n';
+  }
+  return readRaw(rawCase({"1,'A',138.0\n2,'B',345.0", "", "", gens}));
+}
+
+// ---- the cost-curve templates ----
+
+TEST(OpfCostCurves, RowsAreReadUpToTheFirstEmptyLine) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::size_t rows;
+  } cases[] = {
+      {"header only", kHeader, 0},
+      {"header without a line end", "curveLabel,refCapacity", 0},
+      {"three rows", std::string(kHeader) + row(1) + row(2) + row(3), 3},
+      {"last row without a line end", std::string(kHeader) + row(1) + "2,100,0,1,2,0,1,0,50,1,1,1,1,1,1,1,1,1,1", 2},
+      {"an empty line ends the reading", std::string(kHeader) + row(1) + "\n" + row(2), 1},
+      {"a line of blanks does not", std::string(kHeader) + row(1) + "   \n" + row(2), 3},
+      {"line ends of a carriage return and a line feed", "h\r\n1,1,0,1,1,0,1,0,1,1,1,1,1,1,1,1,1,1,1\r\n\r\nx", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Templates t(k.content);
+    CapturedMessages m;
+    VELT c;
+    c.setReporter(&m.reporter);
+    c.readGenCostCurve(t.path);
+    EXPECT_EQ(c.genCostCurves().size(), k.rows);
+  }
+}
+
+TEST(OpfCostCurves, FieldsAreTakenByPositionAsAtoiAndAtofRead) {
+  Templates t(std::string(kHeader) +
+              "7,x12,2.5,3.7,4,9,1.5,0,100,1,2,3,4,5,6,7,8,9,10,99,99\n"  // 21 fields: the last two ignored
+              "8,,,,5\n");                                              // adjacent commas, then a short row
+  CapturedMessages m;
+  VELT c;
+  c.setReporter(&m.reporter);
+  c.readGenCostCurve(t.path);
+  c.readGenCostCurve(t.path);  // a second call appends
+  ASSERT_EQ(c.genCostCurves().size(), 4u);
+  const GenCostCurve& a = c.genCostCurves()[0];
+  EXPECT_EQ(a.curveLabel, 7);
+  EXPECT_EQ(a.refCapacity, 0.0);  // "x12"
+  EXPECT_EQ(a.auxValueA, 2.5);
+  EXPECT_EQ(a.typeNumber, 3);  // "3.7"
+  EXPECT_EQ(a.sizeClass, 4);
+  EXPECT_EQ(a.auxCode, 9);
+  EXPECT_EQ(a.scaleFactor, 1.5);
+  EXPECT_EQ(a.baseHeat, 100.0);
+  EXPECT_EQ(a.width1, 1.0);
+  EXPECT_EQ(a.incr5, 10.0);
+  const GenCostCurve& b = c.genCostCurves()[1];
+  EXPECT_EQ(b.curveLabel, 8);
+  EXPECT_EQ(b.refCapacity, 0.0);
+  EXPECT_EQ(b.sizeClass, 5);
+  EXPECT_EQ(b.incr5, 0.0);
+  EXPECT_TRUE(m.contains("Warning: " + t.path + ":3: cost-curve row of 5 fields; its missing fields read as 0"));
+}
+
+TEST(OpfCostCurves, MissingFileIsReported) {
+  CapturedMessages m;
+  VELT c;
+  c.setReporter(&m.reporter);
+  c.readGenCostCurve("/no/such/costs.csv");
+  EXPECT_TRUE(c.genCostCurves().empty());
+  EXPECT_EQ(m.lines, std::vector<std::string>({"Failed to open generator cost curve files: /no/such/costs.csv"}));
+}
+
+// ---- the OPF records ----
+
+TEST(OpfGeneration, WorkedExampleOfOneTemplate) {
+  Templates t(std::string(kHeader) + row(2, 3, 200, 3, 100, 10, 5));
+  VELT c = caseWith({{"1", 100, 50}});
+  c.readGenCostCurve(t.path);
+  const auto summary = c.GenerateOPFData();
+  EXPECT_EQ(summary.fromTemplates, 1);
+  ASSERT_EQ(c.opfGenerators().size(), 1u);
+  const PSLFOPFGen& g = c.opfGenerators()[0];
+  EXPECT_EQ(g.bus, 10000);
+  EXPECT_EQ(g.name, "'1'");
+  EXPECT_EQ(g.id, "'1'");
+  EXPECT_EQ(g.kv, 138.0);
+  EXPECT_EQ(g.kindCode, "T");
+  EXPECT_EQ(g.typeCode, "c");
+  EXPECT_EQ(g.curveFlag, 1);
+  EXPECT_EQ(g.scaleFactor, 3.0);
+  EXPECT_EQ(g.unitFactor, 1.0);
+  EXPECT_EQ(g.totalHeat, 125.0);  // not scaled
+  EXPECT_EQ(g.pmax, 100.0);
+  EXPECT_EQ(g.pmin, 50.0);
+  EXPECT_EQ(g.tableFlag, 1);
+  EXPECT_EQ(g.blankText, " ");
+  EXPECT_EQ(g.lastFlag, 1);
+  const PSLFOPFCostCurve& k = c.opfCostCurves()[0];
+  const double mw[6] = {k.mw1, k.mw2, k.mw3, k.mw4, k.mw5, k.mw6};
+  const double heat[6] = {k.heat1, k.heat2, k.heat3, k.heat4, k.heat5, k.heat6};
+  const double expectedMw[6] = {50, 60, 70, 80, 90, 100};
+  const double expectedHeat[6] = {150, 157.5, 165, 172.5, 180, 187.5};
+  for (int p = 0; p < 6; ++p) {
+    EXPECT_DOUBLE_EQ(mw[p], expectedMw[p]) << p;
+    EXPECT_DOUBLE_EQ(heat[p], expectedHeat[p]) << p;
+  }
+}
+
+TEST(OpfGeneration, SizeClassesOf200MW) {
+  // One template per class, told apart by its scale factor.
+  std::string rows = kHeader;
+  for (int sc = 1; sc <= 7; ++sc) rows += row(sc, 1, 200, sc);
+  Templates t(rows);
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double pt;
+    int sizeClass;
+  } cases[] = {{99.9, 1}, {100, 2}, {299.9, 2}, {300, 3}, {1099.99, 6}, {1100, 7}, {0, 1}, {-99.9, 1}, {-100, 7},
+               {1e12, 7}, {std::nan(""), 7}, {inf, 7}, {-inf, 7}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.pt);
+    VELT c = caseWith({{"1", k.pt, 0}});
+    c.readGenCostCurve(t.path);
+    c.GenerateOPFData();
+    ASSERT_EQ(c.opfGenerators().size(), 1u);
+    EXPECT_EQ(c.opfGenerators()[0].scaleFactor, k.sizeClass);
+  }
+}
+
+TEST(OpfGeneration, EquivalentGeneratorsAreFlatAndDrawNoNumber) {
+  Templates t(std::string(kHeader) + row(1, 1, 200, 1) + row(1, 1, 200, 2) + row(1, 1, 200, 3));
+  VELT c = caseWith({{"99", 50, 10}, {"1", 50, 10}, {"EQ", 80, 20}, {"eq", 50, 10}, {"X99", 60, 0}});
+  c.readGenCostCurve(t.path);
+  std::srand(7);
+  const int first = std::rand(), second = std::rand(), third = std::rand();
+  std::srand(7);
+  const auto summary = c.GenerateOPFData();
+  EXPECT_EQ(std::rand(), third);  // two draws: one per generator that is not an equivalent
+  EXPECT_EQ(summary.equivalent, 3);
+  EXPECT_EQ(summary.fromTemplates, 2);
+  ASSERT_EQ(c.opfGenerators().size(), 5u);
+  EXPECT_EQ(c.opfGenerators()[1].scaleFactor, 1 + first % 3);
+  EXPECT_EQ(c.opfGenerators()[3].scaleFactor, 1 + second % 3);  // 'eq' is not an equivalent
+  for (int k : {0, 2, 4}) {
+    SCOPED_TRACE(k);
+    const PSLFOPFGen& g = c.opfGenerators()[k];
+    EXPECT_EQ(g.kindCode, "EQ");
+    EXPECT_EQ(g.typeCode, "NO");
+    EXPECT_EQ(g.curveFlag, 0);
+    EXPECT_EQ(g.scaleFactor, 0.0);
+    EXPECT_EQ(g.unitFactor, 1.0);
+    EXPECT_EQ(g.totalHeat, 0.0);
+    EXPECT_EQ(g.tableFlag, 0);
+    EXPECT_EQ(g.lastFlag, 1);
+    const PSLFOPFCostCurve& curve = c.opfCostCurves()[k];
+    EXPECT_EQ(curve.mw1, g.pmin);
+    EXPECT_EQ(curve.heat1, 0.0);
+    for (double mw : {curve.mw2, curve.mw3, curve.mw4, curve.mw5, curve.mw6}) EXPECT_EQ(mw, g.pmax);
+    for (double h : {curve.heat2, curve.heat3, curve.heat4, curve.heat5, curve.heat6}) EXPECT_EQ(h, 0.0);
+  }
+}
+
+TEST(OpfGeneration, TemplateWithoutWidthsIsFlatAtTheMaximum) {
+  Templates t(std::string(kHeader) + row(1, 1, 100, 2, 40, 0, 7));
+  VELT c = caseWith({{"1", 50, 10}});
+  c.readGenCostCurve(t.path);
+  c.GenerateOPFData();
+  const PSLFOPFCostCurve& k = c.opfCostCurves()[0];
+  EXPECT_EQ(k.mw1, 10.0);
+  EXPECT_EQ(k.heat1, 40.0);  // 40 * (50 / 100) * 2
+  for (double mw : {k.mw2, k.mw3, k.mw4, k.mw5, k.mw6}) EXPECT_EQ(mw, 50.0);
+  for (double h : {k.heat2, k.heat3, k.heat4, k.heat5, k.heat6}) EXPECT_EQ(h, 40.0);
+}
+
+TEST(OpfGeneration, TypeLetters) {
+  const struct {
+    int type;
+    const char* letter;
+  } cases[] = {{1, "g"}, {2, "o"}, {3, "c"}, {4, "n"}, {5, "b"}, {6, "t"}, {7, "o"}, {0, ""}, {8, ""}, {-1, ""}};
+  for (const auto& k : cases) {
+    Templates t(std::string(kHeader) + row(1, k.type));
+    VELT c = caseWith({{"1", 50, 0}});
+    c.readGenCostCurve(t.path);
+    c.GenerateOPFData();
+    EXPECT_EQ(c.opfGenerators()[0].typeCode, k.letter) << k.type;
+  }
+}
+
+TEST(OpfGeneration, SecondCallAppendsASecondPair) {
+  Templates t(std::string(kHeader) + row(1));
+  VELT c = caseWith({{"1", 50, 0}, {"EQ", 50, 0}});
+  c.readGenCostCurve(t.path);
+  c.GenerateOPFData();
+  c.GenerateOPFData();
+  EXPECT_EQ(c.opfGenerators().size(), 4u);
+  EXPECT_EQ(c.opfCostCurves().size(), 4u);
+}
+
+TEST(OpfGeneration, GeneratorWithoutATemplateOfItsClassIsLeftOutAndDrawsNothing) {
+  Templates t(std::string(kHeader) + row(1));
+  VELT c = caseWith({{"1", 50, 0}, {"2", 500, 0}, {"3", 60, 0}});
+  CapturedMessages m;
+  c.setReporter(&m.reporter);
+  c.readGenCostCurve(t.path);
+  std::srand(3);
+  std::rand();
+  std::rand();
+  const int third = std::rand();
+  std::srand(3);
+  const auto summary = c.GenerateOPFData();
+  EXPECT_EQ(std::rand(), third);
+  EXPECT_EQ(summary.withoutTemplate, 1);
+  ASSERT_EQ(c.opfGenerators().size(), 2u);
+  ASSERT_EQ(c.opfCostCurves().size(), 2u);
+  EXPECT_EQ(c.opfGenerators()[1].id, "'3'");
+  EXPECT_EQ(c.opfCostCurves()[1].id, "'3'");
+  EXPECT_EQ(m.lines, std::vector<std::string>({"No cost-curve template of size class 4 for the generator at bus 10000 "
+                                               "with id '2'; it gets no OPF data"}));
+  // An empty table leaves every such generator out.
+  VELT empty = caseWith({{"1", 50, 0}, {"EQ", 50, 0}});
+  empty.setReporter(&m.reporter);
+  EXPECT_EQ(empty.GenerateOPFData().withoutTemplate, 1);
+  EXPECT_EQ(empty.opfGenerators().size(), 1u);
+}
+
+TEST(OpfGeneration, GeneratorOnABusNotInTheCaseHasKvZero) {
+  Templates t(std::string(kHeader) + row(1));
+  VELT c = readRaw(rawCase({"1,'A',138.0", "", "", "777,'1',0,0,0,0,1.0,0,100,0,1,0,0,1,1,100,50,0"}));
+  CapturedMessages m;
+  c.setReporter(&m.reporter);
+  c.readGenCostCurve(t.path);
+  EXPECT_EQ(c.GenerateOPFData().busNotInCase, 1);
+  EXPECT_EQ(c.opfGenerators()[0].kv, 0.0);
+  EXPECT_EQ(c.opfCostCurves()[0].kv, 0.0);
+  EXPECT_TRUE(m.contains("The generator at bus 777 with id '1' names a bus that is not in the case; its kv is 0.0"));
+}
+
+// ---- the PSLF OPF data file ----
+
+std::string withPlatformLineEnds(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') {
+      out.append(kLineEnd);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+// tests/golden/opf/small_case.opf was written by hand from the line formats: two
+// generators (one from its class's only template, one equivalent), a load, a branch,
+// a two-winding and a three-winding transformer.
+TEST(OpfPslfFile, SmallCaseMatchesTheHandWrittenGolden) {
+  VELT c;
+  c.setIBeginBus(10000);
+  ASSERT_TRUE(c.readPTI33Raw(test::fixturePath("opf/small_case.raw")));
+  c.readGenCostCurve(test::fixturePath("opf/one_template_per_class.csv"));
+  c.GenerateOPFData();
+  TempDir dir;
+  ASSERT_TRUE(c.printPSLFGenCost(dir.file("small_case.opf")));
+  EXPECT_EQ(test::readFile(dir.file("small_case.opf")),
+            withPlatformLineEnds(test::readFile(test::sourcePath("tests/golden/opf/small_case.opf"))));
+}
+
+TEST(OpfPslfFile, EmptySectionsFollowEachOther) {
+  const auto lines = test::splitLines(VELT().formatPSLFGenCost());
+  EXPECT_EQ(lines, std::vector<std::string>({"# OPF data Fri May 26 11:11:11 2017", " ", "bus", "generator",
+                                             "linear incremental heat curve", "cubic heat curve", "load", "svd",
+                                             "branch", "transformer", "end"}));
+}
+
+TEST(OpfPslfFile, ElementsOnBusesNotInTheCaseGetAnEmptyNameAndKvZero) {
+  const VELT c = readRaw(rawCase({"1,'A',138.0", "5,'L1'", "", "", "1,6,'C1'", "7,1,0,'T1'\n0,0.1,100\n1.0\n1.0"}));
+  CapturedMessages m;
+  VELT copy = c;
+  copy.setReporter(&m.reporter);
+  const auto lines = test::splitLines(copy.formatPSLFGenCost());
+  EXPECT_EQ(lines[8], "5\t\"\"\t0.000000\t\"L1\"\t:\t1");
+  EXPECT_EQ(lines[11], "10000\t\"BUS10000\"\t138.000000\t6\t\"\"\t0.000000\t\"C1\"\t1\t:\t1\t0\t1000.000000");
+  EXPECT_EQ(lines[13], "7\t\"\"\t0.000000\t10000\t\"BUS10000\"\t138.000000\t\"T1\"\t:\t1\t0\t1000.000000\t1");
+  EXPECT_EQ(m.lines.size(), 3u);
+  EXPECT_TRUE(m.contains("PSLF OPF data: the load at bus 5 with id 'L1' names bus 5, which is not in the case"));
+}
+
+TEST(OpfPslfFile, QuoteCleanUpRemovesAtMostTwoQuotes) {
+  VELT c;
+  c.setVpBus(0, {Bus{1, "'O'HARE'", 1, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9},
+                 Bus{2, "'ONE", 1, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9},
+                 Bus{3, "NONE", 1, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9}});
+  const auto lines = test::splitLines(c.formatPSLFGenCost());
+  EXPECT_EQ(lines[3], "1\t\"OHARE'\"\t1.000000\t:\t1");
+  EXPECT_EQ(lines[4], "2\t\"ONE\"\t1.000000\t:\t1");
+  EXPECT_EQ(lines[5], "3\t\"NONE\"\t1.000000\t:\t1");
+}
+
+TEST(OpfPslfFile, WriterReportsWhetherTheFileWasWritten) {
+  TempDir dir;
+  const VELT c;
+  EXPECT_FALSE(c.printPSLFGenCost(dir.file("missing/x.opf")));
+  writeFile(dir.file("x.opf"), std::string(10000, 'x'));
+  EXPECT_TRUE(c.printPSLFGenCost(dir.file("x.opf")));
+  EXPECT_EQ(test::readFile(dir.file("x.opf")), c.formatPSLFGenCost());
+}
+
+}  // namespace
+}  // namespace vavuriv
