@@ -43,12 +43,6 @@ void take(std::vector<R>& list, const std::array<Column<R>, N>& cols, const Fiel
   list.push_back(std::move(r));
 }
 
-template <class R, std::size_t N>
-void write(LineWriter& w, const R& r, const std::array<Column<R>, N>& cols) {
-  writeColumns<R>(w, r, cols);
-  w.endLine();
-}
-
 }  // namespace
 
 void VELT::takeArea(const FieldList& f) { take(vpArea, kAreaColumns, f, RowContext{*this, Family::area}); }
@@ -63,9 +57,9 @@ void VELT::readRawZoneData(std::string line) { takeZone(scan(line)); }
 void VELT::readRawInterareaTransferData(std::string line) { takeInterareaTransfer(scan(line)); }
 void VELT::readRawOwnerData(std::string line) { takeOwner(scan(line)); }
 
-void writeArea(LineWriter& w, const Area& r) { write(w, r, kAreaColumns); }
-void writeZone(LineWriter& w, const Zone& r) { write(w, r, kZoneColumns); }
-void writeInterareaTransfer(LineWriter& w, const InterareaTransfer& r) { write(w, r, kInterareaTransferColumns); }
-void writeOwner(LineWriter& w, const Owner& r) { write(w, r, kOwnerColumns); }
+void writeArea(LineWriter& w, const Area& r) { writeRecord(w, r, kAreaColumns); }
+void writeZone(LineWriter& w, const Zone& r) { writeRecord(w, r, kZoneColumns); }
+void writeInterareaTransfer(LineWriter& w, const InterareaTransfer& r) { writeRecord(w, r, kInterareaTransferColumns); }
+void writeOwner(LineWriter& w, const Owner& r) { writeRecord(w, r, kOwnerColumns); }
 
 }  // namespace vavuriv

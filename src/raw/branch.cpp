@@ -45,9 +45,6 @@ void VELT::takeBranch(const FieldList& f) {
 
 void VELT::readRawBranchData(std::string line) { takeBranch(scan(line)); }
 
-void writeBranch(LineWriter& w, const Branch& r) {
-  writeColumns<Branch>(w, r, kBranchColumns);
-  w.endLine();
-}
+void writeBranch(LineWriter& w, const Branch& r) { writeRecord(w, r, kBranchColumns); }
 
 }  // namespace vavuriv

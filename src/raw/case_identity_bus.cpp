@@ -99,14 +99,8 @@ double VELT::caseSbase() const {
 void VELT::readRawCaseIdentityData(std::string line) { takeCaseIdentity(scan(line)); }
 void VELT::readRawBusData(std::string line) { takeBus(scan(line)); }
 
-void writeCaseIdentity(LineWriter& w, const CaseIdentity& r) {
-  writeColumns<CaseIdentity>(w, r, kCaseIdentityColumns);
-  w.endLine();
-}
+void writeCaseIdentity(LineWriter& w, const CaseIdentity& r) { writeRecord(w, r, kCaseIdentityColumns); }
 
-void writeBus(LineWriter& w, const Bus& r) {
-  writeColumns<Bus>(w, r, kBusColumns);
-  w.endLine();
-}
+void writeBus(LineWriter& w, const Bus& r) { writeRecord(w, r, kBusColumns); }
 
 }  // namespace vavuriv

@@ -4,6 +4,7 @@
 // every family; only what is irregular (bus numbering and naming, the load's last
 // column, the windings of a transformer, the variable tails) is written out by hand.
 #pragma once
+#include <array>
 #include <climits>
 #include <span>
 #include <string>
@@ -163,6 +164,13 @@ void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) 
       default: w.field(rec.*c.ip); break;
     }
   }
+}
+
+// One record written as one line.
+template <class R, std::size_t N>
+void writeRecord(LineWriter& w, const R& rec, const std::array<Column<R>, N>& cols) {
+  writeColumns<R>(w, rec, cols);
+  w.endLine();
 }
 
 }  // namespace vavuriv

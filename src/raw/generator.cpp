@@ -51,9 +51,6 @@ void VELT::takeGenerator(const FieldList& f) {
 
 void VELT::readRawGeneratorData(std::string line) { takeGenerator(scan(line)); }
 
-void writeGenerator(LineWriter& w, const Generator& r) {
-  writeColumns<Generator>(w, r, kGeneratorColumns);
-  w.endLine();
-}
+void writeGenerator(LineWriter& w, const Generator& r) { writeRecord(w, r, kGeneratorColumns); }
 
 }  // namespace vavuriv

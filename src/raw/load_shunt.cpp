@@ -58,14 +58,8 @@ void VELT::takeFixedShunt(const FieldList& f) {
 void VELT::readRawLoadData(std::string line) { takeLoad(scan(line)); }
 void VELT::readRawFixedShuntData(std::string line) { takeFixedShunt(scan(line)); }
 
-void writeLoad(LineWriter& w, const Load& r) {
-  writeColumns<Load>(w, r, kLoadColumns);
-  w.endLine();
-}
+void writeLoad(LineWriter& w, const Load& r) { writeRecord(w, r, kLoadColumns); }
 
-void writeFixedShunt(LineWriter& w, const FixedShunt& r) {
-  writeColumns<FixedShunt>(w, r, kFixedShuntColumns);
-  w.endLine();
-}
+void writeFixedShunt(LineWriter& w, const FixedShunt& r) { writeRecord(w, r, kFixedShuntColumns); }
 
 }  // namespace vavuriv

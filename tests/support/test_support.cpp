@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "raw/line_writer.h"
+
 namespace vavuriv::test {
 
 namespace fs = std::filesystem;
@@ -122,6 +124,19 @@ std::string rawCase(const std::vector<std::string>& sections, std::string_view f
   }
   s += "Q\n";
   return s;
+}
+
+std::string withPlatformLineEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') {
+      out.append(kLineEnd);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

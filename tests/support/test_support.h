@@ -64,6 +64,10 @@ std::string rawCase(const std::vector<std::string>& sections,
 // The record lines of one written section (by its index in v33 order) of a RAW text.
 std::vector<std::string> writtenSection(const std::string& rawText, int section);
 
+// A text of "\n" line ends with the platform's line ends instead (golden files are
+// stored with "\n").
+std::string withPlatformLineEnds(std::string_view text);
+
 // Splits text at "\n".
 std::vector<std::string> splitLines(std::string_view text);
 

@@ -9,19 +9,6 @@
 namespace vavuriv {
 namespace {
 
-// A golden file's text with the platform's line ends.
-std::string withPlatformLineEnds(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      out.append(kLineEnd);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 class Examples : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +34,7 @@ TEST_F(Examples, OutputsMatchTheHandDerivedGoldens) {
   for (const auto& f : files) {
     SCOPED_TRACE(f);
     EXPECT_EQ(test::readFile(dir_.path() / f),
-              withPlatformLineEnds(test::readFile(test::sourcePath("tests/golden/examples/" + f))));
+              test::withPlatformLineEnds(test::readFile(test::sourcePath("tests/golden/examples/" + f))));
   }
 }
 

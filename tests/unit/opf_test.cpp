@@ -305,18 +305,6 @@ TEST(OpfGeneration, GeneratorOnABusNotInTheCaseHasKvZero) {
 
 // ---- the PSLF OPF data file ----
 
-std::string withPlatformLineEnds(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (ch == '\n') {
-      out.append(kLineEnd);
-    } else {
-      out.push_back(ch);
-    }
-  }
-  return out;
-}
-
 // tests/golden/opf/small_case.opf was written by hand from the line formats: two
 // generators (one from its class's only template, one equivalent), a load, a branch,
 // a two-winding and a three-winding transformer.
@@ -329,7 +317,7 @@ TEST(OpfPslfFile, SmallCaseMatchesTheHandWrittenGolden) {
   TempDir dir;
   ASSERT_TRUE(c.printPSLFGenCost(dir.file("small_case.opf")));
   EXPECT_EQ(test::readFile(dir.file("small_case.opf")),
-            withPlatformLineEnds(test::readFile(test::sourcePath("tests/golden/opf/small_case.opf"))));
+            test::withPlatformLineEnds(test::readFile(test::sourcePath("tests/golden/opf/small_case.opf"))));
 }
 
 TEST(OpfPslfFile, EmptySectionsFollowEachOther) {
