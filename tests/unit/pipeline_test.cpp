@@ -2,6 +2,9 @@
 // the combined case and the bus-number table.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "driver/pipeline.h"
 #include "driver/vavuriv.h"
 #include "support/test_support.h"
@@ -155,6 +158,63 @@ TEST(Pipeline, ExportedEntryTakesNullArguments) {
   EXPECT_EQ(getConvertedFileCount(), 0);
   EXPECT_EQ(readFile(dir.file("Out_global_mapper.csv")), kTableHeader);
   EXPECT_TRUE(test::exists(dir.file("Out_combo.raw")));
+}
+
+}  // namespace
+}  // namespace vavuriv
+
+namespace vavuriv {
+namespace {
+
+// Many cancels race one conversion while several threads poll the counter: wherever
+// the cancel lands, the counter equals the fragment files written, it never falls, and
+// the combined case and the table are written.
+TEST(PipelineConcurrency, ManyCancelsRaceOneConversion) {
+  test::TempDir dir;
+  std::vector<std::string> files;
+  for (int k = 0; k < 20; ++k) {
+    std::string name = "f";
+    name += std::to_string(k);
+    name += ".raw";
+    files.push_back(dir.file(name));
+    test::writeFile(files.back(), kNorth);
+  }
+  std::vector<const char*> names;
+  for (const auto& f : files) names.push_back(f.c_str());
+  const std::string out = dir.file("out");
+  std::filesystem::create_directory(out);
+
+  std::atomic<bool> started{false}, done{false}, monotonic{true};
+  std::thread converter([&] {
+    started.store(true);
+    mainFunc(names.data(), static_cast<int>(names.size()), out.c_str());
+    done.store(true);
+  });
+  std::vector<std::thread> others;
+  for (int t = 0; t < 3; ++t) {
+    others.emplace_back([&] {
+      int last = 0;
+      while (!done.load()) {
+        const int n = getConvertedFileCount();
+        if (n < last) monotonic.store(false);
+        last = n;
+      }
+    });
+    others.emplace_back([&] {
+      while (!started.load()) {
+      }
+      for (int k = 0; k < 1000 && !done.load(); ++k) cancelConversion();
+    });
+  }
+  converter.join();
+  for (auto& t : others) t.join();
+
+  EXPECT_TRUE(monotonic.load());
+  int fragmentFiles = 0;
+  for (const auto& name : test::listFolder(out)) fragmentFiles += name.rfind("Out_fragment_", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(getConvertedFileCount(), fragmentFiles);
+  EXPECT_TRUE(test::exists(out + "/Out_combo.raw"));
+  EXPECT_TRUE(test::exists(out + "/Out_global_mapper.csv"));
 }
 
 }  // namespace

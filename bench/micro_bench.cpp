@@ -1,0 +1,123 @@
+// Micro-benchmarks of the per-field hot paths, so that a regression in one of them
+// shows by itself: the tokenizer, the number conversions and the line writer.
+//   build/bin/vavuriv_micro_bench [--benchmark_filter=REGEX]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "raw/line_writer.h"
+#include "raw/numbers.h"
+#include "raw/tokenizer.h"
+
+namespace {
+
+// Lines as real files carry them: a bus, a generator of 28 columns, a branch.
+const std::vector<std::string> kLines = {
+    "   101,'NTH GEN 1   ',  18.0000,3,   1,   1,   1,1.02000,   0.0000,1.10000,0.90000,1.10000,0.90000",
+    "   101,'1 ',   421.300,    96.800,   250.000,  -120.000,1.02000,     0,   500.000, 0.00000E+0, 2.20000E-1, "
+    "0.00000E+0, 0.00000E+0,1.00000,1,  100.0,   450.000,   100.000,   1,1.0000,   0,1.0000,   0,1.0000,   0,1.0000,0,"
+    "1.0000",
+    "   103,   106,'&1', 7.80000E-3, 3.89000E-2,   0.00990,  240.00,  265.00,  290.00,  0.00000,  0.00000,  0.00000,  "
+    "0.00000,1,1,  18.50,   1,1.0000",
+};
+
+void TokenizerScanFields(benchmark::State& state) {
+  vavuriv::FieldList fields;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const auto& line : kLines) {
+      benchmark::DoNotOptimize(vavuriv::scanFields(line, fields));
+      bytes += line.size();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(TokenizerScanFields);
+
+void TokenizerBoost(benchmark::State& state) {
+  std::vector<std::string> fields;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const auto& line : kLines) {
+      vavuriv::splitRawLine(fields, line);
+      benchmark::DoNotOptimize(fields.data());
+      bytes += line.size();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(TokenizerBoost);
+
+const std::vector<std::string> kDoubles = {"  18.0000", "-120.000", " 2.20000E-1", "1.02000", "   0.00990",
+                                           "  265.00", "0.00000E+0", "-3.2150", "1.1", "138.0"};
+const std::vector<std::string> kInts = {"   101", "1", "   1", "-102", "  33", "0", "999997"};
+
+void NumbersToDouble(benchmark::State& state) {
+  for (auto _ : state)
+    for (const auto& s : kDoubles) benchmark::DoNotOptimize(vavuriv::toDouble(s.c_str()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kDoubles.size()));
+}
+BENCHMARK(NumbersToDouble);
+
+void NumbersAtof(benchmark::State& state) {
+  for (auto _ : state)
+    for (const auto& s : kDoubles) benchmark::DoNotOptimize(std::atof(s.c_str()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kDoubles.size()));
+}
+BENCHMARK(NumbersAtof);
+
+void NumbersToInt(benchmark::State& state) {
+  for (auto _ : state)
+    for (const auto& s : kInts) benchmark::DoNotOptimize(vavuriv::toInt(s.c_str()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kInts.size()));
+}
+BENCHMARK(NumbersToInt);
+
+const std::vector<double> kValues = {18.0, -120.0, 0.22, 1.02, 0.0099, 265.0, 0.0, -3.215, 1.05599999, 1e9 + 0.25};
+
+void NumbersAppendDouble(benchmark::State& state) {
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    for (double v : kValues) vavuriv::appendDouble(out, v);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues.size()));
+}
+BENCHMARK(NumbersAppendDouble);
+
+void NumbersSnprintf(benchmark::State& state) {
+  char buffer[512];
+  for (auto _ : state)
+    for (double v : kValues) benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%f", v));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues.size()));
+}
+BENCHMARK(NumbersSnprintf);
+
+// One branch record line of 18 columns into a growing buffer.
+void LineWriterBranchLine(benchmark::State& state) {
+  vavuriv::LineWriter w;
+  for (auto _ : state) {
+    w.data().clear();
+    w.field(10000);
+    w.field(10001);
+    w.field(std::string_view("'1 '"));
+    for (double v : {0.0078, 0.0389, 0.0099, 240.0, 265.0, 290.0, 0.0, 0.0, 0.0, 0.0}) w.field(v);
+    w.field(1);
+    w.field(1);
+    w.field(18.5);
+    w.field(1);
+    w.field(1.0);
+    w.endLine();
+    benchmark::DoNotOptimize(w.data().data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(LineWriterBranchLine);
+
+}  // namespace
+
+BENCHMARK_MAIN();
