@@ -196,6 +196,9 @@ class VELT {
   using SectionTexts = std::array<std::string, 19>;
   SectionTexts formatSections() const;
   static std::string assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases);
+  // Writes that text to a file (temporary name, then rename) without joining it first.
+  static bool printAssembledPTI33Raw(const std::string& filename, const CaseIdentity* identity,
+                                     const std::vector<const SectionTexts*>& cases);
 
   // Record readers: one line each, as the file reader hands them over.
   void readRawCaseIdentityData(std::string line);

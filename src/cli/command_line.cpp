@@ -3,11 +3,33 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/exit_status.h"
+#include "driver/pipeline.h"
 
 namespace vavuriv::cli {
 
+namespace {
+
+// Accepts any text that is not a number below 1 (the conversion to int rejects the
+// texts that are not numbers).
+const CLI::Validator kAtLeastOne(
+    [](std::string& text) -> std::string {
+      long long n = 0;
+      if (CLI::detail::lexical_cast(text, n) && n < 1) return "must be at least 1, not " + text;
+      return {};
+    },
+    "at least 1");
+
+constexpr const char* kExamples =
+    "Examples:\n"
+    "  vavuriv convert -o merged north.raw south.raw east.raw\n"
+    "  vavuriv opf --costs cost_curves.csv --seed 1 -o merged.opf merged/Out_combo.raw\n";
+
+}  // namespace
+
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
-  CLI::App app{"Renumbers PSS/E version 33 RAW case fragments into one bus numbering.", "vavuriv"};
+  CLI::App app{"Renumbers PSS/E version 33 RAW case fragments into one bus numbering, and writes "
+               "generator cost data in the GE PSLF OPF format.",
+               "vavuriv"};
   app.set_version_flag("--version", std::string("vavuriv ") + VAVURIV_VERSION);
   app.require_subcommand(1);
 
@@ -28,6 +50,34 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->required()
       ->type_name("FILE");
 
+  OpfRequest opfRequest;
+  opfRequest.firstBus = kFirstNewBusNumber;
+  unsigned seed = 0;
+  CLI::App* opf = app.add_subcommand(
+      "opf",
+      "Give every generator of CASE an OPF record and a heat curve from the cost-curve templates of "
+      "its size class, and write the PSLF OPF data file.");
+  opf->add_option("--costs", opfRequest.costs,
+                  "Cost-curve templates: a header line, then rows of 19 comma-separated fields")
+      ->required()
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE");
+  opf->add_option("--first-bus", opfRequest.firstBus,
+                  "First new bus number of the case (default 10000, which keeps the numbers of a "
+                  "combined case that a conversion wrote)")
+      ->check(kAtLeastOne)
+      ->type_name("N");
+  CLI::Option* seedOption =
+      opf->add_option("--seed", seed, "Seed the C library's random generator first, for reproducible choices")
+          ->type_name("S");
+  opf->add_option("-o,--output", opfRequest.output,
+                  "The PSLF OPF data file (default: the case's stem + .opf in the current directory)")
+      ->type_name("OUT");
+  opf->add_option("CASE", opfRequest.casePath, "RAW version 33 case file")->required()->type_name("CASE.raw");
+
+  // Set last: the subcommands' help does not repeat the examples.
+  app.footer(kExamples);
+
   ParsedCommandLine parsed;
   try {
     app.parse(argc, argv);
@@ -36,7 +86,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     parsed.exitStatus = app.exit(e) == 0 ? kExitSuccess : kExitUsage;
     return parsed;
   }
-  parsed.convert = std::move(request);
+  if (opf->parsed()) {
+    if (seedOption->count() > 0) opfRequest.seed = seed;
+    parsed.opf = std::move(opfRequest);
+  } else {
+    parsed.convert = std::move(request);
+  }
   return parsed;
 }
 

@@ -1,5 +1,6 @@
 // The command line of the host: `vavuriv convert [-o DIR] [--name-map FILE] [--quiet]
-// FRAGMENT...`, `vavuriv --help` and `vavuriv --version`.
+// FRAGMENT...`, `vavuriv opf --costs FILE [--first-bus N] [--seed S] [-o OUT] CASE.raw`,
+// `vavuriv --help` and `vavuriv --version`.
 #pragma once
 #include <optional>
 #include <string>
@@ -14,10 +15,20 @@ struct ConvertRequest {
   std::vector<std::string> fragments;
 };
 
+struct OpfRequest {
+  std::string casePath;
+  std::string costs;              // the cost-curve template file (exists when parsed)
+  int firstBus = 0;               // the first new bus number, at least 1
+  std::optional<unsigned> seed;   // empty: the C library's generator is left unseeded
+  std::string output;             // empty: the case's stem + ".opf" in the current directory
+};
+
 struct ParsedCommandLine {
-  // The conversion asked for; empty when the process is to end at once with `exitStatus`
-  // (after help, the version, or a usage error, whose message is already printed).
+  // The command asked for, at most one of them; none when the process is to end at once
+  // with `exitStatus` (after help, the version, or a usage error, whose message is
+  // already printed).
   std::optional<ConvertRequest> convert;
+  std::optional<OpfRequest> opf;
   int exitStatus = 0;
 };
 

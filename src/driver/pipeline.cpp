@@ -96,8 +96,8 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
             outputDir, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
         sections[k] = c.formatSections();
         const auto& ids = c.caseIdentities();
-        outcome.written = writeFileAtomically(
-            outcome.outputPath, VELT::assemblePTI33Raw(ids.empty() ? nullptr : &ids.front(), {&sections[k]}));
+        outcome.written =
+            VELT::printAssembledPTI33Raw(outcome.outputPath, ids.empty() ? nullptr : &ids.front(), {&sections[k]});
         counter.fetch_add(1);
       } else {
         outcome.nextNewBus = base;
@@ -128,7 +128,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
     const auto& first = result.cases.empty() ? std::vector<CaseIdentity>{} : result.cases.front().caseIdentities();
     result.combinedPath = outputPath(outputDir, "Out_combo.raw");
     result.combinedWritten =
-        writeFileAtomically(result.combinedPath, VELT::assemblePTI33Raw(first.empty() ? nullptr : &first.front(), parts));
+        VELT::printAssembledPTI33Raw(result.combinedPath, first.empty() ? nullptr : &first.front(), parts);
   } catch (const std::exception& e) {
     result.failedUnexpectedly = true;
     reporter.message(std::string("Unexpected failure while writing the combined case: ") + e.what());

@@ -67,6 +67,10 @@ OpenResult readWholeFile(const std::string& path, std::string& content) {
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view content) {
+  return writeFileAtomically(path, std::span<const std::string_view>(&content, 1));
+}
+
+bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces) {
   static std::atomic<unsigned> counter{0};
   const std::string temp = path + ".tmp-" + std::to_string(VAVURIV_GETPID()) + "-" +
                            std::to_string(counter.fetch_add(1));
@@ -76,7 +80,11 @@ bool writeFileAtomically(const std::string& path, std::string_view content) {
     clearTempInProgress();
     return false;
   }
-  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+  bool ok = true;
+  for (const std::string_view piece : pieces) {
+    if (!ok) break;
+    ok = std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+  }
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
   if (ok) {

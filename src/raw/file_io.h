@@ -1,5 +1,6 @@
 // Whole-file input and output.
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ OpenResult readWholeFile(const std::string& path, std::string& content);
 // once it is complete, so no reader ever sees half a file and an older file of the same
 // name stays as it was when writing fails. Returns whether the file was written.
 bool writeFileAtomically(const std::string& path, std::string_view content);
+// The same for a file made of pieces, written one after the other.
+bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces);
 
 // The temporary file being written at this moment, or an empty text: for a host that
 // must remove it when the process is ended from a signal handler.

@@ -273,21 +273,65 @@ VELT::SectionTexts VELT::formatSections() const {
   return texts;
 }
 
-std::string VELT::assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
-  std::size_t size = 4096;
-  for (const SectionTexts* c : cases)
-    for (const std::string& t : *c) size += t.size();
+namespace {
+
+// The terminator lines with their line ends, and "Q".
+const std::array<std::string, 20>& terminatorLines() {
+  static const std::array<std::string, 20> lines = [] {
+    std::array<std::string, 20> t;
+    for (std::size_t k = 0; k < kSections.size(); ++k) {
+      t[k].assign(kSections[k].terminator);
+      t[k].append(kLineEnd);
+    }
+    t[19].push_back('Q');
+    t[19].append(kLineEnd);
+    return t;
+  }();
+  return lines;
+}
+
+// The header lines: the case identification and the two fixed titles.
+std::string headerLines(const CaseIdentity* identity) {
   LineWriter w;
-  w.reserve(size);
   writeCaseIdentity(w, identity != nullptr ? *identity : defaultCaseIdentity());
   w.line(kTitle1);
   w.line(kTitle2);
-  for (std::size_t k = 0; k < kSections.size(); ++k) {
-    for (const SectionTexts* c : cases) w.append((*c)[k]);
-    w.line(kSections[k].terminator);
-  }
-  w.line("Q");
   return std::move(w.data());
+}
+
+// The text as pieces: the header, then per section every case's body and the terminator.
+std::vector<std::string_view> assembledPieces(const std::string& header,
+                                              const std::vector<const VELT::SectionTexts*>& cases) {
+  const auto& terminators = terminatorLines();
+  std::vector<std::string_view> pieces;
+  pieces.reserve(2 + kSections.size() * (cases.size() + 1));
+  pieces.push_back(header);
+  for (std::size_t k = 0; k < kSections.size(); ++k) {
+    for (const VELT::SectionTexts* c : cases)
+      if (!(*c)[k].empty()) pieces.push_back((*c)[k]);
+    pieces.push_back(terminators[k]);
+  }
+  pieces.push_back(terminators[19]);
+  return pieces;
+}
+
+}  // namespace
+
+std::string VELT::assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
+  const std::string header = headerLines(identity);
+  std::string text;
+  const auto pieces = assembledPieces(header, cases);
+  std::size_t size = 0;
+  for (const auto p : pieces) size += p.size();
+  text.reserve(size);
+  for (const auto p : pieces) text.append(p);
+  return text;
+}
+
+bool VELT::printAssembledPTI33Raw(const std::string& filename, const CaseIdentity* identity,
+                                  const std::vector<const SectionTexts*>& cases) {
+  const std::string header = headerLines(identity);
+  return writeFileAtomically(filename, assembledPieces(header, cases));
 }
 
 std::string VELT::formatPTI33Raw() const {
@@ -295,6 +339,9 @@ std::string VELT::formatPTI33Raw() const {
   return assemblePTI33Raw(vpCaseIdentity.empty() ? nullptr : &vpCaseIdentity.front(), {&sections});
 }
 
-bool VELT::printPTI33Raw(std::string filename) const { return writeFileAtomically(filename, formatPTI33Raw()); }
+bool VELT::printPTI33Raw(std::string filename) const {
+  const SectionTexts sections = formatSections();
+  return printAssembledPTI33Raw(filename, vpCaseIdentity.empty() ? nullptr : &vpCaseIdentity.front(), {&sections});
+}
 
 }  // namespace vavuriv
