@@ -102,6 +102,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
       } else {
         outcome.nextNewBus = base;
       }
+      c.setReporter(nullptr);  // the reporter may not outlive this call
       result.fragments.push_back(outcome);
       if (options.fragmentDone) options.fragmentDone(outcome, c);
     }
