@@ -1,6 +1,7 @@
 #include "raw/tokenizer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <boost/tokenizer.hpp>
 
@@ -20,69 +21,80 @@ constexpr bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
-  out.clear();
-  if (line.empty()) return ScanError::none;
+  out.fields_.clear();
   std::string& s = out.storage_;
-  s.reserve(line.size() + 64);
-
-  const char* p = line.data();
-  const char* const end = p + line.size();
+  if (line.empty()) {
+    s.clear();
+    return ScanError::none;
+  }
+  // The line is copied once and each field is compacted in place: removing quotes and
+  // escape backslashes only ever moves characters to the left, so the write position
+  // never passes the read position, and a field's terminating NUL can take the place
+  // of the comma that ended it. Fields need not be contiguous: each starts where its
+  // text starts in the line.
+  s.assign(line.data(), line.size());
+  s.push_back('\0');
+  char* const b = s.data();
+  const std::size_t n = line.size();
+  std::size_t r = 0;  // read position
   for (;;) {
-    // One field: from p up to an unquoted, unescaped comma or the end of the line.
-    const std::size_t begin = s.size();
+    const std::size_t begin = r;
+    std::size_t w = r;  // write position
     bool inQuotes = false;
-    std::size_t firstQuote = std::string::npos;  // output offset at the first quote
-    std::size_t lastQuote = 0;                    // output offset at the last quote
+    std::size_t firstQuote = std::string::npos;  // offset in the field at the first quote
+    std::size_t lastQuote = 0;                    // offset in the field at the last quote
     bool endedAtComma = false;
-    while (p != end) {
-      const char c = *p;
+    while (r < n) {
+      const char c = b[r];
       if (c == '\\' && escapes) {
-        if (++p == end) return ScanError::endsWithEscape;
-        const char e = *p;
+        if (r + 1 == n) return ScanError::endsWithEscape;
+        const char e = b[r + 1];
         if (e == 'n') {
-          s.push_back('\n');
+          b[w++] = '\n';
         } else if (e == '\'' || e == ',' || e == '\\') {
-          s.push_back(e);
+          b[w++] = e;
         } else {
           return ScanError::unknownEscape;
         }
-        ++p;
+        r += 2;
       } else if (c == ',') {
-        ++p;
+        ++r;
         if (!inQuotes) {
           endedAtComma = true;
           break;
         }
-        s.push_back(c);
+        b[w++] = c;
       } else if (c == '\'') {
-        ++p;
+        ++r;
         inQuotes = !inQuotes;
-        const std::size_t at = s.size() - begin;
+        const std::size_t at = w - begin;
         if (firstQuote == std::string::npos) firstQuote = at;
         lastQuote = at;
       } else {
-        // Copy a run of ordinary characters at once.
-        const char* q = p + 1;
-        while (q != end && *q != ',' && *q != '\'' && *q != '\\') ++q;
-        s.append(p, q);
-        p = q;
+        // A run of ordinary characters, moved only when quotes or escapes came before.
+        std::size_t q = r + 1;
+        while (q < n && b[q] != ',' && b[q] != '\'' && b[q] != '\\') ++q;
+        if (w != r) std::memmove(b + w, b + r, q - r);
+        w += q - r;
+        r = q;
       }
     }
-    const std::size_t length = s.size() - begin;
+    const std::size_t length = w - begin;
     // Text bounds: trim blanks and tabs before the first quote and after the last one.
     const std::size_t leadLimit = firstQuote == std::string::npos ? length : firstQuote;
     std::size_t a = 0;
-    while (a < leadLimit && isBlankOrTab(s[begin + a])) ++a;
-    std::size_t b = length;
+    while (a < leadLimit && isBlankOrTab(b[begin + a])) ++a;
+    std::size_t e = length;
     if (!inQuotes) {
       const std::size_t trailLimit = std::max(a, firstQuote == std::string::npos ? a : lastQuote);
-      while (b > trailLimit && isBlankOrTab(s[begin + b - 1])) --b;
+      while (e > trailLimit && isBlankOrTab(b[begin + e - 1])) --e;
     }
-    s.push_back('\0');
+    b[w] = '\0';
     out.fields_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length),
-                           static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b - a)});
+                           static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(e - a)});
     if (!endedAtComma) break;
-    // A comma at the very end of the line leaves one more, empty, field; the loop makes it.
+    // A comma at the very end of the line leaves one more, empty, field; the loop makes
+    // it, its NUL in the string's own terminating position.
   }
   return ScanError::none;
 }
