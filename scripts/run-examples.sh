@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds, and converts the example fragments of examples/ into out/examples/.
+# Sets up, builds, converts the example fragments of examples/ into out/examples/ and
+# writes the PSLF OPF data of the combined case from the templates of examples/cost_curves.csv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
 mkdir -p out/examples
 build/bin/vavuriv convert -o out/examples examples/north.raw examples/south.raw examples/east.raw
+echo
+build/bin/vavuriv opf --costs examples/cost_curves.csv --seed 1 -o out/examples/Out_combo.opf out/examples/Out_combo.raw
 echo
 echo "Written into out/examples/:"
 ls -l out/examples

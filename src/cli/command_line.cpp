@@ -9,15 +9,16 @@ namespace vavuriv::cli {
 
 namespace {
 
-// Accepts any text that is not a number below 1 (the conversion to int rejects the
-// texts that are not numbers).
+// A first bus number: from 1 to 999997, the largest bus number PSS/E accepts (the
+// conversion to int rejects the texts that are not numbers).
 const CLI::Validator kAtLeastOne(
     [](std::string& text) -> std::string {
       long long n = 0;
-      if (CLI::detail::lexical_cast(text, n) && n < 1) return "must be at least 1, not " + text;
+      if (CLI::detail::lexical_cast(text, n) && (n < 1 || n > 999997))
+        return "must be a bus number from 1 to 999997, not " + text;
       return {};
     },
-    "at least 1");
+    "from 1 to 999997");
 
 constexpr const char* kExamples =
     "Examples:\n"
@@ -60,7 +61,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   opf->add_option("--costs", opfRequest.costs,
                   "Cost-curve templates: a header line, then rows of 19 comma-separated fields")
       ->required()
-      ->check(CLI::ExistingFile)
+      ->check(CLI::ExistingFile.description(""))  // the type name says it already
       ->type_name("FILE");
   opf->add_option("--first-bus", opfRequest.firstBus,
                   "First new bus number of the case (default 10000, which keeps the numbers of a "

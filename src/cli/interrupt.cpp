@@ -33,7 +33,13 @@ void writeToStandardError(const char* text, std::size_t size) {
   }
 }
 
-// Only async-signal-safe calls here.
+// Only async-signal-safe calls in the handlers.
+[[noreturn]] void stopNow() {
+  const char* temporary = temporaryFileInProgress();
+  if (temporary[0] != '\0') ::unlink(temporary);
+  ::_exit(kExitCancelled);
+}
+
 void onInterrupt(int) {
   const int saved = errno;
   if (gInterrupts.fetch_add(1) == 0) {
@@ -43,20 +49,24 @@ void onInterrupt(int) {
     errno = saved;
     return;
   }
-  const char* temporary = temporaryFileInProgress();
-  if (temporary[0] != '\0') ::unlink(temporary);
-  ::_exit(kExitCancelled);
+  stopNow();
 }
 
-}  // namespace
+void onStop(int) { stopNow(); }
 
-void installInterruptHandler() {
+void install(void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = onInterrupt;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, nullptr);
 }
+
+}  // namespace
+
+void installInterruptHandler() { install(onInterrupt); }
+
+void installStopHandler() { install(onStop); }
 
 bool interruptRequested() { return gInterrupts.load() > 0; }
 

@@ -1,12 +1,18 @@
-// Ctrl-C during a conversion. The first SIGINT asks for a cancel (the fragment under
+// Ctrl-C. During a conversion the first SIGINT asks for a cancel (the fragment under
 // way is finished, then the combined case and the table are written); the second ends
 // the process at once with status 130, after removing the temporary file being written.
+// Other commands stop at the first.
 #pragma once
 
 namespace vavuriv::cli {
 
-// Installs the SIGINT handler (with SA_RESTART, so a read from a named pipe goes on).
+// Installs the conversion's SIGINT handler (with SA_RESTART, so a read from a named pipe
+// goes on).
 void installInterruptHandler();
+
+// For a command that has nothing to cancel: Ctrl-C ends the process at once with status
+// 130, after removing the temporary file being written.
+void installStopHandler();
 
 // Whether a Ctrl-C came since the handler was installed. Unlike the library's shared
 // flag, which a conversion clears when it starts, this one is never cleared.

@@ -1,7 +1,6 @@
 // The command line of `vavuriv`: usage errors, help and version.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "cli/child_process.h"
 #include "cli/fragments.h"
@@ -39,18 +38,25 @@ TEST(CommandLine, EveryParseErrorIsAUsageErrorThatWritesNothing) {
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   struct Case {
     std::vector<std::string> args;
-    const char* pattern;
+    std::vector<std::string> inOrder;  // texts the output holds, in this order
   };
   const Case cases[] = {
-      {{"--version"}, "^vavuriv [0-9]+\\.[0-9]+\\.[0-9]+\n$"},
-      {{"--help"}, "convert"},
-      {{"convert", "--help"}, "-o,--output-dir DIR[\\s\\S]*--name-map FILE[\\s\\S]*--quiet"},
+      {{"--version"}, {"vavuriv 0.", "\n"}},
+      // Both subcommands, then an example of each.
+      {{"--help"}, {"\n  convert ", "\n  opf ", "\n  vavuriv convert ", "\n  vavuriv opf --costs "}},
+      {{"convert", "--help"}, {"-o,--output-dir DIR", "--name-map FILE", "--quiet"}},
+      {{"opf", "--help"}, {"--costs FILE REQUIRED", "--first-bus N", "--seed S", "-o,--output OUT"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
+    SCOPED_TRACE(c.args.front());
     const Finished r = runCli(c.args);
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(c.pattern))) << r.out;
+    std::size_t at = 0;
+    for (const std::string& text : c.inOrder) {
+      at = r.out.find(text, at);
+      ASSERT_NE(at, std::string::npos) << text << " in\n" << r.out;
+      at += text.size();
+    }
     EXPECT_EQ(r.err, "");
   }
 }
