@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <regex>
 
 #include "cli/child_process.h"
 #include "cli/fragments.h"
@@ -16,6 +15,16 @@
 
 namespace vavuriv::test {
 namespace {
+
+// A progress line with its elapsed time (", 12.3 s" at its end) as ", # s".
+std::string withoutSeconds(const std::string& line) {
+  const std::size_t end = line.rfind(" s");
+  const std::size_t start = end == std::string::npos ? std::string::npos : line.rfind(", ", end);
+  if (start == std::string::npos) return line;
+  const std::string number = line.substr(start + 2, end - start - 2);
+  if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return line;
+  return line.substr(0, start + 2) + "#" + line.substr(end);
+}
 
 namespace fs = std::filesystem;
 
@@ -114,12 +123,12 @@ TEST(Convert, NameMapListsEveryBusRecordWithItsOriginalName) {
 TEST(Convert, ProgressIsOneLinePerFragmentUnlessQuiet) {
   struct Case {
     bool quiet;
-    std::vector<std::string> lines;  // patterns
+    std::vector<std::string> lines;  // elapsed times as "#"
   };
   const Case cases[] = {
       {false,
-       {"fragment 1 of 3: a\\.raw, 2 buses, [0-9]+\\.[0-9] s", "fragment 2 of 3: missing\\.raw, could not be read, [0-9]+\\.[0-9] s",
-        "fragment 3 of 3: b\\.raw, 1 bus, [0-9]+\\.[0-9] s"}},
+       {"fragment 1 of 3: a.raw, 2 buses, # s", "fragment 2 of 3: missing.raw, could not be read, # s",
+        "fragment 3 of 3: b.raw, 1 bus, # s"}},
       {true, {}},
   };
   for (const Case& c : cases) {
@@ -133,7 +142,7 @@ TEST(Convert, ProgressIsOneLinePerFragmentUnlessQuiet) {
     const std::vector<std::string> lines = errorLines(r);
     ASSERT_EQ(lines.size(), c.lines.size()) << r.err;
     for (std::size_t k = 0; k < lines.size(); ++k)
-      EXPECT_TRUE(std::regex_match(lines[k], std::regex(c.lines[k]))) << lines[k];
+      EXPECT_EQ(withoutSeconds(lines[k]), c.lines[k]);
     EXPECT_NE(r.out.find("Fragments: 2 converted, 1 failed (of 3)\n"), std::string::npos) << r.out;
   }
 }
@@ -161,8 +170,19 @@ TEST(Convert, ProgressOnATerminalRewritesOneLine) {
   ::close(master);
 
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_TRUE(std::regex_match(terminal, std::regex("\rfragment 1 of 2: a\\.raw, 2 buses, [0-9.]+ s"
-                                                    "\rfragment 2 of 2: b\\.raw, 2 buses, [0-9.]+ s *\n")))
+  // Each fragment rewrites the line after a carriage return; the last is padded with
+  // blanks over the longer line before it and ended.
+  ASSERT_GE(terminal.size(), 2u);
+  EXPECT_EQ(terminal.back(), '\n');
+  std::vector<std::string> shown;
+  for (std::size_t at = terminal.find('\r'); at != std::string::npos;) {
+    const std::size_t next = terminal.find('\r', at + 1);
+    std::string part = terminal.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+    part.erase(part.find_last_not_of(" \n") + 1);
+    shown.push_back(withoutSeconds(part));
+    at = next;
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"fragment 1 of 2: a.raw, 2 buses, # s", "fragment 2 of 2: b.raw, 2 buses, # s"}))
       << terminal;
 }
 
