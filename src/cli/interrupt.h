@@ -1,13 +1,14 @@
 // Ctrl-C. During a conversion the first SIGINT asks for a cancel (the fragment under
 // way is finished, then the combined case and the table are written); the second ends
 // the process at once with status 130, after removing the temporary file being written.
-// Other commands stop at the first.
+// Other commands stop at the first. On Windows the same holds for Ctrl-C and Ctrl-Break
+// of the console (a console control handler).
 #pragma once
 
 namespace vavuriv::cli {
 
 // Installs the conversion's SIGINT handler (with SA_RESTART, so a read from a named pipe
-// goes on).
+// goes on; on Windows the console control handler).
 void installInterruptHandler();
 
 // For a command that has nothing to cancel: Ctrl-C ends the process at once with status

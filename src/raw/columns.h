@@ -118,7 +118,7 @@ void readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
     if (at < f.size()) {
       switch (c.conv) {
         case Conv::integer: rec.*c.ip = toInt(f.cstr(at)); break;
-        case Conv::real: rec.*c.dp = toDouble(f.cstr(at)); break;
+        case Conv::real: rec.*c.dp = toDouble(f.cstr(at), f.length(at)); break;
         case Conv::text: rec.*c.sp = quoted(f.text(at)); break;
         case Conv::bus: {
           int v = toInt(f.cstr(at));

@@ -35,7 +35,9 @@ int toInt(const char* p) {
   return -acc > INT_MAX ? INT_MAX : static_cast<int>(-acc);
 }
 
-double toDouble(const char* text) {
+double toDouble(const char* text) { return toDouble(text, std::strlen(text)); }
+
+double toDouble(const char* text, std::size_t length) {
   const char* p = text;
   while (isCSpace(*p)) ++p;
   const char* digits = p;
@@ -47,7 +49,7 @@ double toDouble(const char* text) {
                                           : (digits[0] == '.' && isDigit(digits[1]));
   if (decimal) {
     double value = 0.0;
-    const char* end = digits + std::strlen(digits);
+    const char* end = text + length;
     const auto result = std::from_chars(digits, end, value, std::chars_format::general);
     if (result.ec == std::errc{}) return *p == '-' ? -value : value;
   }
@@ -93,17 +95,32 @@ void appendFixed6Small(std::string& out, double value) {
   }
   char buffer[32];  // sign, ten integer digits, the point, six decimals
   char* p = buffer + sizeof buffer;
-  std::uint64_t fraction = micro % 1000000;
-  for (int k = 0; k < 6; ++k) {
-    *--p = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
+  // Two digits at a time from a table of the hundred pairs.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::uint32_t fraction = static_cast<std::uint32_t>(micro % 1000000);
+  for (int k = 0; k < 3; ++k) {
+    const std::uint32_t pair = fraction % 100;
+    fraction /= 100;
+    *--p = kPairs[2 * pair + 1];
+    *--p = kPairs[2 * pair];
   }
   *--p = '.';
   std::uint64_t whole = micro / 1000000;
-  do {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
+  while (whole >= 100) {
+    const std::uint64_t pair = whole % 100;
+    whole /= 100;
+    *--p = kPairs[2 * pair + 1];
+    *--p = kPairs[2 * pair];
+  }
+  if (whole >= 10) {
+    *--p = kPairs[2 * whole + 1];
+    *--p = kPairs[2 * whole];
+  } else {
+    *--p = static_cast<char>('0' + whole);
+  }
   if (negative) *--p = '-';
   out.append(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
 }

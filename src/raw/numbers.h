@@ -15,6 +15,9 @@ namespace vavuriv {
 
 int toInt(const char* text);
 double toDouble(const char* text);
+// The same for a text of known length that is followed by a NUL (as FieldList gives
+// them), which saves finding its end.
+double toDouble(const char* text, std::size_t length);
 
 void appendInt(std::string& out, int value);
 void appendDouble(std::string& out, double value);

@@ -1,6 +1,7 @@
 #include "raw/tokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <boost/tokenizer.hpp>
@@ -18,7 +19,32 @@ std::string_view scanErrorText(ScanError e) {
 
 namespace {
 constexpr bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// The characters that end a run of ordinary ones: comma, quote, backslash.
+constexpr std::array<bool, 256> kStopsRun = [] {
+  std::array<bool, 256> t{};
+  t[static_cast<unsigned char>(',')] = true;
+  t[static_cast<unsigned char>('\'')] = true;
+  t[static_cast<unsigned char>('\\')] = true;
+  return t;
+}();
 }  // namespace
+
+std::string_view FieldList::text(std::size_t k) const {
+  const Field& f = fields_[k];
+  const char* const t = storage_.data() + f.begin;
+  // Trim blanks and tabs before the first quote and, unless the field ends inside an
+  // open quote, after the last one; without quotes, around the whole field.
+  const std::size_t leadLimit = f.firstQuote == kNoQuote ? f.length : f.firstQuote;
+  std::size_t a = 0;
+  while (a < leadLimit && isBlankOrTab(t[a])) ++a;
+  std::size_t e = f.length;
+  if (!f.endsInQuotes) {
+    const std::size_t trailLimit = std::max<std::size_t>(a, f.firstQuote == kNoQuote ? a : f.lastQuote);
+    while (e > trailLimit && isBlankOrTab(t[e - 1])) --e;
+  }
+  return {t + a, e - a};
+}
 
 ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
   out.fields_.clear();
@@ -73,25 +99,18 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
       } else {
         // A run of ordinary characters, moved only when quotes or escapes came before.
         std::size_t q = r + 1;
-        while (q < n && b[q] != ',' && b[q] != '\'' && b[q] != '\\') ++q;
+        while (q < n && !kStopsRun[static_cast<unsigned char>(b[q])]) ++q;
         if (w != r) std::memmove(b + w, b + r, q - r);
         w += q - r;
         r = q;
       }
     }
     const std::size_t length = w - begin;
-    // Text bounds: trim blanks and tabs before the first quote and after the last one.
-    const std::size_t leadLimit = firstQuote == std::string::npos ? length : firstQuote;
-    std::size_t a = 0;
-    while (a < leadLimit && isBlankOrTab(b[begin + a])) ++a;
-    std::size_t e = length;
-    if (!inQuotes) {
-      const std::size_t trailLimit = std::max(a, firstQuote == std::string::npos ? a : lastQuote);
-      while (e > trailLimit && isBlankOrTab(b[begin + e - 1])) --e;
-    }
     b[w] = '\0';
     out.fields_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length),
-                           static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(e - a)});
+                           firstQuote == std::string::npos ? FieldList::kNoQuote
+                                                           : static_cast<std::uint32_t>(firstQuote),
+                           static_cast<std::uint32_t>(lastQuote), inQuotes});
     if (!endedAtComma) break;
     // A comma at the very end of the line leaves one more, empty, field; the loop makes
     // it, its NUL in the string's own terminating position.

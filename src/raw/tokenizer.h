@@ -33,12 +33,12 @@ class FieldList {
   }
   // NUL-terminated view of raw(k), for the number conversions.
   const char* cstr(std::size_t k) const { return storage_.data() + fields_[k].begin; }
+  std::size_t length(std::size_t k) const { return fields_[k].length; }
   // The field as a text value: blanks and tabs before its first quote and after its
   // last quote (unless the field ends inside quotes) are dropped; a field without
   // quotes loses its leading and trailing blanks and tabs. Inside text is kept.
-  std::string_view text(std::size_t k) const {
-    return {storage_.data() + fields_[k].begin + fields_[k].textBegin, fields_[k].textLength};
-  }
+  // Worked out when asked: only text columns need it.
+  std::string_view text(std::size_t k) const;
   void clear() {
     storage_.clear();
     fields_.clear();
@@ -49,9 +49,11 @@ class FieldList {
   struct Field {
     std::uint32_t begin;
     std::uint32_t length;
-    std::uint32_t textBegin;  // relative to begin
-    std::uint32_t textLength;
+    std::uint32_t firstQuote;  // offset in the field at its first quote; kNoQuote without one
+    std::uint32_t lastQuote;   // offset in the field at its last quote
+    bool endsInQuotes;         // the line ended inside an open quote
   };
+  static constexpr std::uint32_t kNoQuote = 0xFFFFFFFFu;
   std::string storage_;
   std::vector<Field> fields_;
 };
