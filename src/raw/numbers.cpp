@@ -48,6 +48,47 @@ double toDouble(const char* text, std::size_t length) {
   const bool decimal = isDigit(digits[0]) ? !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
                                           : (digits[0] == '.' && isDigit(digits[1]));
   if (decimal) {
+    // Most fields are short decimals: up to 19 digits and a small power of ten. Their
+    // digits make an exact integer below 2^53 and the power of ten is exact up to
+    // 10^22, so one multiplication or division rounds once, as strtod rounds.
+    {
+      const char* q = digits;
+      std::uint64_t m = 0;
+      int nd = 0;
+      int exp10 = 0;
+      while (isDigit(*q)) {
+        m = m * 10 + static_cast<unsigned>(*q++ - '0');
+        ++nd;
+      }
+      if (*q == '.') {
+        ++q;
+        while (isDigit(*q) && nd <= 19) {
+          m = m * 10 + static_cast<unsigned>(*q++ - '0');
+          ++nd;
+          --exp10;
+        }
+      }
+      if ((*q == 'e' || *q == 'E') && nd <= 19) {
+        const char* x = q + 1;
+        bool negativeExponent = false;
+        if (*x == '+' || *x == '-') negativeExponent = *x++ == '-';
+        if (isDigit(*x)) {
+          int e = 0;
+          while (isDigit(*x)) {
+            if (e < 100000) e = e * 10 + (*x - '0');
+            ++x;
+          }
+          exp10 += negativeExponent ? -e : e;
+        }
+      }
+      static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      if (nd <= 19 && m <= (std::uint64_t{1} << 53) && exp10 >= -22 && exp10 <= 22) {
+        double value = static_cast<double>(m);
+        value = exp10 < 0 ? value / kPowers[-exp10] : value * kPowers[exp10];
+        return *p == '-' ? -value : value;
+      }
+    }
     double value = 0.0;
     const char* end = text + length;
     const auto result = std::from_chars(digits, end, value, std::chars_format::general);
