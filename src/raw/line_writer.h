@@ -1,7 +1,10 @@
 // The line writer: every output line of the system is made here, into one growing
-// buffer that holds the whole file. It writes the field separators and the line ends,
-// and cannot overflow: a line is as long as its fields need.
+// buffer that holds the whole text. It writes the field separators and the line ends,
+// and cannot overflow: before each piece it makes room for the longest text that piece
+// can have, and numbers are formatted straight into the buffer.
 #pragma once
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,43 +24,68 @@ class LineWriter {
   explicit LineWriter(std::string_view separator = ",\t") : separator_(separator) {}
 
   void field(int value) {
-    next();
-    appendInt(out_, value);
+    char* p = room(separator_.size() + kMaxIntChars);
+    p = next(p);
+    used_ = static_cast<std::size_t>(formatInt(p, value) - out_.data());
   }
   void field(double value) {
-    next();
-    appendDouble(out_, value);
+    char* p = room(separator_.size() + kMaxDoubleChars);
+    p = next(p);
+    used_ = static_cast<std::size_t>(formatDouble(p, value) - out_.data());
   }
   void field(std::string_view text) {
-    next();
-    out_.append(text);
+    char* p = room(separator_.size() + text.size());
+    p = next(p);
+    put(p, text);
   }
   // Starts a field whose text follows with append().
-  void beginField() { next(); }
+  void beginField() { used_ = static_cast<std::size_t>(next(room(separator_.size())) - out_.data()); }
   // Appends text to the current field, without a separator.
-  void append(std::string_view text) { out_.append(text); }
-  void appendNumber(int value) { appendInt(out_, value); }
-  void appendNumber(double value) { appendDouble(out_, value); }
+  void append(std::string_view text) { put(room(text.size()), text); }
+  void appendNumber(int value) { used_ = static_cast<std::size_t>(formatInt(room(kMaxIntChars), value) - out_.data()); }
+  void appendNumber(double value) {
+    used_ = static_cast<std::size_t>(formatDouble(room(kMaxDoubleChars), value) - out_.data());
+  }
 
   void endLine() {
-    out_.append(kLineEnd);
+    put(room(kLineEnd.size()), kLineEnd);
     fieldsInLine_ = 0;
   }
   // A whole line of fixed text (terminators, titles, keywords).
   void line(std::string_view text) {
-    out_.append(text);
+    append(text);
     endLine();
   }
 
-  const std::string& data() const { return out_; }
-  std::string& data() { return out_; }
-  void reserve(std::size_t n) { out_.reserve(n); }
+  // The text written so far.
+  std::string& data() {
+    out_.resize(used_);
+    return out_;
+  }
+  void reserve(std::size_t n) {
+    if (out_.size() < n) out_.resize(n);
+  }
 
  private:
-  void next() {
-    if (fieldsInLine_++ != 0) out_.append(separator_);
+  // Room for `n` more characters after the text; returns where they go.
+  char* room(std::size_t n) {
+    if (out_.size() < used_ + n) out_.resize(std::max(2 * out_.size(), used_ + n + 4096));
+    return out_.data() + used_;
   }
-  std::string out_;
+  char* next(char* p) {
+    if (fieldsInLine_++ != 0) {
+      std::memcpy(p, separator_.data(), separator_.size());
+      p += separator_.size();
+    }
+    return p;
+  }
+  void put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    used_ = static_cast<std::size_t>(p - out_.data()) + text.size();
+  }
+
+  std::string out_;  // its size is the room; the text is its first used_ characters
+  std::size_t used_ = 0;
   std::string_view separator_;
   int fieldsInLine_ = 0;
 };

@@ -97,11 +97,9 @@ double toDouble(const char* text, std::size_t length) {
   return std::strtod(text, nullptr);
 }
 
-void appendInt(std::string& out, int value) {
-  char buffer[16];  // "-2147483648" is 11 characters
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
+static_assert(kMaxDoubleChars >= 1 + (DBL_MAX_10_EXP + 1) + 1 + 6, "room for -DBL_MAX with six decimals");
+
+char* formatInt(char* out, int value) { return std::to_chars(out, out + kMaxIntChars, value).ptr; }
 
 #if defined(__SIZEOF_INT128__)
 namespace {
@@ -110,7 +108,7 @@ namespace {
 // 2^53, so value * 10^6 = M * 15625 * 2^(E + 6), and E + 6 is negative in this range.
 // The integer M * 15625 (below 2^67) is shifted right with rounding to nearest, ties to
 // even, as printf rounds the exact value.
-void appendFixed6Small(std::string& out, double value) {
+char* formatFixed6Small(char* out, double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const bool negative = (bits >> 63) != 0;
@@ -134,8 +132,13 @@ void appendFixed6Small(std::string& out, double value) {
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
     micro = static_cast<std::uint64_t>(q);
   }
-  char buffer[32];  // sign, ten integer digits, the point, six decimals
-  char* p = buffer + sizeof buffer;
+  // Written from the right: the integer part has at most ten digits here.
+  std::uint64_t whole = micro / 1000000;
+  int digits = 1;
+  for (std::uint64_t w = whole; w >= 10; w /= 10) ++digits;
+  if (negative) *out++ = '-';
+  char* p = out + digits + 7;  // the end: digits, the point, six decimals
+  char* const end = p;
   // Two digits at a time from a table of the hundred pairs.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -149,7 +152,6 @@ void appendFixed6Small(std::string& out, double value) {
     *--p = kPairs[2 * pair];
   }
   *--p = '.';
-  std::uint64_t whole = micro / 1000000;
   while (whole >= 100) {
     const std::uint64_t pair = whole % 100;
     whole /= 100;
@@ -162,32 +164,34 @@ void appendFixed6Small(std::string& out, double value) {
   } else {
     *--p = static_cast<char>('0' + whole);
   }
-  if (negative) *--p = '-';
-  out.append(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
+  return end;
 }
 
 }  // namespace
 #endif
 
-void appendDouble(std::string& out, double value) {
+char* formatDouble(char* out, double value) {
   if (!std::isfinite(value)) {
     // printf writes "inf", "-inf", "nan" and "-nan"; to_chars's spelling of NaN differs
     // between libraries, so these four are written here.
-    if (std::signbit(value)) out.push_back('-');
-    out.append(std::isnan(value) ? "nan" : "inf");
-    return;
+    if (std::signbit(value)) *out++ = '-';
+    std::memcpy(out, std::isnan(value) ? "nan" : "inf", 3);
+    return out + 3;
   }
 #if defined(__SIZEOF_INT128__)
-  if (std::fabs(value) < 4294967296.0) {
-    appendFixed6Small(out, value);
-    return;
-  }
+  if (std::fabs(value) < 4294967296.0) return formatFixed6Small(out, value);
 #endif
-  // DBL_MAX in fixed notation has 309 integer digits; with a sign, the point and six
-  // decimals a line needs at most 317 characters.
-  char buffer[DBL_MAX_10_EXP + 1 + 1 + 1 + 6 + 8];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  out.append(buffer, result.ptr);
+  return std::to_chars(out, out + kMaxDoubleChars, value, std::chars_format::fixed, 6).ptr;
+}
+
+void appendInt(std::string& out, int value) {
+  char buffer[kMaxIntChars];
+  out.append(buffer, static_cast<std::size_t>(formatInt(buffer, value) - buffer));
+}
+
+void appendDouble(std::string& out, double value) {
+  char buffer[kMaxDoubleChars];
+  out.append(buffer, static_cast<std::size_t>(formatDouble(buffer, value) - buffer));
 }
 
 }  // namespace vavuriv

@@ -9,6 +9,7 @@
 // appendInt and appendDouble write what printf's "%d" and "%f" write, on every
 // platform ("-nan" for a negative NaN, as glibc prints it).
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace vavuriv {
@@ -18,6 +19,16 @@ double toDouble(const char* text);
 // The same for a text of known length that is followed by a NUL (as FieldList gives
 // them), which saves finding its end.
 double toDouble(const char* text, std::size_t length);
+
+// Room that formatInt and formatDouble may need: "-2147483648" is 11 characters; DBL_MAX
+// in fixed notation has 309 integer digits, and with a sign, the point and six decimals
+// a double needs at most 317.
+inline constexpr std::size_t kMaxIntChars = 11;
+inline constexpr std::size_t kMaxDoubleChars = 320;
+
+// Write the text at `out` (which has room for it) and return the end.
+char* formatInt(char* out, int value);
+char* formatDouble(char* out, double value);
 
 void appendInt(std::string& out, int value);
 void appendDouble(std::string& out, double value);
