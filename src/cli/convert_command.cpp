@@ -34,8 +34,9 @@ void writeOutput(std::string_view text) {
 // Creates the output folder and its parents when missing.
 bool makeOutputFolder(const std::string& folder) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!ec && std::filesystem::is_directory(folder, ec)) return true;
+  const std::filesystem::path native = nativePath(folder);
+  std::filesystem::create_directories(native, ec);
+  if (!ec && std::filesystem::is_directory(native, ec)) return true;
   const std::string reason = ec ? ec.message() : std::string("not a folder");
   writeError("vavuriv: cannot create the output folder " + folder + ": " + reason + "\n");
   return false;

@@ -8,6 +8,11 @@
 #include <system_error>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #include <process.h>
 #define VAVURIV_GETPID _getpid
 #else
@@ -38,10 +43,23 @@ void clearTempInProgress() { gTempActive.store(false); }
 
 const char* temporaryFileInProgress() { return gTempActive.load() ? gTempPath : ""; }
 
+std::filesystem::path nativePath(std::string_view name) {
+#ifdef _WIN32
+  const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  const int size = static_cast<int>(name.size());
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(codePage, 0, name.data(), size, nullptr, 0)), L'\0');
+  if (!wide.empty()) MultiByteToWideChar(codePage, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
+  return std::filesystem::path(std::move(wide));
+#else
+  return std::filesystem::path(name);
+#endif
+}
+
 OpenResult readWholeFile(const std::string& path, std::string& content) {
   content.clear();
   std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
+  const std::filesystem::path native = nativePath(path);
+  const auto status = std::filesystem::status(native, ec);
   if (ec) return OpenResult::cannotOpen;
   const auto type = status.type();
   if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::fifo)
@@ -52,7 +70,7 @@ OpenResult readWholeFile(const std::string& path, std::string& content) {
   if (type == std::filesystem::file_type::regular) {
     // Read straight into the text, sized from the file; a file that grows meanwhile
     // is read on below.
-    const auto size = std::filesystem::file_size(path, ec);
+    const auto size = std::filesystem::file_size(native, ec);
     if (!ec && size > 0) {
       content.resize(static_cast<std::size_t>(size));
       content.resize(std::fread(content.data(), 1, content.size(), f));
@@ -89,8 +107,9 @@ bool writeFileAtomically(const std::string& path, std::span<const std::string_vi
   ok = (std::fclose(f) == 0) && ok;
   if (ok) {
     std::error_code ec;
-    // std::filesystem::rename replaces an existing file on every platform.
-    std::filesystem::rename(temp, path, ec);
+    // std::filesystem::rename replaces an existing file on every platform (on Windows
+    // MoveFileEx with MOVEFILE_REPLACE_EXISTING; std::rename fails there).
+    std::filesystem::rename(nativePath(temp), nativePath(path), ec);
     ok = !ec;
   }
   if (!ok) std::remove(temp.c_str());

@@ -1,5 +1,6 @@
 // Whole-file input and output.
 #pragma once
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -7,6 +8,13 @@
 namespace vavuriv {
 
 enum class OpenResult { ok, cannotOpen, notAFile };
+
+// The file-system path of a narrow (8-bit) file name, naming the file that the C
+// library's fopen opens under that name. On Windows the name is text of the ANSI code
+// page (of the OEM code page after SetFileApisToOEM), as for every narrow Windows
+// function; std::filesystem::path would read its bytes otherwise. Elsewhere the bytes
+// are the name.
+std::filesystem::path nativePath(std::string_view name);
 
 // Reads the whole of a regular file or a named pipe into `content`. A directory,
 // a device or anything else that is not a readable file gives notAFile or cannotOpen.

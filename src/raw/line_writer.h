@@ -3,7 +3,6 @@
 // and cannot overflow: before each piece it makes room for the longest text that piece
 // can have, and numbers are formatted straight into the buffer.
 #pragma once
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -62,14 +61,15 @@ class LineWriter {
     out_.resize(used_);
     return out_;
   }
-  void reserve(std::size_t n) {
-    if (out_.size() < n) out_.resize(n);
-  }
+  // Capacity for `n` characters in all (untouched until written).
+  void reserve(std::size_t n) { out_.reserve(n); }
 
  private:
-  // Room for `n` more characters after the text; returns where they go.
+  // Room for `n` more characters after the text; returns where they go. The room is
+  // made a few kilobytes at a time (the string's capacity grows geometrically by
+  // itself), so only what is about to be written is ever touched.
   char* room(std::size_t n) {
-    if (out_.size() < used_ + n) out_.resize(std::max(2 * out_.size(), used_ + n + 4096));
+    if (out_.size() < used_ + n) out_.resize(used_ + n + 4096);
     return out_.data() + used_;
   }
   char* next(char* p) {

@@ -7,7 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <process.h>
+#define VAVURIV_TEST_GETPID _getpid
+#else
 #include <unistd.h>
+#define VAVURIV_TEST_GETPID getpid
+#endif
 
 #include "raw/line_writer.h"
 
@@ -18,9 +24,16 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   path_ = fs::temp_directory_path() /
-          ("vavuriv-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+          ("vavuriv-test-" + std::to_string(VAVURIV_TEST_GETPID()) + "-" + std::to_string(counter.fetch_add(1)));
   fs::remove_all(path_);
   fs::create_directories(path_);
+}
+
+std::string TempDir::file(std::string_view name) const {
+  std::string s = path_.string();
+  s += static_cast<char>(fs::path::preferred_separator);
+  s += name;
+  return s;
 }
 
 TempDir::~TempDir() {
@@ -139,19 +152,25 @@ std::string withPlatformLineEnds(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
+namespace {
+std::vector<std::string> splitAt(std::string_view text, std::string_view lineEnd) {
   std::vector<std::string> lines;
   while (!text.empty()) {
-    const std::size_t lf = text.find('\n');
-    lines.emplace_back(text.substr(0, lf));
-    if (lf == std::string_view::npos) break;
-    text.remove_prefix(lf + 1);
+    const std::size_t end = text.find(lineEnd);
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + lineEnd.size());
   }
   return lines;
 }
+}  // namespace
+
+std::vector<std::string> splitLines(std::string_view text) { return splitAt(text, "\n"); }
+
+std::vector<std::string> writtenLines(std::string_view text) { return splitAt(text, kLineEnd); }
 
 std::vector<std::string> writtenSection(const std::string& rawText, int section) {
-  const auto lines = splitLines(rawText);
+  const auto lines = writtenLines(rawText);
   std::vector<std::string> out;
   int current = 0;
   for (std::size_t k = 3; k < lines.size(); ++k) {

@@ -18,7 +18,9 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  std::string file(std::string_view name) const { return (path_ / name).string(); }
+  // The narrow name of NAME in the folder: NAME's bytes as they are (on Windows a
+  // std::filesystem::path would read them differently from the narrow functions).
+  std::string file(std::string_view name) const;
 
  private:
   std::filesystem::path path_;
@@ -70,5 +72,7 @@ std::string withPlatformLineEnds(std::string_view text);
 
 // Splits text at "\n".
 std::vector<std::string> splitLines(std::string_view text);
+// The lines of a text that the system wrote, split at the platform's line ends.
+std::vector<std::string> writtenLines(std::string_view text);
 
 }  // namespace vavuriv::test

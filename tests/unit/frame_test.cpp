@@ -239,9 +239,9 @@ TEST(FrameWriter, EmptyCaseIsHeaderTerminatorsAndQ) {
       "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA\n"
       "0 / END OF INDUCTION MACHINE DATA\n"
       "Q\n";
-  EXPECT_EQ(writeRaw(c), expected);
+  EXPECT_EQ(writeRaw(c), test::withPlatformLineEnds(expected));
   // A container into which nothing was read gets the default case identification.
-  EXPECT_EQ(splitLines(writeRaw(VELT()))[0], "0,\t100.000000,\t33,\t0,\t0,\t60.000000");
+  EXPECT_EQ(test::writtenLines(writeRaw(VELT()))[0], "0,\t100.000000,\t33,\t0,\t0,\t60.000000");
 }
 
 TEST(FrameWriter, OwnOutputReadsBackTheSameIncludingImpedanceTables) {

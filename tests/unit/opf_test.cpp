@@ -321,7 +321,7 @@ TEST(OpfPslfFile, SmallCaseMatchesTheHandWrittenGolden) {
 }
 
 TEST(OpfPslfFile, EmptySectionsFollowEachOther) {
-  const auto lines = test::splitLines(VELT().formatPSLFGenCost());
+  const auto lines = test::writtenLines(VELT().formatPSLFGenCost());
   EXPECT_EQ(lines, std::vector<std::string>({"# OPF data Fri May 26 11:11:11 2017", " ", "bus", "generator",
                                              "linear incremental heat curve", "cubic heat curve", "load", "svd",
                                              "branch", "transformer", "end"}));
@@ -332,7 +332,7 @@ TEST(OpfPslfFile, ElementsOnBusesNotInTheCaseGetAnEmptyNameAndKvZero) {
   CapturedMessages m;
   VELT copy = c;
   copy.setReporter(&m.reporter);
-  const auto lines = test::splitLines(copy.formatPSLFGenCost());
+  const auto lines = test::writtenLines(copy.formatPSLFGenCost());
   EXPECT_EQ(lines[8], "5\t\"\"\t0.000000\t\"L1\"\t:\t1");
   EXPECT_EQ(lines[11], "10000\t\"BUS10000\"\t138.000000\t6\t\"\"\t0.000000\t\"C1\"\t1\t:\t1\t0\t1000.000000");
   EXPECT_EQ(lines[13], "7\t\"\"\t0.000000\t10000\t\"BUS10000\"\t138.000000\t\"T1\"\t:\t1\t0\t1000.000000\t1");
@@ -345,7 +345,7 @@ TEST(OpfPslfFile, QuoteCleanUpRemovesAtMostTwoQuotes) {
   c.setVpBus(0, {Bus{1, "'O'HARE'", 1, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9},
                  Bus{2, "'ONE", 1, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9},
                  Bus{3, "NONE", 1, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9}});
-  const auto lines = test::splitLines(c.formatPSLFGenCost());
+  const auto lines = test::writtenLines(c.formatPSLFGenCost());
   EXPECT_EQ(lines[3], "1\t\"OHARE'\"\t1.000000\t:\t1");
   EXPECT_EQ(lines[4], "2\t\"ONE\"\t1.000000\t:\t1");
   EXPECT_EQ(lines[5], "3\t\"NONE\"\t1.000000\t:\t1");

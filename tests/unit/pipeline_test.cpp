@@ -7,6 +7,7 @@
 
 #include "driver/pipeline.h"
 #include "driver/vavuriv.h"
+#include "raw/file_io.h"
 #include "support/test_support.h"
 
 namespace vavuriv {
@@ -14,8 +15,10 @@ namespace {
 
 using test::rawCase;
 using test::readFile;
+using test::readRaw;
 using test::TempDir;
 using test::writeFile;
+using test::writeRaw;
 
 constexpr const char* kTableHeader = "Input Fragment, Original Bus Number, New Assigned Bus Number\n";
 
@@ -69,8 +72,9 @@ const std::string kSouth = rawCase({"7,'X',69.0\n101,'Y',69.0", "", "", "", "7,1
 TEST(Pipeline, OneRunningNumberingOverAllFragments) {
   Conversion r;
   r.convert({{"north.raw", kNorth.c_str()}, {"south.raw", kSouth.c_str()}});
-  EXPECT_EQ(r.file("Out_global_mapper.csv"),
-            std::string(kTableHeader) + "1,101,10000\n1,102,10001\n1,103,10002\n2,7,10003\n2,101,10004\n");
+  EXPECT_EQ(r.file("Out_global_mapper.csv"), test::withPlatformLineEnds(std::string(kTableHeader) +
+                                                                          "1,101,10000\n1,102,10001\n1,103,10002\n"
+                                                                          "2,7,10003\n2,101,10004\n"));
   EXPECT_EQ(convertedFileCounter().load(), 2);
   EXPECT_EQ(r.result.nextNewBus, 10005);
   // A branch of fragment 2 to a bus defined only in fragment 1 keeps its original number.
@@ -92,15 +96,16 @@ TEST(Pipeline, FragmentThatCannotBeReadIsPassedOver) {
   EXPECT_EQ(convertedFileCounter().load(), 2);
   EXPECT_EQ(test::listFolder(r.out()), (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_north.raw",
                                                                   "Out_fragment_3_south.raw", "Out_global_mapper.csv"}));
-  EXPECT_EQ(r.file("Out_global_mapper.csv"),
-            std::string(kTableHeader) + "1,101,10000\n1,102,10001\n1,103,10002\n3,7,10003\n3,101,10004\n");
+  EXPECT_EQ(r.file("Out_global_mapper.csv"), test::withPlatformLineEnds(std::string(kTableHeader) +
+                                                                          "1,101,10000\n1,102,10001\n1,103,10002\n"
+                                                                          "3,7,10003\n3,101,10004\n"));
   EXPECT_EQ(r.messages.lines, std::vector<std::string>({"Failed to open PTI33 raw file: " + r.dir.file("gone.raw")}));
 }
 
 TEST(Pipeline, CombinedCaseWithoutAFirstFragmentGetsTheDefaultIdentification) {
   Conversion r;
   r.convert({{"gone.raw", nullptr}, {"south.raw", kSouth.c_str()}});
-  EXPECT_EQ(test::splitLines(r.file("Out_combo.raw"))[0], "0,\t100.000000,\t33,\t0,\t0,\t60.000000");
+  EXPECT_EQ(test::writtenLines(r.file("Out_combo.raw"))[0], "0,\t100.000000,\t33,\t0,\t0,\t60.000000");
   EXPECT_EQ(test::writtenSection(r.file("Out_combo.raw"), 0).size(), 2u);
 }
 
@@ -136,6 +141,43 @@ TEST(Pipeline, OutputsThatCannotBeWrittenAreReportedToTheCallerOnly) {
   EXPECT_FALSE(test::exists(r.dir.file("no-such-folder")));
 }
 
+// Names are narrow text, used as given: blanks and letters outside ASCII in a fragment's
+// name and in the output folder. (The letters are UTF-8 here; Windows reads the same
+// bytes as text of its ANSI code page, and the files get the names of that text.)
+TEST(Pipeline, NamesWithBlanksAndLettersOutsideAscii) {
+  struct Case {
+    const char* fragment;
+    const char* folder;
+    const char* output;
+  } cases[] = {
+      {"north east.raw", "out put", "Out_fragment_1_north east.raw"},
+      {"nörd.raw", "ütgång", "Out_fragment_1_nörd.raw"},
+      {"Ñandú sur.raw", "salida ñ é", "Out_fragment_1_Ñandú sur.raw"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.fragment);
+    TempDir dir;
+    const std::string fragment = dir.file(k.fragment), out = dir.file(k.folder);
+    writeFile(nativePath(fragment), kNorth);
+    std::filesystem::create_directory(nativePath(out));
+    test::CapturedMessages messages;
+    ConversionOptions options;
+    options.reporter = &messages.reporter;
+    const ConversionResult result = runConversion({fragment.c_str()}, out, options);
+    EXPECT_TRUE(messages.lines.empty());
+    ASSERT_EQ(result.fragments.size(), 1u);
+    EXPECT_TRUE(result.fragments[0].read);
+    EXPECT_TRUE(result.fragments[0].written);
+    EXPECT_EQ(result.fragments[0].outputPath, outputPath(out, k.output));
+    // The three files and nothing else (no temporary file left behind).
+    const auto entries = std::filesystem::directory_iterator(nativePath(out));
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 3);
+    EXPECT_EQ(readFile(nativePath(result.fragments[0].outputPath)), writeRaw(readRaw(kNorth)));
+    EXPECT_TRUE(test::exists(nativePath(result.combinedPath)));
+    EXPECT_TRUE(test::exists(nativePath(result.mapPath)));
+  }
+}
+
 TEST(Pipeline, HostCancelIsAppliedAtTheNextFragmentBoundary) {
   Conversion r;
   ConversionOptions options;
@@ -156,7 +198,7 @@ TEST(Pipeline, ExportedEntryTakesNullArguments) {
   mainFunc(nullptr, 3, nullptr);  // no names: nothing read; output into the current directory
   std::filesystem::current_path(before);
   EXPECT_EQ(getConvertedFileCount(), 0);
-  EXPECT_EQ(readFile(dir.file("Out_global_mapper.csv")), kTableHeader);
+  EXPECT_EQ(readFile(dir.file("Out_global_mapper.csv")), test::withPlatformLineEnds(kTableHeader));
   EXPECT_TRUE(test::exists(dir.file("Out_combo.raw")));
 }
 

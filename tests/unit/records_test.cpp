@@ -33,7 +33,7 @@ std::vector<std::string> roundTrip(int section, const std::string& lines, const 
 
 TEST(Records, CaseIdentificationAndBusesAreRenumberedAndRenamed) {
   const std::string out = writeRaw(readRaw(rawCase({kBuses}, "0, 100.00, 33, 0, 1, 60.00 / PSS(R)E-33.0 comment")));
-  const auto lines = test::splitLines(out);
+  const auto lines = test::writtenLines(out);
   EXPECT_EQ(lines[0], "0,\t100.000000,\t33,\t0,\t1,\t60.000000");
   EXPECT_EQ(lines[3],
             "10000,\t'BUS10000',\t345.000000,\t3,\t3,\t4,\t7,\t1.020000,\t-1.500000,\t1.100000,\t0.900000,\t1.100000,"
