@@ -98,6 +98,9 @@ struct ReadStats {
   int warnings = 0;
 };
 
+// Storage of transformer records, many to one allocation (src/raw/transformer.cpp).
+struct XfmrBlock;
+
 class VELT {
  public:
   VELT() = default;
@@ -308,6 +311,12 @@ class VELT {
   bool busSectionStarted_ = false;
   bool keepOriginalNames_ = false;
   std::array<int, 3> xfmrOriginalBuses_{};  // I, J, K of the transformer being read
+  // The block new transformer records are made in, shared by every record made in it;
+  // and how many records the file is expected to hold (from a first count of its lines).
+  std::shared_ptr<XfmrBlock> xfmrBlock_;
+  std::size_t xfmrExpected_ = 0;
+  // Sizes the lists for the record lines that a first quick pass over the text counts.
+  void reserveForText(std::string_view text);
   Reporter* reporter_ = nullptr;
   std::string_view currentFile_;
   long currentLine_ = 0;

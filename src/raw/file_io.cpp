@@ -1,5 +1,7 @@
 #include "raw/file_io.h"
 
+#include "raw/memory.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -72,6 +74,8 @@ OpenResult readWholeFile(const std::string& path, std::string& content) {
     // is read on below.
     const auto size = std::filesystem::file_size(native, ec);
     if (!ec && size > 0) {
+      content.reserve(static_cast<std::size_t>(size));
+      adviseHugePages(content.data(), content.capacity());
       content.resize(static_cast<std::size_t>(size));
       content.resize(std::fread(content.data(), 1, content.size(), f));
     }

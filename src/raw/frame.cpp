@@ -19,6 +19,7 @@
 #include "raw/families.h"
 #include "raw/file_io.h"
 #include "raw/line_writer.h"
+#include "raw/memory.h"
 
 namespace vavuriv {
 
@@ -172,6 +173,45 @@ std::size_t VELT::estimatedSize(int section) const {
   return f == Family::count ? 0 : recordCount(f) * lineBudget(section);
 }
 
+void VELT::reserveForText(std::string_view text) {
+  // Non-blank lines per section, by the same section ends as the reader; a transformer
+  // line that looks like a section end only makes the counts estimates.
+  std::array<std::size_t, kSections.size() + 1> lines{};
+  Lines all(text);
+  std::string_view line;
+  for (int k = 0; k < 3 && all.next(line); ++k) {
+  }
+  std::size_t section = 0;
+  while (all.next(line)) {
+    if (isQuit(line)) break;
+    if (isTerminator(line)) {
+      if (section < kSections.size()) ++section;
+    } else if (!isBlank(line)) {
+      ++lines[section];
+    }
+  }
+  reserveLarge(vpBus, lines[0]);
+  mapper.reserve(lines[0]);
+  reserveLarge(mapperOrder, lines[0]);
+  if (keepOriginalNames_) {
+    reserveLarge(readStats_.originalBusNumbers, lines[0]);
+    reserveLarge(readStats_.originalBusNames, lines[0]);
+  }
+  reserveLarge(vpLoad, lines[1]);
+  reserveLarge(vpFixedShunt, lines[2]);
+  reserveLarge(vpGenerator, lines[3]);
+  reserveLarge(vpBranch, lines[4]);
+  xfmrExpected_ = lines[kTransformerSection] / 4;  // four lines for two windings, five for three
+  reserveLarge(vpXfmr, xfmrExpected_);
+  reserveLarge(vpArea, lines[6]);
+  reserveLarge(vpImpTable, lines[9]);
+  reserveLarge(vpMultisection, lines[11]);
+  reserveLarge(vpZone, lines[12]);
+  reserveLarge(vpInterareaTransfer, lines[13]);
+  reserveLarge(vpOwner, lines[14]);
+  reserveLarge(vpSwitchedShunt, lines[16]);
+}
+
 bool VELT::readPTI33Raw(std::string filename) {
   std::string text;
   if (readWholeFile(filename, text) != OpenResult::ok) {
@@ -192,6 +232,7 @@ void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
     ++readStats_.warnings;
   }
 
+  reserveForText(text);
   Lines lines(text);
   std::string_view line;
 

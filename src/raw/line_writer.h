@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "raw/memory.h"
 #include "raw/numbers.h"
 
 namespace vavuriv {
@@ -62,7 +63,10 @@ class LineWriter {
     return out_;
   }
   // Capacity for `n` characters in all (untouched until written).
-  void reserve(std::size_t n) { out_.reserve(n); }
+  void reserve(std::size_t n) {
+    out_.reserve(n);
+    adviseHugePages(out_.data(), out_.capacity());
+  }
 
  private:
   // Room for `n` more characters after the text; returns where they go. The room is

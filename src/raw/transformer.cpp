@@ -2,10 +2,13 @@
 // that is not 0, and every controlled bus CONTn move to the new numbering (a negative
 // CONTn names bus |CONTn|: its magnitude moves and its sign stays). Owners 2 to 4 and
 // the vector group of line 1 are not carried over.
+#include <algorithm>
 #include <array>
+#include <new>
 
 #include "raw/columns.h"
 #include "raw/families.h"
+#include "raw/memory.h"
 
 namespace vavuriv {
 
@@ -83,10 +86,36 @@ constexpr std::size_t kO2 = 14, kVectorGroup = 20;
 
 }  // namespace
 
+// Transformer records are made in blocks, one allocation for many; every record's
+// shared_ptr shares the ownership of its block, so a record lives as long as any
+// container that lists it.
+struct XfmrBlock {
+  explicit XfmrBlock(std::size_t n)
+      : capacity(n), records(static_cast<Xfmr*>(::operator new(n * sizeof(Xfmr)))) {
+    adviseHugePages(records, n * sizeof(Xfmr));
+  }
+  ~XfmrBlock() {
+    for (std::size_t k = 0; k < used; ++k) records[k].~Xfmr();
+    ::operator delete(records);
+  }
+  XfmrBlock(const XfmrBlock&) = delete;
+  XfmrBlock& operator=(const XfmrBlock&) = delete;
+
+  const std::size_t capacity;
+  std::size_t used = 0;
+  Xfmr* const records;
+};
+
 void VELT::takeXfmrLine(const FieldList& f, int iter) {
   if (iter == 0) {
     for (std::size_t k = 0; k < 3; ++k) xfmrOriginalBuses_[k] = k < f.size() ? toInt(f.cstr(k)) : 0;
-    auto x = std::make_shared<Xfmr>();
+    if (!xfmrBlock_ || xfmrBlock_->used == xfmrBlock_->capacity) {
+      // A further block only when the first count fell short, as large as the last.
+      const std::size_t last = xfmrBlock_ ? xfmrBlock_->capacity : 0;
+      xfmrBlock_ = std::make_shared<XfmrBlock>(std::max<std::size_t>({xfmrExpected_, last, 64}));
+    }
+    std::shared_ptr<Xfmr> x(xfmrBlock_, new (xfmrBlock_->records + xfmrBlock_->used) Xfmr());
+    ++xfmrBlock_->used;
     RowContext ctx{*this, Family::xfmr, xfmrOriginalBuses_[0]};
     readColumns<Xfmr>(*x, kLine1, f, ctx);
     const bool secondOwner = f.size() > kO2 && toInt(f.cstr(kO2)) != 0;
