@@ -42,11 +42,22 @@ void VELT::reorder(int& mykey) const {
   if (it != mapper.end()) mykey = it->second;
 }
 
+bool VELT::lookupNew(int original, int& renumbered) const {
+  if (!denseMapper_.empty() && original >= 0 && original < kDenseLimit) {
+    const std::size_t at = static_cast<std::size_t>(original);
+    if (at >= denseMapper_.size() || denseMapper_[at] == 0) return false;
+    renumbered = busSectionStart_ + static_cast<int>(denseMapper_[at] - 1);
+    return true;
+  }
+  const auto it = mapper.find(original);
+  if (it == mapper.end()) return false;
+  renumbered = it->second;
+  return true;
+}
+
 void VELT::reorderReference(int& number, Family family) {
-  const auto it = mapper.find(number);
-  if (it != mapper.end()) {
-    number = it->second;
-  } else if (number != 0) {
+  if (lookupNew(number, number)) return;
+  if (number != 0) {
     readStats_.unresolved[static_cast<int>(family)].push_back(number);
   }
 }

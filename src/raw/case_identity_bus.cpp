@@ -1,5 +1,6 @@
 // Case identification and bus records: reading renumbers every bus from the
 // container's counter and names it after its new number.
+#include <algorithm>
 #include <array>
 
 #include "raw/columns.h"
@@ -70,6 +71,11 @@ void VELT::takeBus(const FieldList& f) {
   }
   if (mapper.try_emplace(original, iBeginBus).second) {
     mapperOrder.emplace_back(original, iBeginBus);
+    if (original >= 0 && original < kDenseLimit) {
+      const std::size_t at = static_cast<std::size_t>(original);
+      if (at >= denseMapper_.size()) denseMapper_.resize(std::max<std::size_t>(at + 1, 2 * denseMapper_.size()));
+      denseMapper_[at] = static_cast<std::uint32_t>(vpBus.size() + 1);
+    }
   } else {
     readStats_.duplicateBuses.push_back(original);
   }
@@ -86,9 +92,9 @@ void VELT::takeBus(const FieldList& f) {
 }
 
 const Bus* VELT::busByOriginalNumber(int original) const {
-  const auto it = mapper.find(original);
-  if (it == mapper.end()) return nullptr;
-  const std::size_t at = static_cast<std::size_t>(it->second - busSectionStart_);
+  int renumbered = 0;
+  if (!lookupNew(original, renumbered)) return nullptr;
+  const std::size_t at = static_cast<std::size_t>(renumbered - busSectionStart_);
   return at < vpBus.size() ? &vpBus[at] : nullptr;
 }
 

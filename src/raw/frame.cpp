@@ -299,6 +299,7 @@ void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
   reporter().finishFile(filename);
   currentFile_ = {};
   currentLine_ = 0;
+  std::vector<std::uint32_t>().swap(denseMapper_);
 }
 
 VELT::SectionTexts VELT::formatSections() const {
