@@ -198,7 +198,9 @@ class VELT {
   // section's terminator. The combined case of a conversion is assembled so, from the
   // sections already formatted for the fragments' own files.
   using SectionTexts = std::array<std::string, 19>;
-  SectionTexts formatSections() const;
+  // `threads` 0 formats large cases on the cores the process may use, small ones on the
+  // calling thread; any other number uses that many threads. The texts are the same.
+  SectionTexts formatSections(unsigned threads = 0) const;
   static std::string assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases);
   // Writes that text to a file (temporary name, then rename) without joining it first.
   static bool printAssembledPTI33Raw(const std::string& filename, const CaseIdentity* identity,

@@ -12,8 +12,17 @@
 //
 // Writing. The two fixed title lines, every section with its records and its
 // terminator (the texts below, exactly), and "Q".
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "case/velt.h"
 #include "raw/families.h"
@@ -302,16 +311,63 @@ void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
   std::vector<std::uint32_t>().swap(denseMapper_);
 }
 
-VELT::SectionTexts VELT::formatSections() const {
+namespace {
+
+// The cores this process may run on.
+unsigned availableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Below this much text, starting threads costs more than it saves.
+constexpr std::size_t kParallelFormattingFrom = std::size_t{4} << 20;
+
+}  // namespace
+
+VELT::SectionTexts VELT::formatSections(unsigned threads) const {
   static_assert(std::tuple_size_v<SectionTexts> == kSections.size());
-  SectionTexts texts;
+  // The sections are independent: each is formatted into its own text, largest first,
+  // by as many threads as are worth it.
+  std::array<std::size_t, kSections.size()> estimate{};
+  std::array<std::size_t, kSections.size()> order{};
+  std::size_t total = 0, nonEmpty = 0;
   for (std::size_t k = 0; k < kSections.size(); ++k) {
-    if (kSections[k].write == nullptr) continue;
-    LineWriter w;
-    w.reserve(estimatedSize(static_cast<int>(k)));
-    kSections[k].write(w, *this);
-    texts[k] = std::move(w.data());
+    order[k] = k;
+    estimate[k] = kSections[k].write == nullptr ? 0 : estimatedSize(static_cast<int>(k));
+    total += estimate[k];
+    nonEmpty += estimate[k] > 0 ? 1 : 0;
   }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return estimate[a] > estimate[b]; });
+  if (threads == 0) threads = total < kParallelFormattingFrom ? 1 : availableCores();
+  threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(nonEmpty, 1))));
+
+  SectionTexts texts;
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto work = [&] {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
+        const std::size_t k = order[i];
+        if (kSections[k].write == nullptr) continue;
+        LineWriter w;
+        w.reserve(estimate[k]);
+        kSections[k].write(w, *this);
+        texts[k] = std::move(w.data());
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (auto& h : helpers) h.join();
+  if (failure) std::rethrow_exception(failure);
   return texts;
 }
 
