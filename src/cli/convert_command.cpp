@@ -8,9 +8,14 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "cli/exit_status.h"
+#include "cli/output.h"
 #include "cli/interrupt.h"
 #include "cli/report_text.h"
 #include "driver/pipeline.h"
@@ -20,16 +25,6 @@
 namespace vavuriv::cli {
 
 namespace {
-
-void writeError(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
-void writeOutput(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
 
 // Creates the output folder and its parents when missing.
 bool makeOutputFolder(const std::string& folder) {
@@ -42,12 +37,21 @@ bool makeOutputFolder(const std::string& folder) {
   return false;
 }
 
+// Whether standard error is a terminal (a console on Windows).
+bool standardErrorIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
+
 // Progress on standard error: on a terminal one line rewritten per fragment, otherwise
 // one line per fragment.
 class Progress {
  public:
   Progress(bool enabled, std::size_t fragmentCount)
-      : enabled_(enabled), terminal_(::isatty(STDERR_FILENO) == 1), fragmentCount_(fragmentCount),
+      : enabled_(enabled), terminal_(standardErrorIsTerminal()), fragmentCount_(fragmentCount),
         start_(std::chrono::steady_clock::now()) {}
 
   void fragmentDone(const FragmentOutcome& fragment, std::size_t busCount) {

@@ -8,6 +8,7 @@
 
 #include "case/velt.h"
 #include "cli/exit_status.h"
+#include "cli/output.h"
 #include "cli/interrupt.h"
 #include "driver/pipeline.h"
 #include "raw/report.h"
@@ -15,16 +16,6 @@
 namespace vavuriv::cli {
 
 namespace {
-
-void writeError(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
-void writeOutput(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
 
 // "Cost-curve templates: 9 loaded from FILE, per size class 1 to 7: 2, 1, 0, ..." and the
 // templates of any other size class, which no generator can be given.

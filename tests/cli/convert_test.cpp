@@ -79,7 +79,11 @@ TEST(Convert, WritesWhatTheLibraryWritesIntoTheFolderAsked) {
     std::vector<std::string> options;
     std::string folder;  // relative to the working directory
   };
-  const Case cases[] = {{{"-o", "new/nested"}, "new/nested"}, {{}, ""}};
+  const Case cases[] = {
+      {{"-o", "new/nested"}, "new/nested"},
+      {{"-o", "out put/ñandú é"}, "out put/ñandú é"},  // blanks and letters outside ASCII
+      {{}, ""},
+  };
   const std::string fragment = rawCase({busLines({101, 102, 103}), loadLine(102), "", "", branchLine(101, 103)});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
