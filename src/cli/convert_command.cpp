@@ -113,7 +113,7 @@ int runConvert(const ConvertRequest& request) {
 
   std::vector<OutputFile> files = conversionOutputs(result);
   if (!request.nameMap.empty())
-    files.push_back({request.nameMap, writeFileAtomically(request.nameMap, nameMapText(result))});
+    files.push_back({request.nameMap, writeFileAtomically(request.nameMap, nameMapText(result)), {}});
 
   std::string errors;
   for (const std::string& line : warningLines(result)) errors += line + "\n";
@@ -121,7 +121,7 @@ int runConvert(const ConvertRequest& request) {
   for (const OutputFile& file : files) {
     if (file.written) continue;
     allWritten = false;
-    errors += "vavuriv: could not write " + file.path + "\n";
+    errors += "vavuriv: could not write " + file.path + (file.whyNot.empty() ? "" : ": " + file.whyNot) + "\n";
   }
   writeError(errors);
   writeOutput(summaryText(result, files));

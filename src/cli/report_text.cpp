@@ -124,17 +124,32 @@ std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, 
 
 std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
   std::vector<OutputFile> files;
-  for (const FragmentOutcome& f : r.fragments)
-    if (f.read) files.push_back({f.outputPath, f.written});
-  files.push_back({r.combinedPath, r.combinedWritten});
-  files.push_back({r.mapPath, r.mapWritten});
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    std::string whyNot;
+    if (f.outputIsFragment != 0)
+      whyNot = "it is fragment " + std::to_string(f.outputIsFragment) + " of this run, not read yet";
+    files.push_back({f.outputPath, f.written, whyNot});
+  }
+  files.push_back({r.combinedPath, r.combinedWritten, {}});
+  files.push_back({r.mapPath, r.mapWritten, {}});
   return files;
 }
 
 std::vector<std::string> warningLines(const ConversionResult& r) {
   std::vector<std::string> out;
-  for (const FragmentOutcome& f : r.fragments)
-    if (f.read) appendFragmentWarnings(out, r, f);
+  constexpr int kLargestPsseBus = 999997;
+  bool passed = false;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    if (!passed && f.nextNewBus - 1 > kLargestPsseBus) {
+      passed = true;
+      out.push_back("WARNING: " + std::string(nameOf(f)) + " (fragment " + std::to_string(f.number) +
+                    "): its new bus numbers pass " + std::to_string(kLargestPsseBus) +
+                    ", the largest bus number PSS/E accepts (they run to " + std::to_string(f.nextNewBus - 1) + ")");
+    }
+    appendFragmentWarnings(out, r, f);
+  }
   return out;
 }
 

@@ -16,6 +16,7 @@ inline constexpr int kWarningCap = 20;
 struct OutputFile {
   std::string path;
   bool written = false;
+  std::string whyNot;  // when not written and the reason is known
 };
 
 // "fragment 2 of 5: north.raw, 120 buses, 0.4 s" (or "..., could not be read, ...").
@@ -27,6 +28,7 @@ std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, 
 std::vector<OutputFile> conversionOutputs(const ConversionResult& r);
 
 // The warnings for standard error, one per line, fragment by fragment:
+// - once, where the new bus numbers pass 999997, the largest bus number PSS/E accepts;
 // - per record family, the references to buses that are not in the fragment (they keep
 //   their original numbers);
 // - "WARNING:" for each such number that falls among the new numbers of this run, since

@@ -1,6 +1,8 @@
 #include "driver/pipeline.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "raw/file_io.h"
 #include "raw/line_writer.h"
@@ -59,9 +61,38 @@ std::string formatBusNumberTable(const ConversionResult& r) {
 
 }  // namespace
 
+namespace {
+
+// Whether `path` names the same file as one of `names` from position `from` on.
+int laterFragmentAt(const std::string& path, const std::vector<const char*>& names, std::size_t from) {
+  std::error_code ec;
+  const std::filesystem::path out = nativePath(path);
+  if (!std::filesystem::exists(out, ec)) return 0;
+  for (std::size_t j = from; j < names.size(); ++j) {
+    if (names[j] == nullptr) continue;
+    if (std::filesystem::equivalent(out, nativePath(names[j]), ec) && !ec) return static_cast<int>(j + 1);
+  }
+  return 0;
+}
+
+// Only one conversion runs at a time in a process: they share the counter and the flag.
+std::atomic<bool> gRunning{false};
+
+}  // namespace
+
 ConversionResult runConversion(const std::vector<const char*>& names, std::string_view outputDir,
                                const ConversionOptions& options) {
   ConversionResult result;
+  if (gRunning.exchange(true)) {
+    result.refusedWhileRunning = true;
+    Reporter standardOutput;
+    (options.reporter != nullptr ? *options.reporter : standardOutput)
+        .message("Another conversion is running in this process; this one was not started");
+    return result;
+  }
+  struct Release {
+    ~Release() { gRunning.store(false); }
+  } release;
   std::atomic<int>& counter = convertedFileCounter();
   std::atomic<bool>& cancelFlag = conversionCancelFlag();
   Reporter standardOutput;
@@ -96,8 +127,11 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
             outputDir, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
         sections[k] = c.formatSections();
         const auto& ids = c.caseIdentities();
-        outcome.written =
-            VELT::printAssembledPTI33Raw(outcome.outputPath, ids.empty() ? nullptr : &ids.front(), {&sections[k]});
+        // Never replace an input before it is read: such an output is not written.
+        outcome.outputIsFragment = laterFragmentAt(outcome.outputPath, names, k + 1);
+        outcome.written = outcome.outputIsFragment == 0 &&
+                          VELT::printAssembledPTI33Raw(outcome.outputPath, ids.empty() ? nullptr : &ids.front(),
+                                                       {&sections[k]});
         counter.fetch_add(1);
       } else {
         outcome.nextNewBus = base;

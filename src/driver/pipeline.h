@@ -25,6 +25,9 @@ struct FragmentOutcome {
   std::string outputPath;    // empty when the fragment was not read
   int firstNewBus = 0;       // the new numbers it was given: [firstNewBus, nextNewBus)
   int nextNewBus = 0;
+  // Its output was not written because it is a fragment of this call not read yet:
+  // the number of that fragment (0: none).
+  int outputIsFragment = 0;
 };
 
 struct ConversionOptions {
@@ -38,6 +41,8 @@ struct ConversionOptions {
 };
 
 struct ConversionResult {
+  // The call found another conversion running and did nothing.
+  bool refusedWhileRunning = false;
   std::vector<FragmentOutcome> fragments;  // those handled, in order
   std::vector<VELT> cases;                 // one per name given
   bool cancelled = false;
@@ -60,7 +65,10 @@ std::string fragmentStem(std::string_view fileName);
 std::string outputPath(std::string_view folder, std::string_view name);
 
 // Runs one conversion. `names` may hold null entries (a file that cannot be opened).
-// Resets the shared counter and flag before the first fragment. Never throws.
+// Resets the shared counter and flag before the first fragment. Never throws. A call
+// made while another conversion of this process runs returns at once, with a message,
+// and touches neither the other's counter nor its flag. A fragment's output that would
+// replace a fragment of the same call not read yet is not written.
 ConversionResult runConversion(const std::vector<const char*>& names, std::string_view outputDir,
                                const ConversionOptions& options = {});
 

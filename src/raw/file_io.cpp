@@ -45,6 +45,29 @@ void clearTempInProgress() { gTempActive.store(false); }
 
 const char* temporaryFileInProgress() { return gTempActive.load() ? gTempPath : ""; }
 
+namespace {
+std::atomic<long long> gFailAfter{-1};
+
+// UTF-16 text: a byte-order mark, or at least four ASCII characters each next to a zero
+// byte at the start (RAW files begin with digits, blanks and commas).
+bool looksLikeUtf16(std::string_view t) {
+  if (t.size() >= 2 && ((t[0] == '\xFF' && t[1] == '\xFE') || (t[0] == '\xFE' && t[1] == '\xFF'))) return true;
+  if (t.size() < 8) return false;
+  for (int zeroAt : {0, 1}) {
+    bool all = true;
+    for (std::size_t k = 0; k < 8 && all; k += 2) {
+      const unsigned char zero = static_cast<unsigned char>(t[k + zeroAt]);
+      const unsigned char other = static_cast<unsigned char>(t[k + 1 - zeroAt]);
+      all = zero == 0 && other >= 0x09 && other < 0x7F;
+    }
+    if (all) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void failNextWriteAfter(long long bytes) { gFailAfter.store(bytes); }
+
 std::filesystem::path nativePath(std::string_view name) {
 #ifdef _WIN32
   const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
@@ -85,7 +108,12 @@ OpenResult readWholeFile(const std::string& path, std::string& content) {
   while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, got);
   if (std::ferror(f)) failed = true;
   std::fclose(f);
-  return failed ? OpenResult::cannotOpen : OpenResult::ok;
+  if (failed) return OpenResult::cannotOpen;
+  if (looksLikeUtf16(content)) {
+    content.clear();
+    return OpenResult::utf16;
+  }
+  return OpenResult::ok;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view content) {
@@ -103,9 +131,16 @@ bool writeFileAtomically(const std::string& path, std::span<const std::string_vi
     return false;
   }
   bool ok = true;
+  long long failAfter = gFailAfter.exchange(-1);
   for (const std::string_view piece : pieces) {
     if (!ok) break;
-    ok = std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+    std::size_t n = piece.size();
+    if (failAfter >= 0 && static_cast<long long>(n) > failAfter) {
+      n = static_cast<std::size_t>(failAfter);  // a full disk: part of the piece, then an error
+      ok = false;
+    }
+    if (failAfter >= 0) failAfter -= static_cast<long long>(n);
+    ok = std::fwrite(piece.data(), 1, n, f) == n && ok;
   }
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;

@@ -7,7 +7,7 @@
 
 namespace vavuriv {
 
-enum class OpenResult { ok, cannotOpen, notAFile };
+enum class OpenResult { ok, cannotOpen, notAFile, utf16 };
 
 // The file-system path of a narrow (8-bit) file name, naming the file that the C
 // library's fopen opens under that name. On Windows the name is text of the ANSI code
@@ -17,7 +17,9 @@ enum class OpenResult { ok, cannotOpen, notAFile };
 std::filesystem::path nativePath(std::string_view name);
 
 // Reads the whole of a regular file or a named pipe into `content`. A directory,
-// a device or anything else that is not a readable file gives notAFile or cannotOpen.
+// a device or anything else that is not a readable file gives notAFile or cannotOpen;
+// UTF-16 text (a byte-order mark, or a first line of ASCII characters each with a zero
+// byte) gives utf16, since read as 8-bit text it would be a case full of zeros.
 OpenResult readWholeFile(const std::string& path, std::string& content);
 
 // Writes `content` under a temporary name in the same folder and renames it over `path`
@@ -26,6 +28,10 @@ OpenResult readWholeFile(const std::string& path, std::string& content);
 bool writeFileAtomically(const std::string& path, std::string_view content);
 // The same for a file made of pieces, written one after the other.
 bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces);
+
+// For tests of failing writes: the next file written fails after `bytes` bytes, as on a
+// full disk (a negative count: no failure).
+void failNextWriteAfter(long long bytes);
 
 // The temporary file being written at this moment, or an empty text: for a host that
 // must remove it when the process is ended from a signal handler.

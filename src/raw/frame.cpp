@@ -223,8 +223,11 @@ void VELT::reserveForText(std::string_view text) {
 
 bool VELT::readPTI33Raw(std::string filename) {
   std::string text;
-  if (readWholeFile(filename, text) != OpenResult::ok) {
+  const OpenResult opened = readWholeFile(filename, text);
+  if (opened != OpenResult::ok) {
     reporter().message("Failed to open PTI33 raw file: " + filename);
+    if (opened == OpenResult::utf16)
+      reporter().message("Warning: " + filename + ": the file is UTF-16 text; RAW files are 8-bit text (save it as ANSI or UTF-8)");
     return false;
   }
   readPTI33RawText(text, filename);
