@@ -58,6 +58,10 @@ TEST(Convert, ExitStatusTellsWhetherEveryFragmentAndFileCameThrough) {
        "Files not written: 1\n  out/Out_combo.raw\n", "could not write out/Out_combo.raw\n"},
       {"table in the way of a folder", inTheWay("Out_global_mapper.csv"), {"convert", "-o", "out", "a.raw"}, 1,
        "Files not written: 1\n  out/Out_global_mapper.csv\n", "could not write out/Out_global_mapper.csv\n"},
+      {"an output that would replace a fragment not read yet",
+       [](const TempDir& d) { fs::copy_file(d.path() / "b.raw", d.path() / "Out_fragment_1_a.raw"); },
+       {"convert", "a.raw", "Out_fragment_1_a.raw"}, 1, "  output not written: a.raw\n",
+       "could not write Out_fragment_1_a.raw: it is fragment 2 of this run, not read yet\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

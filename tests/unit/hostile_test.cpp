@@ -1,0 +1,182 @@
+// Bad input and bad environments end in a clear message, never in a crash, a lost input
+// or a half-written file.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <thread>
+
+#include "driver/pipeline.h"
+#include "raw/file_io.h"
+#include "support/test_support.h"
+
+namespace vavuriv {
+namespace {
+
+using test::CapturedMessages;
+using test::rawCase;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const std::string kCase = rawCase({"101,'A',138.0\n102,'B',138.0", "101,'1',1,1,1,5.0"});
+
+ConversionResult convert(const std::vector<std::string>& paths, const std::string& out, CapturedMessages& m,
+                         ConversionOptions options = {}) {
+  std::vector<const char*> names;
+  for (const auto& p : paths) names.push_back(p.c_str());
+  options.reporter = &m.reporter;
+  return runConversion(names, out, options);
+}
+
+std::string utf16le(std::string_view text, bool byteOrderMark) {
+  std::string s = byteOrderMark ? std::string("\xFF\xFE", 2) : std::string();
+  for (char c : text) {
+    s.push_back(c);
+    s.push_back('\0');
+  }
+  return s;
+}
+
+TEST(Hostile, AwkwardInputsConvertOrAreRefusedWithAMessage) {
+  struct Case {
+    const char* what;
+    std::string content;
+    bool read;           // converted (true) or refused as a file that cannot be opened
+    const char* message;  // a message that must appear, or ""
+    std::size_t buses;
+  } cases[] = {
+      {"empty file", "", true, "ends within its three header lines", 0},
+      {"one byte", "0", true, "ends within its three header lines", 0},
+      {"no final line end", kCase.substr(0, kCase.size() - 1), true, "", 2},
+      {"carriage returns only", "0, 100.0, 33\r\r\r101,'A'\r0\r", true, "carriage returns without line feeds", 0},
+      {"a byte-order mark", "\xEF\xBB\xBF" + kCase, true, "", 2},
+      {"UTF-16 with a byte-order mark", utf16le(kCase, true), false, "is UTF-16 text", 0},
+      {"UTF-16 without one", utf16le(kCase, false), false, "is UTF-16 text", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    writeFile(dir.file("f.raw"), k.content);
+    CapturedMessages m;
+    const ConversionResult r = convert({dir.file("f.raw")}, dir.path().string(), m);
+    ASSERT_EQ(r.fragments.size(), 1u);
+    EXPECT_EQ(r.fragments[0].read, k.read);
+    EXPECT_EQ(convertedFileCounter().load(), k.read ? 1 : 0);
+    EXPECT_EQ(r.cases[0].buses().size(), k.buses);
+    if (!k.read) {
+      EXPECT_TRUE(m.contains("Failed to open PTI33 raw file: " + dir.file("f.raw")));
+    }
+    if (*k.message != '\0') {
+      EXPECT_TRUE(m.contains(k.message));
+    } else {
+      EXPECT_TRUE(m.lines.empty());
+    }
+  }
+}
+
+TEST(Hostile, NulBytesAreDataLikeAnyOther) {
+  const std::string id("A\0B", 3);
+  const VELT c = test::readRaw(rawCase({"101,'X'", "101,'" + id + "',1"}));
+  ASSERT_EQ(c.loads().size(), 1u);
+  EXPECT_EQ(c.loads()[0].id, "'" + id + "'");
+  EXPECT_NE(test::writeRaw(c).find("'" + id + "'"), std::string::npos);
+}
+
+TEST(Hostile, TheSameFragmentTwiceAndOneThatVanishesBetweenFragments) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), kCase);
+  writeFile(dir.file("b.raw"), kCase);
+  CapturedMessages m;
+  ConversionOptions options;
+  // b.raw goes away once the first fragment is done.
+  options.fragmentDone = [&](const FragmentOutcome& f, const VELT&) {
+    if (f.number == 1) std::filesystem::remove(dir.file("b.raw"));
+  };
+  const ConversionResult r = convert({dir.file("a.raw"), dir.file("b.raw"), dir.file("a.raw")}, dir.path().string(), m, options);
+  EXPECT_EQ(convertedFileCounter().load(), 2);
+  EXPECT_EQ(m.lines, std::vector<std::string>({"Failed to open PTI33 raw file: " + dir.file("b.raw")}));
+  EXPECT_EQ(r.fragments[2].firstNewBus, 10002);  // the second reading of a.raw numbers on
+  EXPECT_TRUE(test::exists(dir.file("Out_fragment_1_a.raw")));
+  EXPECT_TRUE(test::exists(dir.file("Out_fragment_3_a.raw")));
+}
+
+TEST(Hostile, AnOutputNeverReplacesAFragmentNotReadYet) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), kCase);
+  // The second fragment is named like the first one's output, in the output folder.
+  const std::string second = rawCase({"7,'S',69.0"});
+  writeFile(dir.file("Out_fragment_1_a.raw"), second);
+  CapturedMessages m;
+  const ConversionResult r = convert({dir.file("a.raw"), dir.file("Out_fragment_1_a.raw")}, dir.path().string(), m);
+  ASSERT_EQ(r.fragments.size(), 2u);
+  EXPECT_FALSE(r.fragments[0].written);
+  EXPECT_EQ(r.fragments[0].outputIsFragment, 2);
+  EXPECT_EQ(convertedFileCounter().load(), 2);  // it still counts, as an output that cannot be created
+  EXPECT_EQ(r.cases[1].buses().size(), 1u);     // the input was read as it was
+  EXPECT_EQ(readFile(dir.file("Out_fragment_1_a.raw")), second);
+  EXPECT_TRUE(test::exists(dir.file("Out_fragment_2_Out_fragment_1_a.raw")));
+  EXPECT_TRUE(m.lines.empty());
+}
+
+TEST(Hostile, WritesThatFailHalfWayLeaveTheOlderFileAndNoTemporaryOne) {
+  const VELT c = test::readRaw(kCase);
+  for (long long after : {0LL, 1LL, 100LL, 1000LL}) {
+    SCOPED_TRACE(after);
+    TempDir dir;
+    writeFile(dir.file("out.raw"), "an older file");
+    failNextWriteAfter(after);
+    EXPECT_FALSE(c.printPTI33Raw(dir.file("out.raw")));
+    EXPECT_EQ(readFile(dir.file("out.raw")), "an older file");
+    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"out.raw"});
+    EXPECT_TRUE(c.printPTI33Raw(dir.file("out.raw")));  // the failure was for one file only
+  }
+  // Through a conversion: the first file written (the fragment's) fails; the fragment
+  // still counts, the others are written, and the library stays silent.
+  TempDir dir;
+  writeFile(dir.file("a.raw"), kCase);
+  CapturedMessages m;
+  failNextWriteAfter(10);
+  const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m);
+  EXPECT_FALSE(r.fragments[0].written);
+  EXPECT_TRUE(r.combinedWritten);
+  EXPECT_TRUE(r.mapWritten);
+  EXPECT_EQ(convertedFileCounter().load(), 1);
+  EXPECT_TRUE(m.lines.empty());
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"Out_combo.raw", "Out_global_mapper.csv", "a.raw"}));
+}
+
+#ifndef _WIN32
+// A second conversion while one runs returns at once and leaves the first one's counter
+// and flag alone. The first waits on a named pipe, so the second lands while it runs.
+TEST(HostileConcurrency, ASecondConversionWhileOneRunsIsRefused) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), kCase);
+  ASSERT_EQ(mkfifo(dir.file("pipe.raw").c_str(), 0600), 0);
+  CapturedMessages first;
+  ConversionResult firstResult;
+  std::thread running([&] { firstResult = convert({dir.file("a.raw"), dir.file("pipe.raw")}, dir.path().string(), first); });
+  const int fd = open(dir.file("pipe.raw").c_str(), O_WRONLY);  // the first is reading fragment 2 now
+  ASSERT_GE(fd, 0);
+
+  CapturedMessages second;
+  const ConversionResult refused = convert({dir.file("a.raw")}, dir.path().string(), second);
+  EXPECT_TRUE(refused.refusedWhileRunning);
+  EXPECT_EQ(second.lines, std::vector<std::string>({"Another conversion is running in this process; this one was not started"}));
+  EXPECT_EQ(convertedFileCounter().load(), 1);
+  EXPECT_FALSE(conversionCancelFlag().load());
+
+  ASSERT_EQ(write(fd, kCase.data(), kCase.size()), static_cast<ssize_t>(kCase.size()));
+  close(fd);
+  running.join();
+  EXPECT_FALSE(firstResult.refusedWhileRunning);
+  EXPECT_EQ(convertedFileCounter().load(), 2);
+}
+#endif
+
+}  // namespace
+}  // namespace vavuriv
