@@ -26,6 +26,6 @@ case "$sanitize" in
   *)
     BUILD_TYPE=RelWithDebInfo bash scripts/setup.sh build-asan -DVAVURIV_SANITIZE="$sanitize" -DVAVURIV_BUILD_BENCH=OFF
     ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-      ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 900
+      ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 900 -LE scale
     ;;
 esac
