@@ -5,6 +5,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -151,6 +152,40 @@ TEST(Hostile, WritesThatFailHalfWayLeaveTheOlderFileAndNoTemporaryOne) {
 }
 
 #ifndef _WIN32
+// An output folder that is not writable: nothing is written, the older files stay as they
+// were, no temporary file is left, and the library stays silent. Root is not held back by
+// permissions, so the conversion runs in a child process as the unprivileged user nobody.
+TEST(Hostile, OutputFolderThatIsNotWritable) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), kCase);
+  const std::string out = dir.file("locked");
+  std::filesystem::create_directory(out);
+  writeFile(out + "/Out_combo.raw", "an older combined case");
+  ASSERT_EQ(chmod(out.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.file("a.raw").c_str(), 0644), 0);
+  const std::string input = dir.file("a.raw");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    CapturedMessages m;
+    ConversionOptions options;
+    options.reporter = &m.reporter;
+    const ConversionResult r = runConversion({input.c_str()}, out, options);
+    const bool expected = r.fragments.size() == 1 && r.fragments[0].read && !r.fragments[0].written &&
+                          !r.combinedWritten && !r.mapWritten && convertedFileCounter().load() == 1 && m.lines.empty();
+    _exit(expected ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not become nobody; 11: the results differ";
+  EXPECT_EQ(readFile(out + "/Out_combo.raw"), "an older combined case");
+  EXPECT_EQ(test::listFolder(out), std::vector<std::string>{"Out_combo.raw"});
+  chmod(out.c_str(), 0755);
+}
+
 // A second conversion while one runs returns at once and leaves the first one's counter
 // and flag alone. The first waits on a named pipe, so the second lands while it runs.
 TEST(HostileConcurrency, ASecondConversionWhileOneRunsIsRefused) {
