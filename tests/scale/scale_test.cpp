@@ -19,16 +19,9 @@ long peakResidentKilobytes() {
 
 TEST(Scale, AThousandFragmentsInOneCall) {
   test::TempDir dir;
-  std::vector<std::string> files;
-  for (int k = 0; k < 1000; ++k) {
-    std::string name = "f";
-    name += std::to_string(k);
-    name += ".raw";
-    files.push_back(dir.file(name));
-    test::writeFile(files.back(), test::rawCase({"1,'A',138.0\n2,'B',138.0", "1,'1',1,1,1,5.0", "", "", "1,2,'1',0,0.1"}));
-  }
-  std::vector<const char*> names;
-  for (const auto& f : files) names.push_back(f.c_str());
+  const std::vector<std::string> files = test::writeNumberedFragments(
+      dir, 1000, test::rawCase({"1,'A',138.0\n2,'B',138.0", "1,'1',1,1,1,5.0", "", "", "1,2,'1',0,0.1"}));
+  const std::vector<const char*> names = test::cStrings(files);
   test::CapturedMessages m;
   ConversionOptions options;
   options.reporter = &m.reporter;

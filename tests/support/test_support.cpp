@@ -48,6 +48,25 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
+std::vector<std::string> writeNumberedFragments(const TempDir& dir, int count, std::string_view content) {
+  std::vector<std::string> paths;
+  for (int k = 0; k < count; ++k) {
+    std::string name = "f";
+    name += std::to_string(k);
+    name += ".raw";
+    paths.push_back(dir.file(name));
+    writeFile(paths.back(), content);
+  }
+  return paths;
+}
+
+std::vector<const char*> cStrings(const std::vector<std::string>& texts) {
+  std::vector<const char*> out;
+  out.reserve(texts.size());
+  for (const auto& t : texts) out.push_back(t.c_str());
+  return out;
+}
+
 void writeFile(const fs::path& p, std::string_view content) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));

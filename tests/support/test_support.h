@@ -27,6 +27,10 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& p);
+// Writes `content` as f0.raw, f1.raw, ... in `dir`; returns their paths.
+std::vector<std::string> writeNumberedFragments(const TempDir& dir, int count, std::string_view content);
+// The c_str() of each text, for the interfaces that take C strings.
+std::vector<const char*> cStrings(const std::vector<std::string>& texts);
 void writeFile(const std::filesystem::path& p, std::string_view content);
 bool exists(const std::filesystem::path& p);
 // Files of a folder, names only, sorted.

@@ -213,16 +213,8 @@ namespace {
 // the combined case and the table are written.
 TEST(PipelineConcurrency, ManyCancelsRaceOneConversion) {
   test::TempDir dir;
-  std::vector<std::string> files;
-  for (int k = 0; k < 20; ++k) {
-    std::string name = "f";
-    name += std::to_string(k);
-    name += ".raw";
-    files.push_back(dir.file(name));
-    test::writeFile(files.back(), kNorth);
-  }
-  std::vector<const char*> names;
-  for (const auto& f : files) names.push_back(f.c_str());
+  const std::vector<std::string> files = test::writeNumberedFragments(dir, 20, kNorth);
+  const std::vector<const char*> names = test::cStrings(files);
   const std::string out = dir.file("out");
   std::filesystem::create_directory(out);
 
