@@ -294,3 +294,19 @@ TEST(Records, LongLinesAreWrittenWhole) {
 
 }  // namespace
 }  // namespace vavuriv
+
+namespace vavuriv {
+namespace {
+
+// Found by fuzzing: a bus whose number reads 0 ("N") does not capture an omitted J,
+// whose default 0 is a value, never renumbered; its I of 0 does move.
+TEST(Records, OmittedJStaysZeroBesideABusNumberedZero) {
+  const VELT c = test::readRaw("\n\n\nN\n0\n0\n0\n0\nN");
+  ASSERT_EQ(c.buses().size(), 1u);
+  ASSERT_EQ(c.branches().size(), 1u);
+  EXPECT_EQ(c.branches()[0].i, 10000);
+  EXPECT_EQ(c.branches()[0].j, 0);
+}
+
+}  // namespace
+}  // namespace vavuriv
