@@ -152,29 +152,42 @@ TEST(Hostile, WritesThatFailHalfWayLeaveTheOlderFileAndNoTemporaryOne) {
 }
 
 #ifndef _WIN32
-// An output folder that is not writable: nothing is written, the older files stay as they
-// were, no temporary file is left, and the library stays silent. Root is not held back by
-// permissions, so the conversion runs in a child process as the unprivileged user nobody.
-TEST(Hostile, OutputFolderThatIsNotWritable) {
+// An output folder that is not writable, and an input that becomes unreadable between
+// fragments: nothing is written into the folder, the older files stay as they were, no
+// temporary file is left, and the library's only message is that the input cannot be
+// opened. Root is not held back by permissions, so the conversion runs in a child
+// process as the unprivileged user nobody.
+TEST(Hostile, OutputFolderNotWritableAndAnInputUnreadableBetweenFragments) {
   TempDir dir;
   writeFile(dir.file("a.raw"), kCase);
+  writeFile(dir.file("b.raw"), kCase);
   const std::string out = dir.file("locked");
   std::filesystem::create_directory(out);
   writeFile(out + "/Out_combo.raw", "an older combined case");
   ASSERT_EQ(chmod(out.c_str(), 0555), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.file("a.raw").c_str(), 0644), 0);
-  const std::string input = dir.file("a.raw");
+  ASSERT_EQ(chmod(dir.file("b.raw").c_str(), 0644), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir.file("b.raw").c_str(), 65534, 65534), 0);  // nobody may lock it
+  }
+  const std::string a = dir.file("a.raw"), b = dir.file("b.raw");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
     CapturedMessages m;
     ConversionOptions options;
     options.reporter = &m.reporter;
-    const ConversionResult r = runConversion({input.c_str()}, out, options);
-    const bool expected = r.fragments.size() == 1 && r.fragments[0].read && !r.fragments[0].written &&
-                          !r.combinedWritten && !r.mapWritten && convertedFileCounter().load() == 1 && m.lines.empty();
+    options.fragmentDone = [&](const FragmentOutcome& f, const VELT&) {
+      if (f.number == 1) chmod(b.c_str(), 0);
+    };
+    const ConversionResult r = runConversion({a.c_str(), b.c_str()}, out, options);
+    const bool expected = r.fragments.size() == 2 && r.fragments[0].read && !r.fragments[0].written &&
+                          !r.fragments[1].read && !r.combinedWritten && !r.mapWritten &&
+                          convertedFileCounter().load() == 1 &&
+                          m.lines == std::vector<std::string>{"Failed to open PTI33 raw file: " + b};
     _exit(expected ? 0 : 11);
   }
   int status = 0;
