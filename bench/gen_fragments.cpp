@@ -82,6 +82,13 @@ public:
         s_.push_back('\n');
     }
 
+    // The characters of tmp[0..n) in reverse order, right-aligned in `width`: the three
+    // number forms below build their digits from the last one.
+    void emit(const char* tmp, int n, int width) {
+        pad(width - n);
+        while (n > 0) s_.push_back(tmp[--n]);
+    }
+
     // "%*d"
     void i(std::int64_t v, int width = 0) {
         char tmp[24];
@@ -93,8 +100,7 @@ public:
             u /= 10;
         } while (u != 0);
         if (neg) tmp[n++] = '-';
-        pad(width - n);
-        while (n > 0) s_.push_back(tmp[--n]);
+        emit(tmp, n, width);
     }
 
     // "%*.*f" of scaled / 10^dec
@@ -113,8 +119,7 @@ public:
             u /= 10;
         } while (u != 0);
         if (neg) tmp[n++] = '-';
-        pad(width - n);
-        while (n > 0) s_.push_back(tmp[--n]);
+        emit(tmp, n, width);
     }
 
     // The exponent form that PSS/E writes for impedances: " 2.60000E-3", "0.00000E+0".
@@ -139,8 +144,7 @@ public:
         tmp[n++] = '.';
         tmp[n++] = static_cast<char>('0' + u % 10);
         if (neg) tmp[n++] = '-';
-        pad(width - n);
-        while (n > 0) s_.push_back(tmp[--n]);
+        emit(tmp, n, width);
     }
 
     // A quoted text padded with blanks to width characters: 'NORTH 1     '.
