@@ -101,7 +101,7 @@ BENCHMARK(NumbersSnprintf);
 void LineWriterBranchLine(benchmark::State& state) {
   vavuriv::LineWriter w;
   for (auto _ : state) {
-    w.data().clear();
+    w.clear();
     w.field(10000);
     w.field(10001);
     w.field(std::string_view("'1 '"));
@@ -112,7 +112,7 @@ void LineWriterBranchLine(benchmark::State& state) {
     w.field(1);
     w.field(1.0);
     w.endLine();
-    benchmark::DoNotOptimize(w.data().data());
+    benchmark::DoNotOptimize(w.text().data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }

@@ -28,6 +28,7 @@
 #include "raw/load_shunt.h"
 #include "raw/report.h"
 #include "raw/switched_shunt.h"
+#include "raw/text_buffer.h"
 #include "raw/tokenizer.h"
 #include "raw/transformer.h"
 
@@ -184,6 +185,9 @@ class VELT {
   // "Failed to open PTI33 raw file: " and the name, when the file cannot be opened;
   // true for every file that could be, whatever it holds.
   bool readPTI33Raw(std::string filename);
+  // The same, reading into `text`: the file's text stays there afterwards, so the
+  // caller can hand the buffer on (to formatSections) once the reading is done.
+  bool readPTI33Raw(const std::string& filename, TextBuffer& text);
   // Reads RAW text already in memory; `filename` names it in messages.
   void readPTI33RawText(std::string_view text, std::string_view filename);
   // Writes this container as a RAW version 33 file. Returns whether it was written.
@@ -197,10 +201,23 @@ class VELT {
   // null), the titles, then per section the bodies of every case in order and the
   // section's terminator. The combined case of a conversion is assembled so, from the
   // sections already formatted for the fragments' own files.
-  using SectionTexts = std::array<std::string, 19>;
+  class SectionTexts {
+   public:
+    static constexpr std::size_t kCount = 19;
+    std::string_view operator[](std::size_t k) const { return texts_[k]; }
+    static constexpr std::size_t size() { return kCount; }
+    bool operator==(const SectionTexts& other) const { return texts_ == other.texts_; }
+
+   private:
+    friend class VELT;
+    std::vector<TextBuffer> buffers_;  // the texts are views into these
+    std::array<std::string_view, kCount> texts_{};
+  };
   // `threads` 0 formats large cases on the cores the process may use, small ones on the
   // calling thread; any other number uses that many threads. The texts are the same.
-  SectionTexts formatSections(unsigned threads = 0) const;
+  // `reuse` is a buffer whose text is no longer needed (a file already read): its
+  // memory holds formatted text again.
+  SectionTexts formatSections(unsigned threads = 0, TextBuffer reuse = {}) const;
   static std::string assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases);
   // Writes that text to a file (temporary name, then rename) without joining it first.
   static bool printAssembledPTI33Raw(const std::string& filename, const CaseIdentity* identity,
@@ -278,6 +295,7 @@ class VELT {
   // One line of the file being read: its fields (in the shared scratch list).
   const FieldList& scan(std::string_view line);
   double caseSbase() const;
+  TextBuffer pslfGenCostText() const;
   std::size_t estimatedSize(int section) const;
   // reorder for a reference of one family, remembering references it cannot move.
   void reorderReference(int& number, Family family);

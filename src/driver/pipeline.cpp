@@ -44,7 +44,7 @@ namespace {
 
 // The bus-number table: fragments in order, within one its buses in the order of
 // their first record.
-std::string formatBusNumberTable(const ConversionResult& r) {
+TextBuffer formatBusNumberTable(const ConversionResult& r) {
   LineWriter w(",");
   w.line("Input Fragment, Original Bus Number, New Assigned Bus Number");
   for (const FragmentOutcome& f : r.fragments) {
@@ -56,7 +56,7 @@ std::string formatBusNumberTable(const ConversionResult& r) {
       w.endLine();
     }
   }
-  return std::move(w.data());
+  return w.take();
 }
 
 }  // namespace
@@ -119,13 +119,14 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
       c.setKeepOriginalNames(options.keepOriginalNames);
       c.setIBeginBus(base);
       outcome.firstNewBus = base;
-      outcome.read = c.readPTI33Raw(outcome.fileName);
+      TextBuffer text;
+      outcome.read = c.readPTI33Raw(outcome.fileName, text);
       if (outcome.read) {
         base = c.getIBeginBus();
         outcome.nextNewBus = base;
         outcome.outputPath = outputPath(
             outputDir, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
-        sections[k] = c.formatSections();
+        sections[k] = c.formatSections(0, std::move(text));
         const auto& ids = c.caseIdentities();
         // Never replace an input before it is read: such an output is not written.
         outcome.outputIsFragment = laterFragmentAt(outcome.outputPath, names, k + 1);
@@ -172,7 +173,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   }
   try {
     result.mapPath = outputPath(outputDir, "Out_global_mapper.csv");
-    result.mapWritten = writeFileAtomically(result.mapPath, formatBusNumberTable(result));
+    result.mapWritten = writeFileAtomically(result.mapPath, formatBusNumberTable(result).view());
   } catch (const std::exception& e) {
     result.failedUnexpectedly = true;
     reporter.message(std::string("Unexpected failure while writing the bus-number table: ") + e.what());

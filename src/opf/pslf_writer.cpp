@@ -46,7 +46,7 @@ struct BusView {
 
 }  // namespace
 
-std::string VELT::formatPSLFGenCost() const {
+TextBuffer VELT::pslfGenCostText() const {
   const auto busIndex = firstBusByNumber();
   // The name and base voltage of a bus; a bus that is not in the case has an empty name
   // and 0.0, and a message names the element.
@@ -144,9 +144,13 @@ std::string VELT::formatPSLFGenCost() const {
   }
 
   w.line("end");
-  return std::move(w.data());
+  return w.take();
 }
 
-bool VELT::printPSLFGenCost(std::string filename) const { return writeFileAtomically(filename, formatPSLFGenCost()); }
+std::string VELT::formatPSLFGenCost() const { return std::string(pslfGenCostText().view()); }
+
+bool VELT::printPSLFGenCost(std::string filename) const {
+  return writeFileAtomically(filename, pslfGenCostText().view());
+}
 
 }  // namespace vavuriv

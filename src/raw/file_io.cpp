@@ -2,6 +2,8 @@
 
 #include "raw/memory.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -80,7 +82,16 @@ std::filesystem::path nativePath(std::string_view name) {
 #endif
 }
 
-OpenResult readWholeFile(const std::string& path, std::string& content) {
+namespace {
+// Room left after a file's text in its buffer: as much again where address space is
+// plentiful (it is never touched unless used), an eighth elsewhere.
+std::size_t roomFor(std::size_t size) {
+  const std::size_t spare = sizeof(void*) >= 8 ? size : size / 8;
+  return size + spare + (std::size_t{1} << 16);
+}
+}  // namespace
+
+OpenResult readWholeFile(const std::string& path, TextBuffer& content) {
   content.clear();
   std::error_code ec;
   const std::filesystem::path native = nativePath(path);
@@ -91,29 +102,36 @@ OpenResult readWholeFile(const std::string& path, std::string& content) {
     return OpenResult::notAFile;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return OpenResult::cannotOpen;
-  bool failed = false;
   if (type == std::filesystem::file_type::regular) {
-    // Read straight into the text, sized from the file; a file that grows meanwhile
+    // Read straight into the buffer, sized from the file; a file that grows meanwhile
     // is read on below.
     const auto size = std::filesystem::file_size(native, ec);
-    if (!ec && size > 0) {
-      content.reserve(static_cast<std::size_t>(size));
-      adviseHugePages(content.data(), content.capacity());
-      content.resize(static_cast<std::size_t>(size));
-      content.resize(std::fread(content.data(), 1, content.size(), f));
-    }
+    if (!ec && size > 0) content.reserve(roomFor(static_cast<std::size_t>(size)));
   }
-  char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, got);
+  bool failed = false;
+  for (;;) {
+    if (content.capacity() - content.size() < (std::size_t{1} << 16))
+      content.reserve(std::max(roomFor(content.size()), content.capacity() * 2));
+    const std::size_t want = content.capacity() - content.size();
+    const std::size_t got = std::fread(content.data() + content.size(), 1, want, f);
+    content.setSize(content.size() + got);
+    if (got < want) break;
+  }
   if (std::ferror(f)) failed = true;
   std::fclose(f);
   if (failed) return OpenResult::cannotOpen;
-  if (looksLikeUtf16(content)) {
+  if (looksLikeUtf16(content.view())) {
     content.clear();
     return OpenResult::utf16;
   }
   return OpenResult::ok;
+}
+
+OpenResult readWholeFile(const std::string& path, std::string& content) {
+  TextBuffer text;
+  const OpenResult r = readWholeFile(path, text);
+  content.assign(text.view());
+  return r;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view content) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "raw/text_buffer.h"
+
 namespace vavuriv {
 
 enum class OpenResult { ok, cannotOpen, notAFile, utf16 };
@@ -21,6 +23,9 @@ std::filesystem::path nativePath(std::string_view name);
 // UTF-16 text (a byte-order mark, or a first line of ASCII characters each with a zero
 // byte) gives utf16, since read as 8-bit text it would be a case full of zeros.
 OpenResult readWholeFile(const std::string& path, std::string& content);
+// The same into a buffer, which keeps as much room again after the text (untouched), so
+// that a formatted text of about the file's size can be written into it afterwards.
+OpenResult readWholeFile(const std::string& path, TextBuffer& content);
 
 // Writes `content` under a temporary name in the same folder and renames it over `path`
 // once it is complete, so no reader ever sees half a file and an older file of the same

@@ -222,7 +222,11 @@ void VELT::reserveForText(std::string_view text) {
 }
 
 bool VELT::readPTI33Raw(std::string filename) {
-  std::string text;
+  TextBuffer text;
+  return readPTI33Raw(filename, text);
+}
+
+bool VELT::readPTI33Raw(const std::string& filename, TextBuffer& text) {
   const OpenResult opened = readWholeFile(filename, text);
   if (opened != OpenResult::ok) {
     reporter().message("Failed to open PTI33 raw file: " + filename);
@@ -230,7 +234,7 @@ bool VELT::readPTI33Raw(std::string filename) {
       reporter().message("Warning: " + filename + ": the file is UTF-16 text; RAW files are 8-bit text (save it as ANSI or UTF-8)");
     return false;
   }
-  readPTI33RawText(text, filename);
+  readPTI33RawText(text.view(), filename);
   return true;
 }
 
@@ -330,10 +334,8 @@ constexpr std::size_t kParallelFormattingFrom = std::size_t{4} << 20;
 
 }  // namespace
 
-VELT::SectionTexts VELT::formatSections(unsigned threads) const {
-  static_assert(std::tuple_size_v<SectionTexts> == kSections.size());
-  // The sections are independent: each is formatted into its own text, largest first,
-  // by as many threads as are worth it.
+VELT::SectionTexts VELT::formatSections(unsigned threads, TextBuffer reuse) const {
+  static_assert(SectionTexts::kCount == kSections.size());
   std::array<std::size_t, kSections.size()> estimate{};
   std::array<std::size_t, kSections.size()> order{};
   std::size_t total = 0, nonEmpty = 0;
@@ -343,11 +345,34 @@ VELT::SectionTexts VELT::formatSections(unsigned threads) const {
     total += estimate[k];
     nonEmpty += estimate[k] > 0 ? 1 : 0;
   }
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return estimate[a] > estimate[b]; });
   if (threads == 0) threads = total < kParallelFormattingFrom ? 1 : availableCores();
   threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(nonEmpty, 1))));
 
   SectionTexts texts;
+  if (threads == 1) {
+    // One buffer, the sections one after the other. A buffer handed on is used as it
+    // is (it grows should the text outgrow it); a new one gets the generous estimate,
+    // which costs nothing where it is not written.
+    const bool reused = reuse.capacity() > 0;
+    LineWriter w(",\t", std::move(reuse));
+    if (!reused) w.reserve(total);
+    std::array<std::size_t, kSections.size() + 1> start{};
+    for (std::size_t k = 0; k < kSections.size(); ++k) {
+      start[k] = w.size();
+      if (kSections[k].write != nullptr) kSections[k].write(w, *this);
+    }
+    start[kSections.size()] = w.size();
+    texts.buffers_.push_back(w.take());
+    const TextBuffer& b = texts.buffers_.front();
+    for (std::size_t k = 0; k < kSections.size(); ++k)
+      texts.texts_[k] = std::string_view(b.data() + start[k], start[k + 1] - start[k]);
+    return texts;
+  }
+
+  // The sections are independent: each is formatted into its own buffer, largest first
+  // (the largest into the buffer handed on), by as many threads as are worth it.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return estimate[a] > estimate[b]; });
+  texts.buffers_.resize(kSections.size());
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex failureLock;
@@ -356,10 +381,10 @@ VELT::SectionTexts VELT::formatSections(unsigned threads) const {
       for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
         const std::size_t k = order[i];
         if (kSections[k].write == nullptr) continue;
-        LineWriter w;
+        LineWriter w(",\t", i == 0 ? std::move(reuse) : TextBuffer{});
         w.reserve(estimate[k]);
         kSections[k].write(w, *this);
-        texts[k] = std::move(w.data());
+        texts.buffers_[k] = w.take();
       }
     } catch (...) {
       const std::lock_guard<std::mutex> hold(failureLock);
@@ -371,6 +396,7 @@ VELT::SectionTexts VELT::formatSections(unsigned threads) const {
   work();
   for (auto& h : helpers) h.join();
   if (failure) std::rethrow_exception(failure);
+  for (std::size_t k = 0; k < kSections.size(); ++k) texts.texts_[k] = texts.buffers_[k].view();
   return texts;
 }
 
@@ -397,7 +423,7 @@ std::string headerLines(const CaseIdentity* identity) {
   writeCaseIdentity(w, identity != nullptr ? *identity : defaultCaseIdentity());
   w.line(kTitle1);
   w.line(kTitle2);
-  return std::move(w.data());
+  return w.str();
 }
 
 // The text as pieces: the header, then per section every case's body and the terminator.

@@ -3,12 +3,14 @@
 // and cannot overflow: before each piece it makes room for the longest text that piece
 // can have, and numbers are formatted straight into the buffer.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "raw/memory.h"
 #include "raw/numbers.h"
+#include "raw/text_buffer.h"
 
 namespace vavuriv {
 
@@ -22,6 +24,10 @@ class LineWriter {
  public:
   // `separator` stands between two fields of a line (RAW records: a comma and a tab).
   explicit LineWriter(std::string_view separator = ",\t") : separator_(separator) {}
+  // Writes into `buffer`, whose text is dropped and whose memory is used again.
+  LineWriter(std::string_view separator, TextBuffer buffer) : out_(std::move(buffer)), separator_(separator) {
+    out_.clear();
+  }
 
   void field(int value) {
     char* p = room(separator_.size() + kMaxIntChars);
@@ -58,22 +64,32 @@ class LineWriter {
   }
 
   // The text written so far.
-  std::string& data() {
-    out_.resize(used_);
-    return out_;
+  std::string_view text() const { return {out_.data(), used_}; }
+  std::size_t size() const { return used_; }
+  std::string str() const { return std::string(text()); }
+  // The buffer with the text, for keeping it without a copy; the writer is left empty.
+  TextBuffer take() {
+    out_.setSize(used_);
+    used_ = 0;
+    fieldsInLine_ = 0;
+    return std::move(out_);
+  }
+  // Drops the text, keeping the memory.
+  void clear() {
+    used_ = 0;
+    fieldsInLine_ = 0;
   }
   // Capacity for `n` characters in all (untouched until written).
   void reserve(std::size_t n) {
+    out_.setSize(used_);
     out_.reserve(n);
-    adviseHugePages(out_.data(), out_.capacity());
   }
 
  private:
-  // Room for `n` more characters after the text; returns where they go. The room is
-  // made a few kilobytes at a time (the string's capacity grows geometrically by
-  // itself), so only what is about to be written is ever touched.
+  // Room for `n` more characters after the text; returns where they go. The capacity
+  // grows geometrically, and only what is written is ever touched.
   char* room(std::size_t n) {
-    if (out_.size() < used_ + n) out_.resize(used_ + n + 4096);
+    if (out_.capacity() - used_ < n) reserve(std::max(used_ + n + 4096, out_.capacity() * 2));
     return out_.data() + used_;
   }
   char* next(char* p) {
@@ -88,7 +104,7 @@ class LineWriter {
     used_ = static_cast<std::size_t>(p - out_.data()) + text.size();
   }
 
-  std::string out_;  // its size is the room; the text is its first used_ characters
+  TextBuffer out_;  // the text is its first used_ characters
   std::size_t used_ = 0;
   std::string_view separator_;
   int fieldsInLine_ = 0;
