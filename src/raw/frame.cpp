@@ -125,24 +125,23 @@ std::size_t lineBudget(int section) {
 constexpr std::string_view kTitle1 = "CASE OUTPUT";
 constexpr std::string_view kTitle2 = "SOLUTION TIME: 02-Mar-2017 00:00:01";
 
-std::size_t skipBlanks(std::string_view line) {
+// What a line is to the frame, from its first character after leading blanks and tabs:
+// nothing (a blank line), "0" followed by the end of the line, a blank, a tab, a slash
+// or a comma (a terminator), "Q" followed by the end, a blank, a tab or a slash (the
+// end of the data), or anything else (a record line).
+enum class LineKind { blank, record, terminator, quit };
+
+LineKind classify(std::string_view line) {
   std::size_t k = 0;
   while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
-  return k;
+  if (k == line.size()) return LineKind::blank;
+  const char c = line[k];
+  if (c != '0' && c != 'Q') return LineKind::record;
+  const char after = k + 1 == line.size() ? '\0' : line[k + 1];
+  const bool wordEnds = after == '\0' || after == ' ' || after == '\t' || after == '/';
+  if (c == '0') return wordEnds || after == ',' ? LineKind::terminator : LineKind::record;
+  return wordEnds ? LineKind::quit : LineKind::record;
 }
-
-bool isBlank(std::string_view line) { return skipBlanks(line) == line.size(); }
-
-// The first character after leading blanks is `c`, followed by the end of the line or
-// one of `followers`.
-bool startsWord(std::string_view line, char c, std::string_view followers) {
-  const std::size_t k = skipBlanks(line);
-  if (k >= line.size() || line[k] != c) return false;
-  return k + 1 == line.size() || followers.find(line[k + 1]) != std::string_view::npos;
-}
-
-bool isTerminator(std::string_view line) { return startsWord(line, '0', " \t/,"); }
-bool isQuit(std::string_view line) { return startsWord(line, 'Q', " \t/"); }
 
 // Lines of a text, each without its line end (a line feed, or a carriage return and a
 // line feed). A last line without a line end is still a line.
@@ -192,10 +191,11 @@ void VELT::reserveForText(std::string_view text) {
   }
   std::size_t section = 0;
   while (all.next(line)) {
-    if (isQuit(line)) break;
-    if (isTerminator(line)) {
+    const LineKind kind = classify(line);
+    if (kind == LineKind::quit) break;
+    if (kind == LineKind::terminator) {
       if (section < kSections.size()) ++section;
-    } else if (!isBlank(line)) {
+    } else if (kind == LineKind::record) {
       ++lines[section];
     }
   }
@@ -269,18 +269,19 @@ void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
   std::size_t section = 0;
   while (lines.next(line)) {
     currentLine_ = lines.number();
-    if (isQuit(line)) break;
-    if (isTerminator(line)) {
+    const LineKind kind = classify(line);
+    if (kind == LineKind::quit) break;
+    if (kind == LineKind::terminator) {
       if (section < kSections.size()) ++section;
       continue;
     }
     if (section >= kSections.size()) continue;  // after the last section: passed over
     const Section& s = kSections[section];
     if (s.count == nullptr) {
-      if (!isBlank(line)) ++readStats_.skippedLines[static_cast<int>(s.skipped)];
+      if (kind != LineKind::blank) ++readStats_.skippedLines[static_cast<int>(s.skipped)];
       continue;
     }
-    if (isBlank(line)) {
+    if (kind == LineKind::blank) {
       reporter().warn(WarningKind::blankLine, filename, currentLine_, "blank line passed over");
       ++readStats_.warnings;
       continue;
