@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,30 +23,32 @@ inline constexpr std::string_view kLineEnd = "\n";
 
 class LineWriter {
  public:
-  // `separator` stands between two fields of a line (RAW records: a comma and a tab).
-  explicit LineWriter(std::string_view separator = ",\t") : separator_(separator) {}
+  // `separator` stands between two fields of a line (RAW records: a comma and a tab);
+  // it has at most two characters.
+  explicit LineWriter(std::string_view separator = ",\t") { setSeparator(separator); }
   // Writes into `buffer`, whose text is dropped and whose memory is used again.
-  LineWriter(std::string_view separator, TextBuffer buffer) : out_(std::move(buffer)), separator_(separator) {
+  LineWriter(std::string_view separator, TextBuffer buffer) : out_(std::move(buffer)) {
     out_.clear();
+    setSeparator(separator);
   }
 
   void field(int value) {
-    char* p = room(separator_.size() + kMaxIntChars);
+    char* p = room(kSeparatorRoom + kMaxIntChars);
     p = next(p);
     used_ = static_cast<std::size_t>(formatInt(p, value) - out_.data());
   }
   void field(double value) {
-    char* p = room(separator_.size() + kMaxDoubleChars);
+    char* p = room(kSeparatorRoom + kMaxDoubleChars);
     p = next(p);
     used_ = static_cast<std::size_t>(formatDouble(p, value) - out_.data());
   }
   void field(std::string_view text) {
-    char* p = room(separator_.size() + text.size());
+    char* p = room(kSeparatorRoom + text.size());
     p = next(p);
     put(p, text);
   }
   // Starts a field whose text follows with append().
-  void beginField() { used_ = static_cast<std::size_t>(next(room(separator_.size())) - out_.data()); }
+  void beginField() { used_ = static_cast<std::size_t>(next(room(kSeparatorRoom)) - out_.data()); }
   // Appends text to the current field, without a separator.
   void append(std::string_view text) { put(room(text.size()), text); }
   void appendNumber(int value) { used_ = static_cast<std::size_t>(formatInt(room(kMaxIntChars), value) - out_.data()); }
@@ -94,8 +97,8 @@ class LineWriter {
   }
   char* next(char* p) {
     if (fieldsInLine_++ != 0) {
-      std::memcpy(p, separator_.data(), separator_.size());
-      p += separator_.size();
+      std::memcpy(p, separator_, kSeparatorRoom);  // both characters, in one move
+      p += separatorSize_;
     }
     return p;
   }
@@ -106,7 +109,17 @@ class LineWriter {
 
   TextBuffer out_;  // the text is its first used_ characters
   std::size_t used_ = 0;
-  std::string_view separator_;
+  // The separator, padded to two characters: it is always copied whole (a separator of
+  // one character leaves a byte that the next piece overwrites or that lies beyond the
+  // text), and the writer moves on by its length.
+  static constexpr std::size_t kSeparatorRoom = 2;
+  void setSeparator(std::string_view separator) {
+    if (separator.size() > kSeparatorRoom) throw std::length_error("LineWriter: a separator of more than two characters");
+    std::memcpy(separator_, separator.data(), separator.size());
+    separatorSize_ = separator.size();
+  }
+  char separator_[kSeparatorRoom] = {};
+  std::size_t separatorSize_ = 0;
   int fieldsInLine_ = 0;
 };
 
