@@ -97,6 +97,29 @@ void VELT::setVpSwitchedShunt(int index, std::vector<SwitchedShunt> v) {
   copyIn(vpSwitchedShunt, index, std::move(v));
 }
 
+namespace {
+template <class T>
+void release(std::vector<T>& list) {
+  std::vector<T>().swap(list);
+}
+}  // namespace
+
+void VELT::releaseRecords() {
+  release(vpLoad);
+  release(vpFixedShunt);
+  release(vpGenerator);
+  release(vpBranch);
+  release(vpXfmr);
+  xfmrBlock_.reset();
+  release(vpArea);
+  release(vpImpTable);
+  release(vpMultisection);
+  release(vpZone);
+  release(vpInterareaTransfer);
+  release(vpOwner);
+  release(vpSwitchedShunt);
+}
+
 std::size_t VELT::recordCount(Family f) const {
   switch (f) {
     case Family::bus: return vpBus.size();

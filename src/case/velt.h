@@ -174,6 +174,10 @@ class VELT {
   const std::vector<SwitchedShunt>& switchedShunts() const { return vpSwitchedShunt; }
   // Number of records of one family held.
   std::size_t recordCount(Family f) const;
+  // Gives back the memory of every record list but the buses and the case
+  // identification: for a host that has written the case and needs no more of it than
+  // its counts, its map, its buses and what the reading found.
+  void releaseRecords();
 
   // ---- the RAW format ----
   // Splits a record line into its fields (Boost's escaped_list_separator with escape

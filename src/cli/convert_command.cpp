@@ -101,8 +101,9 @@ int runConvert(const ConvertRequest& request) {
   options.cancelRequested = interruptRequested;
   options.keepOriginalNames = true;  // for the name map and to name buses in warnings
   options.reporter = &reporter;
-  options.fragmentDone = [&progress](const FragmentOutcome& fragment, const VELT& c) {
-    progress.fragmentDone(fragment, c.recordCount(Family::bus));
+  options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
+  options.fragmentDone = [&progress](const FragmentOutcome& fragment, const VELT&) {
+    progress.fragmentDone(fragment, fragment.records[static_cast<int>(Family::bus)]);
   };
 
   std::vector<const char*> names;

@@ -12,7 +12,9 @@ VAVURIV_API void VAVURIV_CALL mainFunc(const char* const* fileNames, int count, 
   try {
     std::vector<const char*> names;
     if (fileNames != nullptr && count > 0) names.assign(fileNames, fileNames + count);
-    vavuriv::runConversion(names, outputDir != nullptr ? outputDir : "");
+    vavuriv::ConversionOptions options;
+    options.keepRecords = false;  // nothing of the cases is looked at afterwards
+    vavuriv::runConversion(names, outputDir != nullptr ? outputDir : "", options);
   } catch (...) {
     std::fputs("Unexpected failure during the conversion\n", stdout);
     std::fflush(stdout);

@@ -127,6 +127,8 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
         outcome.outputPath = outputPath(
             outputDir, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
         sections[k] = c.formatSections(0, std::move(text));
+        for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
+        if (!options.keepRecords) c.releaseRecords();  // before writing: the files can use the memory
         const auto& ids = c.caseIdentities();
         // Never replace an input before it is read: such an output is not written.
         outcome.outputIsFragment = laterFragmentAt(outcome.outputPath, names, k + 1);
@@ -156,11 +158,11 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
     // section's records fragment after fragment; nothing is renumbered again.
     std::vector<const VELT::SectionTexts*> parts;
     for (std::size_t k = 0; k < result.cases.size(); ++k) {
-      const VELT& c = result.cases[k];
-      result.combinedCounts.add(c.getSizeGlobals());
-      for (int f = 0; f < kFamilyCount; ++f) result.combinedRecords[f] += c.recordCount(static_cast<Family>(f));
+      result.combinedCounts.add(result.cases[k].getSizeGlobals());
       parts.push_back(&sections[k]);
     }
+    for (const FragmentOutcome& f : result.fragments)
+      for (int family = 0; family < kFamilyCount; ++family) result.combinedRecords[family] += f.records[family];
     const auto& first = result.cases.empty() ? std::vector<CaseIdentity>{} : result.cases.front().caseIdentities();
     result.combinedPath = outputPath(outputDir, "Out_combo.raw");
     result.combinedWritten =

@@ -1,6 +1,7 @@
 // The fragment conversion pipeline: read every fragment with one running bus
 // numbering, write each one, the combined case and the bus-number table.
 #pragma once
+#include <array>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -28,6 +29,8 @@ struct FragmentOutcome {
   // Its output was not written because it is a fragment of this call not read yet:
   // the number of that fragment (0: none).
   int outputIsFragment = 0;
+  // Its records of each family, as read.
+  std::array<std::size_t, kFamilyCount> records{};
 };
 
 struct ConversionOptions {
@@ -37,6 +40,10 @@ struct ConversionOptions {
   // Called after each fragment that was handled (read or not), before the next.
   std::function<void(const FragmentOutcome&, const VELT&)> fragmentDone;
   bool keepOriginalNames = false;
+  // False: once a fragment's sections are formatted, its records other than its buses
+  // give their memory back (ConversionResult::cases then hold the buses, the counts, the
+  // maps and the findings; FragmentOutcome::records still counts every family).
+  bool keepRecords = true;
   Reporter* reporter = nullptr;  // null: standard output
 };
 

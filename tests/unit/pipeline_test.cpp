@@ -90,6 +90,33 @@ TEST(Pipeline, OneRunningNumberingOverAllFragments) {
   EXPECT_EQ(test::writtenSection(combo, 1), test::writtenSection(r.file("Out_fragment_1_north.raw"), 1));
 }
 
+// A conversion that lets the records go once they are formatted writes the same bytes
+// and reports the same counts; its cases keep their buses and their maps.
+TEST(Pipeline, RecordsGivenBackAfterFormattingChangeNoOutput) {
+  const std::vector<std::pair<std::string, const char*>> fragments = {
+      {"north.raw", kNorth.c_str()}, {"gone.raw", nullptr}, {"south.raw", kSouth.c_str()}};
+  Conversion kept, released;
+  kept.convert(fragments);
+  ConversionOptions options;
+  options.keepRecords = false;
+  released.convert(fragments, options);
+  for (const char* name : {"Out_fragment_1_north.raw", "Out_fragment_3_south.raw", "Out_combo.raw", "Out_global_mapper.csv"})
+    EXPECT_EQ(released.file(name), kept.file(name)) << name;
+  EXPECT_EQ(released.result.combinedRecords, kept.result.combinedRecords);
+  EXPECT_EQ(released.result.combinedRecords[static_cast<int>(Family::branch)], 1u);
+  ASSERT_EQ(released.result.fragments.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const VELT& c = kept.result.cases[k];
+    for (int f = 0; f < kFamilyCount; ++f)
+      EXPECT_EQ(released.result.fragments[k].records[f], c.recordCount(static_cast<Family>(f))) << k << " " << f;
+    EXPECT_EQ(released.result.cases[k].buses().size(), c.buses().size());
+    EXPECT_EQ(released.result.cases[k].getMapperInOrder(), c.getMapperInOrder());
+  }
+  EXPECT_TRUE(released.result.cases[0].loads().empty());
+  EXPECT_TRUE(released.result.cases[2].branches().empty());
+  EXPECT_EQ(kept.result.cases[2].branches().size(), 1u);
+}
+
 TEST(Pipeline, FragmentThatCannotBeReadIsPassedOver) {
   Conversion r;
   r.convert({{"north.raw", kNorth.c_str()}, {"gone.raw", nullptr}, {"south.raw", kSouth.c_str()}});
