@@ -1,8 +1,12 @@
 #include "raw/tokenizer.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <boost/tokenizer.hpp>
 
@@ -20,14 +24,111 @@ std::string_view scanErrorText(ScanError e) {
 namespace {
 constexpr bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
-// The characters that end a run of ordinary ones: comma, quote, backslash.
-constexpr std::array<bool, 256> kStopsRun = [] {
-  std::array<bool, 256> t{};
-  t[static_cast<unsigned char>(',')] = true;
-  t[static_cast<unsigned char>('\'')] = true;
-  t[static_cast<unsigned char>('\\')] = true;
-  return t;
-}();
+// The characters that mean something to the scanner are a comma, a quote and, with
+// escapes, a backslash: "specials". A block of 64 bytes of the line is turned into
+// 64-bit masks of where they stand (bit k for byte k), one of all specials and one of
+// the commas, so the scanner visits the specials alone and never looks at an ordinary
+// character. Without escapes the backslash's place is taken by a second comma, so the
+// search never branches on `escapes`.
+constexpr std::size_t kBlock = 64;
+
+void copyBytesWithCommasAsNul(const char* from, char* to, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) to[k] = from[k] == ',' ? '\0' : from[k];
+}
+
+#if defined(__SSE2__)
+// SSE2 (every x86-64, and i686 built with it): sixteen bytes per comparison.
+class SpecialFinder {
+ public:
+  explicit SpecialFinder(bool escapes)
+      : comma_(_mm_set1_epi8(',')), quote_(_mm_set1_epi8('\'')), backslash_(_mm_set1_epi8(escapes ? '\\' : ',')) {}
+  // Where the specials stand among the kBlock bytes at `p`: all of them, and the commas.
+  void find(const char* p, std::uint64_t& specials, std::uint64_t& commas) const {
+    specials = 0;
+    commas = 0;
+    for (std::size_t k = 0; k < kBlock; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      const __m128i isComma = _mm_cmpeq_epi8(v, comma_);
+      const __m128i hits =
+          _mm_or_si128(_mm_or_si128(isComma, _mm_cmpeq_epi8(v, quote_)), _mm_cmpeq_epi8(v, backslash_));
+      specials |= bits(hits) << k;
+      commas |= bits(isComma) << k;
+    }
+  }
+
+  // Copies n bytes from `from` to `to` (which do not overlap), each comma as a NUL.
+  void copyWithCommasAsNul(const char* from, char* to, std::size_t n) const {
+    if (n < 16) {
+      copyBytesWithCommasAsNul(from, to, n);
+      return;
+    }
+    std::size_t k = 0;
+    for (; k + 16 <= n; k += 16) copyChunk(from + k, to + k);
+    if (k < n) copyChunk(from + n - 16, to + n - 16);  // again over some bytes: the same result
+  }
+
+ private:
+  static std::uint64_t bits(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
+  void copyChunk(const char* from, char* to) const {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_andnot_si128(_mm_cmpeq_epi8(v, comma_), v));
+  }
+  __m128i comma_, quote_, backslash_;
+};
+#else
+// Portable: eight bytes per comparison, in a 64-bit word; the same interface.
+class SpecialFinder {
+ public:
+  explicit SpecialFinder(bool escapes)
+      : comma_(everyByte(',')), quote_(everyByte('\'')), backslash_(everyByte(escapes ? '\\' : ',')) {}
+  void find(const char* p, std::uint64_t& specials, std::uint64_t& commas) const {
+    specials = 0;
+    commas = 0;
+    for (std::size_t k = 0; k < kBlock; k += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p + k, 8);
+      if constexpr (std::endian::native == std::endian::big) v = byteSwapped(v);
+      const std::uint64_t isComma = zeroBytes(v ^ comma_);
+      specials |= bits(isComma | zeroBytes(v ^ quote_) | zeroBytes(v ^ backslash_)) << k;
+      commas |= bits(isComma) << k;
+    }
+  }
+
+  void copyWithCommasAsNul(const char* from, char* to, std::size_t n) const {
+    if (n < 8) {
+      copyBytesWithCommasAsNul(from, to, n);
+      return;
+    }
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) copyWord(from + k, to + k);
+    if (k < n) copyWord(from + n - 8, to + n - 8);  // again over some bytes: the same result
+  }
+
+ private:
+  // The high bits of the eight bytes of `hits` as the eight low bits: moved down to bit
+  // 8j for byte j, the product gathers bit 8j into bit 56 + j without carries.
+  static constexpr std::uint64_t bits(std::uint64_t hits) { return ((hits >> 7) * 0x0102040810204080u) >> 56; }
+  void copyWord(const char* from, char* to) const {
+    std::uint64_t v;
+    std::memcpy(&v, from, 8);
+    v &= ~((zeroBytes(v ^ comma_) >> 7) * 0xFF);  // each comma byte's 0x80 made 0xFF
+    std::memcpy(to, &v, 8);
+  }
+  static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  static constexpr std::uint64_t everyByte(char c) { return 0x0101010101010101u * static_cast<unsigned char>(c); }
+  // The high bit of each byte of x that is zero, and no other bit: a byte's low seven
+  // bits plus 0x7F reach its high bit unless they are all zero, and never carry into
+  // the next byte.
+  static constexpr std::uint64_t zeroBytes(std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); }
+  // The word with its bytes in reverse order, so that byte j of memory is byte j of the value.
+  static constexpr std::uint64_t byteSwapped(std::uint64_t x) {
+    std::uint64_t y = 0;
+    for (int j = 0; j < 8; ++j) y = (y << 8) | ((x >> (8 * j)) & 0xFF);
+    return y;
+  }
+  std::uint64_t comma_, quote_, backslash_;
+};
+#endif
 }  // namespace
 
 std::string_view FieldList::text(std::size_t k) const {
@@ -47,34 +148,103 @@ std::string_view FieldList::text(std::size_t k) const {
 }
 
 ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
-  out.fields_.clear();
-  std::string& s = out.storage_;
-  if (line.empty()) {
-    s.clear();
-    return ScanError::none;
-  }
-  // The line is copied once and each field is compacted in place: removing quotes and
-  // escape backslashes only ever moves characters to the left, so the write position
-  // never passes the read position, and a field's terminating NUL can take the place
-  // of the comma that ended it. Fields need not be contiguous: each starts where its
-  // text starts in the line.
-  s.assign(line.data(), line.size());
-  s.push_back('\0');
-  char* const b = s.data();
+  std::vector<FieldList::Field>& fields = out.fields_;
+  fields.clear();
   const std::size_t n = line.size();
-  std::size_t r = 0;  // read position
-  for (;;) {
-    const std::size_t begin = r;
-    std::size_t w = r;  // write position
-    bool inQuotes = false;
-    std::size_t firstQuote = std::string::npos;  // offset in the field at the first quote
-    std::size_t lastQuote = 0;                    // offset in the field at the last quote
-    bool endedAtComma = false;
-    while (r < n) {
-      const char c = b[r];
-      if (c == '\\' && escapes) {
-        if (r + 1 == n) return ScanError::endsWithEscape;
-        const char e = b[r + 1];
+  if (n == 0) return ScanError::none;
+  // The line is copied once, every comma as a NUL, and each field is compacted in
+  // place: removing quotes and escape backslashes only ever moves characters to the
+  // left, so the write position never passes the read position, and a field's
+  // terminating NUL can take the place of the comma that ended it. Fields need not be
+  // contiguous: each starts where its text starts in the line. Characters are always
+  // read from the line itself, so a field without quotes or escapes is ready as copied,
+  // its NUL already in place; a comma that is part of a field is written back. The
+  // storage only grows, so lines of varying length fill nothing.
+  std::string& s = out.storage_;
+  if (s.size() < n + 1) s.resize(n + 1);
+  char* const b = s.data();
+  const char* const src = line.data();
+  const SpecialFinder finder(escapes);
+  finder.copyWithCommasAsNul(src, b, n);
+  std::size_t r = 0;      // read position: the line before it has been dealt with
+  std::size_t w = 0;      // write position
+  std::size_t begin = 0;  // where the current field starts
+  bool inQuotes = false;
+  std::size_t firstQuote = std::string::npos;  // offset in the field at the first quote
+  std::size_t lastQuote = 0;                    // offset in the field at the last quote
+  // Moves the ordinary characters from the read position up to `to` into place.
+  const auto takeRun = [&](std::size_t to) {
+    if (w != r) std::memcpy(b + w, src + r, to - r);
+    w += to - r;
+    r = to;
+  };
+  // Ends the current field at the write position.
+  const auto endField = [&](bool endsInQuotes) {
+    b[w] = '\0';
+    fields.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(w - begin),
+                      firstQuote == std::string::npos ? FieldList::kNoQuote : static_cast<std::uint32_t>(firstQuote),
+                      static_cast<std::uint32_t>(lastQuote), endsInQuotes});
+  };
+  for (std::size_t block = 0; block < n; block += kBlock) {
+    std::uint64_t specials;
+    std::uint64_t commas;
+    if (n - block >= kBlock) {
+      finder.find(src + block, specials, commas);
+    } else if (n >= kBlock) {
+      // The last, partial, block: the line's last kBlock bytes, shifted so that bit 0
+      // stands for the block's first byte.
+      finder.find(src + n - kBlock, specials, commas);
+      specials >>= kBlock - (n - block);
+      commas >>= kBlock - (n - block);
+    } else {
+      // A line shorter than a block, padded with zeros (no special) to a whole one.
+      char padded[kBlock] = {};
+      std::memcpy(padded, src, n);
+      finder.find(padded, specials, commas);
+    }
+    while (specials != 0) {
+      if (r == begin) {
+        // Nothing of the current field read yet: the commas before the block's next
+        // quote or backslash end fields exactly as they stand in the line.
+        const std::uint64_t others = specials & ~commas;
+        std::uint64_t plain = specials & (others == 0 ? ~std::uint64_t{0} : (others & (0 - others)) - 1);
+        if (plain != 0) {
+          specials &= ~plain;
+          do {
+            const std::size_t p = block + static_cast<std::size_t>(std::countr_zero(plain));
+            fields.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(p - begin),
+                              FieldList::kNoQuote, 0, false});
+            begin = p + 1;
+            plain &= plain - 1;
+          } while (plain != 0);
+          r = w = begin;
+          continue;
+        }
+      }
+      const std::size_t p = block + static_cast<std::size_t>(std::countr_zero(specials));
+      specials &= specials - 1;
+      if (p < r) continue;  // the character an escape took
+      takeRun(p);
+      const char c = src[p];
+      if (c == ',') {
+        if (inQuotes) {  // part of the field: written back over its NUL
+          b[w++] = c;
+          r = p + 1;
+          continue;
+        }
+        endField(false);
+        begin = w = r = p + 1;
+        firstQuote = std::string::npos;
+        lastQuote = 0;
+      } else if (c == '\'') {
+        r = p + 1;
+        inQuotes = !inQuotes;
+        const std::size_t at = w - begin;
+        if (firstQuote == std::string::npos) firstQuote = at;
+        lastQuote = at;
+      } else {  // a backslash, with escapes
+        if (p + 1 == n) return ScanError::endsWithEscape;
+        const char e = src[p + 1];
         if (e == 'n') {
           b[w++] = '\n';
         } else if (e == '\'' || e == ',' || e == '\\') {
@@ -82,39 +252,14 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
         } else {
           return ScanError::unknownEscape;
         }
-        r += 2;
-      } else if (c == ',') {
-        ++r;
-        if (!inQuotes) {
-          endedAtComma = true;
-          break;
-        }
-        b[w++] = c;
-      } else if (c == '\'') {
-        ++r;
-        inQuotes = !inQuotes;
-        const std::size_t at = w - begin;
-        if (firstQuote == std::string::npos) firstQuote = at;
-        lastQuote = at;
-      } else {
-        // A run of ordinary characters, moved only when quotes or escapes came before.
-        std::size_t q = r + 1;
-        while (q < n && !kStopsRun[static_cast<unsigned char>(b[q])]) ++q;
-        if (w != r) std::memmove(b + w, b + r, q - r);
-        w += q - r;
-        r = q;
+        r = p + 2;
       }
     }
-    const std::size_t length = w - begin;
-    b[w] = '\0';
-    out.fields_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length),
-                           firstQuote == std::string::npos ? FieldList::kNoQuote
-                                                           : static_cast<std::uint32_t>(firstQuote),
-                           static_cast<std::uint32_t>(lastQuote), inQuotes});
-    if (!endedAtComma) break;
-    // A comma at the very end of the line leaves one more, empty, field; the loop makes
-    // it, its NUL in the string's own terminating position.
   }
+  // The last field; after a comma at the very end of the line it is empty, its NUL just
+  // past the copy of the line.
+  takeRun(n);
+  endField(inQuotes);
   return ScanError::none;
 }
 

@@ -58,9 +58,9 @@ class FieldList {
   std::vector<Field> fields_;
 };
 
-// Splits `line` into `out` (replacing its contents). With `escapes` false a backslash is
-// an ordinary character and no error can occur. On an error the contents of `out` are
-// unspecified.
+// Splits `line` into `out` (replacing its contents); `line` must not lie in `out`'s own
+// fields. With `escapes` false a backslash is an ordinary character and no error can
+// occur. On an error the contents of `out` are unspecified.
 ScanError scanFields(std::string_view line, FieldList& out, bool escapes = true);
 
 // Splits `line` with Boost's escaped_list_separator. Throws boost::escaped_list_error

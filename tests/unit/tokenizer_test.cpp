@@ -256,14 +256,22 @@ TEST(TokenizerTest, ReusedFieldListHoldsOnlyTheLatestLine) {
   EXPECT_EQ(boostOutcome(longLine).fields.at(4999), "NAME 4999  ");
 }
 
-// Random lines over an alphabet heavy in the characters that mean something to the tokenizer.
+// Random lines over an alphabet heavy in the characters that mean something to the
+// tokenizer, or, for some lines, mostly of ordinary characters as real lines are, so
+// that long runs without a comma, quote or backslash occur too.
 class LineGenerator {
  public:
   explicit LineGenerator(std::uint32_t seed) : rng_(seed) {}
 
   std::string next() {
-    const std::uint32_t shape = rng_() % 16;
-    const std::size_t length = shape < 2 ? rng_() % 3 : shape < 14 ? rng_() % 40 : rng_() % 200;
+    const std::uint32_t shape = rng_() % 20;
+    // Mostly short lines, some long ones, and some whose length is a multiple of 16 or
+    // one off it (up to 193), where the scanner's blocks of 16 and 64 bytes end.
+    const std::size_t length = shape < 2    ? rng_() % 3
+                               : shape < 14 ? rng_() % 40
+                               : shape < 17 ? rng_() % 200
+                                            : 16 * (1 + rng_() % 12) + rng_() % 3 - 1;
+    sparse_ = rng_() % 4 == 0;
     // A third of the lines hold no backslash, so that most of them get past the escapes.
     const bool backslashes = rng_() % 3 != 0;
     std::string line;
@@ -286,13 +294,78 @@ class LineGenerator {
   char pick() {
     static constexpr std::string_view weighted =
         ",,,,,,''''''\\\\\\\\nnn    \t\t0123456789ABCxy..--";
+    static constexpr std::string_view ordinary = "    0123456789ABCxy..-n";
     static constexpr std::string_view rare("\"/\r\0eN:", 7);
     if (rng_() % 50 == 0) return rare[rng_() % rare.size()];
+    if (sparse_ && rng_() % 12 != 0) return ordinary[rng_() % ordinary.size()];
     return weighted[rng_() % weighted.size()];
   }
 
   std::mt19937 rng_;
+  bool sparse_ = false;
 };
+
+std::string_view withoutLeadingBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view withoutTrailingBlanks(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The text values of a line's fields, read one character at a time: each field's
+// characters before its first quote lose their leading blanks and tabs, those after its
+// last quote their trailing ones (unless the line ends inside the quotes), those between
+// stay; a field without quotes is trimmed at both ends. Empty on a malformed escape.
+std::vector<std::string> plainTexts(std::string_view line, bool escapes) {
+  std::vector<std::string> texts;
+  if (line.empty()) return texts;
+  std::string chars;
+  std::size_t firstQuote = std::string::npos;
+  std::size_t lastQuote = 0;
+  bool inQuotes = false;
+  const auto endField = [&] {
+    const std::string_view all = chars;
+    if (firstQuote == std::string::npos) {
+      texts.emplace_back(withoutTrailingBlanks(withoutLeadingBlanks(all)));
+    } else {
+      const std::string_view post = all.substr(lastQuote);
+      texts.push_back(std::string(withoutLeadingBlanks(all.substr(0, firstQuote)))
+                          .append(all.substr(firstQuote, lastQuote - firstQuote))
+                          .append(inQuotes ? post : withoutTrailingBlanks(post)));
+    }
+    chars.clear();
+    firstQuote = std::string::npos;
+    lastQuote = 0;
+  };
+  for (std::size_t r = 0; r < line.size(); ++r) {
+    const char c = line[r];
+    if (escapes && c == '\\') {
+      if (r + 1 == line.size()) return {};
+      const char e = line[++r];
+      if (e != 'n' && e != '\\' && e != ',' && e != '\'') return {};
+      chars += e == 'n' ? '\n' : e;
+    } else if (c == ',' && !inQuotes) {
+      endField();
+    } else if (c == '\'') {
+      inQuotes = !inQuotes;
+      if (firstQuote == std::string::npos) firstQuote = chars.size();
+      lastQuote = chars.size();
+    } else {
+      chars += c;
+    }
+  }
+  endField();
+  return texts;
+}
+
+std::vector<std::string> texts(const FieldList& list) {
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < list.size(); ++k) out.emplace_back(list.text(k));
+  return out;
+}
 
 TEST(TokenizerTest, ScannerAgreesWithBoostOnRandomAndRealLines) {
   std::vector<std::string> lines;
@@ -315,6 +388,7 @@ TEST(TokenizerTest, ScannerAgreesWithBoostOnRandomAndRealLines) {
                                 << ", scanFields gives " << shown(actual);
     if (expected.error.empty()) {
       ASSERT_TRUE(cstrMatchesRaw(list)) << "line " << shown(line);
+      ASSERT_EQ(texts(list), plainTexts(line, true)) << "line " << shown(line);
     }
     errors += !expected.error.empty();
 
@@ -322,6 +396,8 @@ TEST(TokenizerTest, ScannerAgreesWithBoostOnRandomAndRealLines) {
     const Outcome plainActual = scanOutcome(line, list, false);
     ASSERT_EQ(plainActual, plain) << "line " << shown(line) << " without escapes: Boost gives "
                                   << shown(plain) << ", scanFields gives " << shown(plainActual);
+    ASSERT_TRUE(cstrMatchesRaw(list)) << "line " << shown(line) << " without escapes";
+    ASSERT_EQ(texts(list), plainTexts(line, false)) << "line " << shown(line) << " without escapes";
   }
   // The generator must exercise both outcomes in earnest.
   EXPECT_GT(errors, generated / 10);
