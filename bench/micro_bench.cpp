@@ -62,6 +62,14 @@ void NumbersToDouble(benchmark::State& state) {
 }
 BENCHMARK(NumbersToDouble);
 
+// As the column readers call it, with the field's length known.
+void NumbersToDoubleWithLength(benchmark::State& state) {
+  for (auto _ : state)
+    for (const auto& s : kDoubles) benchmark::DoNotOptimize(vavuriv::toDouble(s.c_str(), s.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kDoubles.size()));
+}
+BENCHMARK(NumbersToDoubleWithLength);
+
 void NumbersAtof(benchmark::State& state) {
   for (auto _ : state)
     for (const auto& s : kDoubles) benchmark::DoNotOptimize(std::atof(s.c_str()));
@@ -88,6 +96,31 @@ void NumbersAppendDouble(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues.size()));
 }
 BENCHMARK(NumbersAppendDouble);
+
+// Into a buffer, as the line writer calls it.
+void NumbersFormatDouble(benchmark::State& state) {
+  char buffer[vavuriv::kMaxDoubleChars];
+  for (auto _ : state)
+    for (double v : kValues) {
+      benchmark::DoNotOptimize(vavuriv::formatDouble(buffer, v));
+      benchmark::ClobberMemory();
+    }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues.size()));
+}
+BENCHMARK(NumbersFormatDouble);
+
+const std::vector<int> kIntValues = {101, 1, -102, 33, 0, 999997, 10000, 7, -1, 2147483647};
+
+void NumbersFormatInt(benchmark::State& state) {
+  char buffer[vavuriv::kMaxIntChars];
+  for (auto _ : state)
+    for (int v : kIntValues) {
+      benchmark::DoNotOptimize(vavuriv::formatInt(buffer, v));
+      benchmark::ClobberMemory();
+    }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kIntValues.size()));
+}
+BENCHMARK(NumbersFormatInt);
 
 void NumbersSnprintf(benchmark::State& state) {
   char buffer[512];

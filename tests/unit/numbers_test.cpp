@@ -149,6 +149,22 @@ TEST(NumbersTest, ToIntReadsAsAtoiAndClamps) {
       {"\xef\xbc\x91", 0},  // a full-width digit one
       {"\xc2\xa0" "5", 0},  // a no-break space is no white space
       {"'5'", 0},
+      {" \t\v+1", 1},
+      {"  101", 101},
+      {"2147483646", 2147483646},
+      {"-2147483647", -2147483647},
+      {"1234567890123456789", INT_MAX},     // 19 digits, the most that need no care
+      {"-1234567890123456789", INT_MIN},
+      {"12345678901234567890", INT_MAX},    // 20 digits
+      {"00000000000000000012", 12},         // 20 digits, most of them leading zeros
+      {"-0000000000000000000000000000000000000012", -12},
+      {"00000000000000000002147483647", INT_MAX},
+      {"00000000000000000002147483648", INT_MAX},
+      {"-00000000000000000002147483648", INT_MIN},
+      {"-00000000000000000002147483649", INT_MIN},
+      {"000000000000000000000", 0},
+      {"-1000000000000000000000000", INT_MIN},
+      {"5\x01", 5},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE("text " + shown(text));
@@ -209,6 +225,22 @@ std::vector<std::string> awkwardDoubleTexts() {
       "0.0000000000000000000000000000000000000001e40",
       "1.0000000000000000000000000000000000000001",
       "0.99999999999999999999999999999999999999995",
+      // As real fields stand: blanks before, and digits right before the NUL.
+      "  101", "   1", "1.02984", "   6.0171", " -25.9488", "    55.520", "     0.000", " 0.03876",
+      "  292.50", " 7.62595E-3", " 0.00000E+0", "1.0000", "230.0000", " \t\v+1", "-.e1", "+.e1", ".e1",
+      "1.e", "1.e+", "1.5e", "1.5E-", "1.5e+x", ".5e-3", "5E+0", "-0.000", "0.", "1.5e+", "1e-0",
+      // Digit counts around 8, 16 and 19, where the short path ends, and around 2^53.
+      "12345678", "123456789", "1234.5678", "1234567.8", "0.12345678", "0.123456789", "12345678.12345678",
+      "1234567812345678", "12345678123456789", "1234567890123456789", "12345678901234567890",
+      "1234567890.123456789", "1234567890.1234567890", "123456789012345678.9", "0.1234567890123456789",
+      "0.00000000000000000001", "00000000000000000001.5", "0000000000000000000.5", "9007199254740991",
+      "9007199254740992", "9007199254740994", "9007199254740995", "900719925474099.3", "90071992547409.93e1",
+      "9007199254740992e1", "9007199254740993e-1", "18014398509481984", "9999999999999999999",
+      // Twenty digits whose integer wraps around 2^64 to a small one.
+      "18446744073709551617", "1844674407370955161.7", "-18446744073709551626e-1", "18446744073709551616",
+      // Powers of ten around 22, where one multiplication or division stops being exact.
+      "1e22", "1e23", "1e-22", "1e-23", "123e-24", "1.5e22", "1.5e21", "9007199254740992e22",
+      "9007199254740993e22", "1e+22", "0.1e23", "1000000e16", "1e-21", "0.000001e-17",
   };
   // Long digit runs, built by appending (the mantissa decides the rounding).
   const auto repeated = [](std::string_view head, std::size_t n, char c, std::string_view tail) {
@@ -229,6 +261,9 @@ TEST(NumbersTest, ToDoubleMatchesAtofOnAwkwardTexts) {
     const double actual = toDouble(text.c_str());
     EXPECT_TRUE(sameDouble(actual, expected))
         << "text " << shown(text) << ": atof " << shown(expected) << ", toDouble " << shown(actual);
+    const double withLength = toDouble(text.c_str(), text.size());
+    EXPECT_TRUE(sameDouble(withLength, expected))
+        << "text " << shown(text) << ": atof " << shown(expected) << ", toDouble with its length " << shown(withLength);
   }
   // A few values the table must reach, so that it cannot pass by reading everything as 0.
   EXPECT_EQ(toDouble("+1.5"), 1.5);
@@ -265,6 +300,9 @@ TEST(NumbersTest, ToDoubleMatchesAtofOnRandomTexts) {
     ASSERT_TRUE(sameDouble(actual, expected)) << "text " << shown(text) << ": atof " << shown(expected)
                                               << ", toDouble " << shown(actual) << " (after " << k
                                               << " agreeing inputs)";
+    const double withLength = toDouble(text.c_str(), text.size());
+    ASSERT_TRUE(sameDouble(withLength, expected)) << "text " << shown(text) << ": atof " << shown(expected)
+                                                  << ", toDouble with its length " << shown(withLength);
   }
 }
 
@@ -281,6 +319,16 @@ TEST(NumbersTest, AppendDoublePrintsAsPrintfF) {
       1e15 + 0.5, 1e15 + 0.25, 123456.0000005, 123456.0000015, 9007199254740993.0, 1e22, 1e23, 4.35e21,
       0.1, 0.2, 0.3, 1.0, -1.0, 100.0, 138.0, -273.15, 999999.9999995, 9999999.9999995, 0.9999995,
       -0.9999995, 1.0 / 3.0, 2.0 / 3.0, 1e-7, -1e-7, 5e-7, 4.999999999999999e-7, 1e300, -1e308, 1e-300,
+      // Integer parts of every length up to ten digits, and the carries between them.
+      9.9999995, 9.999999, 10.0, 99.9999995, 99.999999, 100.0, 999.9999995, 12345678.9, 99999999.9999995,
+      99999999.999999, 100000000.0, 123456789.0, 999999999.9999995, 1234567890.5, 4294967295.0,
+      4294967295.5, 4294967295.9999995, 4294967295.999999, 4294967296.0, -4294967295.9999995,
+      // Around 2^42 millionths, where the rounding in double arithmetic stops.
+      4398046.511104, 4398046.5111035, 4398046.5111045, 4398046.5111055, std::nextafter(4398046.511104, 0.0),
+      std::nextafter(4398046.511104, 1e9), 4398046.511103999, 4398046.5111040005,
+      // Ties and near ties in millionths.
+      1.0000005, 1.0000015, 2.0000005, 0.0000015, 0.0000025, std::ldexp(1.0, -21), std::ldexp(3.0, -22),
+      std::ldexp(1.0, -7), std::ldexp(1.0, -20) * 5, 1.02984, 6.0171, -25.9488, 0.03876, 7.62595e-3, 1e-320,
   };
   for (const double value : values) {
     EXPECT_EQ(appendedDouble(value), printed("%f", value)) << "value " << shown(value);
