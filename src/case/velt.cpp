@@ -38,8 +38,7 @@ std::string_view skippedSectionName(SkippedSection s) {
 }
 
 void VELT::reorder(int& mykey) const {
-  const auto it = mapper.find(mykey);
-  if (it != mapper.end()) mykey = it->second;
+  if (const int* renumbered = mapper.find(mykey)) mykey = *renumbered;
 }
 
 bool VELT::lookupNew(int original, int& renumbered) const {
@@ -49,9 +48,9 @@ bool VELT::lookupNew(int original, int& renumbered) const {
     renumbered = busSectionStart_ + static_cast<int>(denseMapper_[at] - 1);
     return true;
   }
-  const auto it = mapper.find(original);
-  if (it == mapper.end()) return false;
-  renumbered = it->second;
+  const int* found = mapper.find(original);
+  if (found == nullptr) return false;
+  renumbered = *found;
   return true;
 }
 

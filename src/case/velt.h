@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "case/bus_number_map.h"
 #include "opf/opf_records.h"
 #include "raw/area_zone_owner.h"
 #include "raw/branch.h"
@@ -117,7 +118,7 @@ class VELT {
   int getIBeginBus() const { return iBeginBus; }
   // Replaces a number that `mapper` holds by its new number; any other stays as it is.
   void reorder(int& mykey) const;
-  std::unordered_map<int, int> getMapper() const { return mapper; }
+  std::unordered_map<int, int> getMapper() const { return mapper.toUnorderedMap(); }
   // The map's pairs in the order of their bus records (ascending new number).
   const std::vector<std::pair<int, int>>& getMapperInOrder() const { return mapperOrder; }
 
@@ -323,7 +324,7 @@ class VELT {
   std::vector<Owner> vpOwner;
   std::vector<SwitchedShunt> vpSwitchedShunt;
   int iBeginBus = 0;
-  std::unordered_map<int, int> mapper;
+  BusNumberMap mapper;
   std::vector<GenCostCurve> vpGenCostCurve;
   std::vector<PSLFOPFGen> vpPSLFOPFGen;
   std::vector<PSLFOPFCostCurve> vpPSLFOPFCostCurve;

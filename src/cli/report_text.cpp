@@ -94,7 +94,9 @@ void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResul
     if (const Bus* first = c.busByOriginalNumber(original)) s += " (" + std::to_string(first->i) + ")";
     return s;
   };
-  if (stats.originalBusNumbers.size() == c.buses().size()) {
+  if (stats.duplicateBuses.empty()) {
+    // No bus number occurs twice: nothing to look for.
+  } else if (stats.originalBusNumbers.size() == c.buses().size()) {
     std::unordered_set<int> seen;
     for (std::size_t k = 0; k < stats.originalBusNumbers.size(); ++k) {
       const int original = stats.originalBusNumbers[k];

@@ -69,7 +69,7 @@ void VELT::takeBus(const FieldList& f) {
     busSectionStarted_ = true;
     busSectionStart_ = iBeginBus;
   }
-  if (mapper.try_emplace(original, iBeginBus).second) {
+  if (mapper.tryEmplace(original, iBeginBus)) {
     mapperOrder.emplace_back(original, iBeginBus);
     if (original >= 0 && original < kDenseLimit) {
       const std::size_t at = static_cast<std::size_t>(original);

@@ -2,6 +2,8 @@
 // copy-in operations with which fragments are combined.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "support/test_support.h"
 
 namespace vavuriv {
@@ -24,6 +26,33 @@ TEST(Velt, NumbersBusesFromItsStartAndMapsFirstRecords) {
   n = 0;
   c.reorder(n);
   EXPECT_EQ(n, 0);
+}
+
+// The bus-number map against std::unordered_map: sequential numbers, numbers that share
+// their low bits, the ends of the int range, repeats, and growth from empty.
+TEST(Velt, BusNumberMapHoldsWhatAnUnorderedMapHolds) {
+  std::vector<int> keys = {0, -1, 1, INT_MIN, INT_MAX, INT_MIN + 1, 999997, -999997};
+  for (int k = 0; k < 5000; ++k) keys.push_back(k * 7 + 3);
+  for (int k = 0; k < 2000; ++k) keys.push_back(k << 16);
+  for (int k = 0; k < 300; ++k) keys.push_back(keys[static_cast<std::size_t>(k) * 13]);  // repeats
+  for (const bool reserved : {false, true}) {
+    BusNumberMap m;
+    if (reserved) m.reserve(keys.size());
+    std::unordered_map<int, int> expected;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const int renumbered = static_cast<int>(10000 + k);
+      EXPECT_EQ(m.tryEmplace(keys[k], renumbered), expected.try_emplace(keys[k], renumbered).second) << keys[k];
+    }
+    EXPECT_EQ(m.size(), expected.size());
+    EXPECT_EQ(m.toUnorderedMap(), expected);
+    for (const auto& [original, renumbered] : expected) {
+      const int* found = m.find(original);
+      ASSERT_NE(found, nullptr) << original;
+      EXPECT_EQ(*found, renumbered);
+    }
+    for (int absent : {2, 5, 1 << 30, -5}) EXPECT_EQ(m.find(absent), nullptr) << absent;
+  }
+  EXPECT_EQ(BusNumberMap().find(1), nullptr);
 }
 
 TEST(Velt, CaseWithoutBusesLeavesItsCounterAndMap) {
