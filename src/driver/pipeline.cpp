@@ -1,9 +1,12 @@
 #include "driver/pipeline.h"
 
 #include <exception>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <system_error>
 
+#include "raw/cores.h"
 #include "raw/file_io.h"
 #include "raw/line_writer.h"
 
@@ -75,6 +78,61 @@ int laterFragmentAt(const std::string& path, const std::vector<const char*>& nam
   return 0;
 }
 
+// Reads one fragment into `c`, numbering its buses from `first`.
+bool readFragment(VELT& c, const std::string& fileName, int first, const ConversionOptions& options,
+                  Reporter& reporter, TextBuffer& text) {
+  c.setReporter(&reporter);
+  c.setKeepOriginalNames(options.keepOriginalNames);
+  c.setIBeginBus(first);
+  return c.readPTI33Raw(fileName, text);
+}
+
+// A fragment read on a thread of its own while the one before it is formatted and
+// written. Its messages are held until finish(); one that is never finished (a failure
+// of the fragment before it) is discarded, its case emptied again.
+class ReadAhead {
+ public:
+  ReadAhead(VELT& c, std::string fileName, int first, const ConversionOptions& options)
+      : case_(c), held_([this](std::string_view line) { messages_.emplace_back(line); }) {
+    thread_ = std::thread([this, fileName = std::move(fileName), first, &options] {
+      try {
+        read_ = readFragment(case_, fileName, first, options, held_, text_);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() {
+    if (thread_.joinable()) thread_.join();
+    if (!finished_) case_ = VELT();
+  }
+
+  // Waits for the reading, passes its messages on to `reporter` in order and hands
+  // over its text; returns whether the fragment could be read. A failure of the
+  // reading is thrown here, after its messages.
+  bool finish(Reporter& reporter, TextBuffer& text) {
+    thread_.join();
+    finished_ = true;
+    case_.setReporter(&reporter);
+    for (const std::string& m : messages_) reporter.message(m);
+    if (failure_) std::rethrow_exception(failure_);
+    text = std::move(text_);
+    return read_;
+  }
+
+ private:
+  VELT& case_;
+  std::vector<std::string> messages_;
+  Reporter held_;
+  TextBuffer text_;
+  bool read_ = false;
+  bool finished_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 // Only one conversion runs at a time in a process: they share the counter and the flag.
 std::atomic<bool> gRunning{false};
 
@@ -105,25 +163,47 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
     counter.store(0);
     cancelFlag.store(false);
 
+    const auto cancelRequested = [&] {
+      return cancelFlag.load() || (options.cancelRequested && options.cancelRequested());
+    };
+    // With more than one core, fragment k + 1 is read while fragment k is formatted and
+    // written. It is opened only once fragment k has been read and the cancel check has
+    // passed, its messages are held until fragment k is done, and the counter and the
+    // callbacks follow fragment order: a run looks as it would one fragment at a time.
+    const bool readAhead = options.readAhead && names.size() > 1 && availableCores() > 1;
+    std::unique_ptr<ReadAhead> ahead;
+
     int base = kFirstNewBusNumber;
     for (std::size_t k = 0; k < names.size(); ++k) {
-      if (cancelFlag.load() || (options.cancelRequested && options.cancelRequested())) {
+      const bool wasReadAhead = ahead != nullptr;
+      if (!wasReadAhead && cancelRequested()) {
         result.cancelled = true;
         break;
       }
       FragmentOutcome outcome;
       outcome.number = static_cast<int>(k + 1);
       outcome.fileName = names[k] != nullptr ? names[k] : "";
-      VELT& c = result.cases[k];
-      c.setReporter(&reporter);
-      c.setKeepOriginalNames(options.keepOriginalNames);
-      c.setIBeginBus(base);
       outcome.firstNewBus = base;
+      VELT& c = result.cases[k];
       TextBuffer text;
-      outcome.read = c.readPTI33Raw(outcome.fileName, text);
+      if (wasReadAhead) {
+        outcome.read = ahead->finish(reporter, text);
+        ahead.reset();
+      } else {
+        outcome.read = readFragment(result.cases[k], outcome.fileName, base, options, reporter, text);
+      }
+      if (outcome.read) base = c.getIBeginBus();
+      outcome.nextNewBus = base;
+      bool stopAfterThis = false;
+      if (readAhead && k + 1 < names.size()) {
+        if (cancelRequested()) {
+          stopAfterThis = true;
+        } else {
+          ahead = std::make_unique<ReadAhead>(result.cases[k + 1], names[k + 1] != nullptr ? names[k + 1] : "", base,
+                                              options);
+        }
+      }
       if (outcome.read) {
-        base = c.getIBeginBus();
-        outcome.nextNewBus = base;
         outcome.outputPath = outputPath(
             outputDir, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
         sections[k] = c.formatSections(0, std::move(text));
@@ -136,12 +216,14 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
                           VELT::printAssembledPTI33Raw(outcome.outputPath, ids.empty() ? nullptr : &ids.front(),
                                                        {&sections[k]});
         counter.fetch_add(1);
-      } else {
-        outcome.nextNewBus = base;
       }
       c.setReporter(nullptr);  // the reporter may not outlive this call
       result.fragments.push_back(outcome);
       if (options.fragmentDone) options.fragmentDone(outcome, c);
+      if (stopAfterThis) {
+        result.cancelled = true;
+        break;
+      }
     }
     result.nextNewBus = base;
   } catch (const std::exception& e) {

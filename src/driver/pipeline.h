@@ -44,6 +44,13 @@ struct ConversionOptions {
   // give their memory back (ConversionResult::cases then hold the buses, the counts, the
   // maps and the findings; FragmentOutcome::records still counts every family).
   bool keepRecords = true;
+  // With more than one core, read each fragment while the one before it is formatted
+  // and written. The outputs, the counter, the messages and their order are those of a
+  // run one fragment at a time; a fragment's file is opened once the fragment before
+  // it has been read and the cancel check has passed, so a cancel that comes while a
+  // fragment is written lets the next one, already under way, finish. False: every
+  // fragment is opened after the one before it is done.
+  bool readAhead = true;
   Reporter* reporter = nullptr;  // null: standard output
 };
 

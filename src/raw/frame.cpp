@@ -20,11 +20,8 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "case/velt.h"
+#include "raw/cores.h"
 #include "raw/families.h"
 #include "raw/file_io.h"
 #include "raw/line_writer.h"
@@ -320,15 +317,6 @@ void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
 }
 
 namespace {
-
-// The cores this process may run on.
-unsigned availableCores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // Below this much text, starting threads costs more than it saves.
 constexpr std::size_t kParallelFormattingFrom = std::size_t{4} << 20;

@@ -1,5 +1,5 @@
 // Ctrl-C during `vavuriv convert`, made deterministic with a fragment that is a named
-// pipe: the host opens it only after fragment 1 is done and the cancel check of
+// pipe: the host opens it only after fragment 1 has been read and the cancel check of
 // fragment 2 has passed, and then waits for the test to feed it.
 #include <gtest/gtest.h>
 

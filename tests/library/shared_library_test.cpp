@@ -99,7 +99,8 @@ TEST_F(SharedLibrary, NothingToConvertStillWritesTheTable) {
 // A cancel while the second of five fragments is read: the second is still written,
 // the others are not read, the counter ends at 2 and the closing files are written.
 // The second fragment is a named pipe: the test's open for writing returns only once
-// the conversion has opened it, that is, while the second fragment is under way.
+// the conversion has opened it, that is, while the second fragment is under way (it is
+// opened once the first has been read).
 TEST_F(SharedLibrary, ConcurrencyCancelDuringTheSecondOfFiveFragments) {
   test::TempDir dir;
   std::vector<std::string> files;
@@ -140,6 +141,10 @@ TEST_F(SharedLibrary, ConcurrencyCancelDuringTheSecondOfFiveFragments) {
 
   const int fd = open(files[1].c_str(), O_WRONLY);  // returns once fragment 2 is being read
   ASSERT_GE(fd, 0);
+  // With more than one core fragment 2 is read while fragment 1 is written: it counts
+  // once it is written, whatever fragment 2 waits for.
+  while (count_() < 1) {
+  }
   EXPECT_EQ(count_(), 1);
   std::vector<std::thread> cancellers;
   for (int t = 0; t < 4; ++t) cancellers.emplace_back([] { cancel_(); });

@@ -94,6 +94,7 @@ TEST(Hostile, TheSameFragmentTwiceAndOneThatVanishesBetweenFragments) {
   writeFile(dir.file("b.raw"), kCase);
   CapturedMessages m;
   ConversionOptions options;
+  options.readAhead = false;  // b.raw is opened only after the first fragment is done
   // b.raw goes away once the first fragment is done.
   options.fragmentDone = [&](const FragmentOutcome& f, const VELT&) {
     if (f.number == 1) std::filesystem::remove(dir.file("b.raw"));
@@ -180,6 +181,7 @@ TEST(Hostile, OutputFolderNotWritableAndAnInputUnreadableBetweenFragments) {
     CapturedMessages m;
     ConversionOptions options;
     options.reporter = &m.reporter;
+    options.readAhead = false;  // b.raw is opened only after the first fragment is done
     options.fragmentDone = [&](const FragmentOutcome& f, const VELT&) {
       if (f.number == 1) chmod(b.c_str(), 0);
     };

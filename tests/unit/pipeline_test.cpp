@@ -8,6 +8,7 @@
 #include "driver/pipeline.h"
 #include "driver/vavuriv.h"
 #include "raw/file_io.h"
+#include "raw/cores.h"
 #include "support/test_support.h"
 
 namespace vavuriv {
@@ -205,17 +206,84 @@ TEST(Pipeline, NamesWithBlanksAndLettersOutsideAscii) {
   }
 }
 
+// Reading each fragment while the one before it is written changes nothing a caller
+// sees: the same files, the same messages and callbacks in the same order (the
+// messages of a fragment read ahead are held back until the fragment before it is
+// done), the counter one up per fragment at each callback, the same outcomes.
+TEST(PipelineConcurrency, ReadingAheadGivesTheSameFilesMessagesAndCounts) {
+  std::string big;
+  for (int k = 1; k <= 3000; ++k) big += std::to_string(k) + ",'B" + std::to_string(k) + "',138.0\n";
+  const std::string bigCase = rawCase({big, "1,'1',1,1,1,5.0"});
+  const std::string warned = rawCase({"5,'A'\n\n6,'B\\q'", "5,'1',1\n\n", "", "", "5,77,'1'"});
+  TempDir dir;
+  std::vector<std::string> paths;
+  for (const auto& [name, text] : std::vector<std::pair<std::string, const std::string*>>{
+           {"big.raw", &bigCase}, {"warned.raw", &warned}, {"gone.raw", nullptr}, {"north.raw", &kNorth},
+           {"warned2.raw", &warned}, {"south.raw", &kSouth}}) {
+    paths.push_back(dir.file(name));
+    if (text != nullptr) writeFile(paths.back(), *text);
+  }
+  const std::vector<const char*> names = test::cStrings(paths);
+  struct Run {
+    std::vector<std::string> seen;  // messages and callbacks, in order
+    ConversionResult result;
+    std::string out;
+  };
+  Run one, ahead;
+  for (Run* run : {&one, &ahead}) {
+    run->out = dir.file(run == &ahead ? "ahead" : "one");
+    std::filesystem::create_directory(run->out);
+    Reporter log([run](std::string_view line) { run->seen.emplace_back(line); });
+    ConversionOptions options;
+    options.readAhead = run == &ahead;
+    options.keepOriginalNames = true;
+    options.reporter = &log;
+    options.fragmentDone = [run](const FragmentOutcome& f, const VELT&) {
+      run->seen.push_back("done " + std::to_string(f.number) + ", counter " +
+                          std::to_string(convertedFileCounter().load()));
+    };
+    run->result = runConversion(names, run->out, options);
+  }
+  EXPECT_EQ(ahead.seen, one.seen);
+  EXPECT_EQ(one.seen.size(), 13u);  // six callbacks, seven messages
+  EXPECT_EQ(one.seen.back(), "done 6, counter 5");
+  ASSERT_EQ(ahead.result.fragments.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const FragmentOutcome& a = ahead.result.fragments[k];
+    const FragmentOutcome& b = one.result.fragments[k];
+    EXPECT_EQ(a.read, b.read) << k;
+    EXPECT_EQ(a.firstNewBus, b.firstNewBus) << k;
+    EXPECT_EQ(a.nextNewBus, b.nextNewBus) << k;
+    EXPECT_EQ(a.records, b.records) << k;
+  }
+  const std::vector<std::string> files = test::listFolder(one.out);
+  EXPECT_EQ(files.size(), 7u);
+  EXPECT_EQ(test::listFolder(ahead.out), files);
+  for (const std::string& f : files) EXPECT_EQ(readFile(ahead.out + "/" + f), readFile(one.out + "/" + f)) << f;
+}
+
+// A host's cancel, asked for once the first fragment is done. One fragment at a time,
+// the second is not opened. Reading ahead, the second was opened when the first had
+// been read, so it is finished, and the cancel stops the run before the third.
 TEST(Pipeline, HostCancelIsAppliedAtTheNextFragmentBoundary) {
-  Conversion r;
-  ConversionOptions options;
-  int handled = 0;
-  options.fragmentDone = [&](const FragmentOutcome&, const VELT&) { ++handled; };
-  options.cancelRequested = [&] { return handled == 1; };
-  r.convert({{"north.raw", kNorth.c_str()}, {"south.raw", kSouth.c_str()}}, options);
-  EXPECT_TRUE(r.result.cancelled);
-  EXPECT_EQ(convertedFileCounter().load(), 1);
-  EXPECT_EQ(test::listFolder(r.out()),
-            (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_north.raw", "Out_global_mapper.csv"}));
+  for (const bool readAhead : {false, true}) {
+    SCOPED_TRACE(readAhead);
+    const bool ahead = readAhead && availableCores() > 1;
+    Conversion r;
+    ConversionOptions options;
+    options.readAhead = readAhead;
+    int handled = 0;
+    options.fragmentDone = [&](const FragmentOutcome&, const VELT&) { ++handled; };
+    options.cancelRequested = [&] { return handled >= 1; };
+    r.convert({{"north.raw", kNorth.c_str()}, {"south.raw", kSouth.c_str()}, {"east.raw", kNorth.c_str()}}, options);
+    EXPECT_TRUE(r.result.cancelled);
+    EXPECT_EQ(convertedFileCounter().load(), ahead ? 2 : 1);
+    EXPECT_EQ(r.result.fragments.size(), ahead ? 2u : 1u);
+    EXPECT_TRUE(r.result.cases[2].buses().empty());
+    std::vector<std::string> files{"Out_combo.raw", "Out_fragment_1_north.raw", "Out_global_mapper.csv"};
+    if (ahead) files.insert(files.begin() + 2, "Out_fragment_2_south.raw");
+    EXPECT_EQ(test::listFolder(r.out()), files);
+  }
 }
 
 TEST(Pipeline, ExportedEntryTakesNullArguments) {
