@@ -34,14 +34,17 @@ class ConvertInterrupt : public ::testing::Test {
     writeFile(dir.file("c.raw"), busFragment({301}));
   }
 
-  // Starts the host on a.raw, the pipe b.raw and c.raw; returns once it reads the pipe
-  // and has acknowledged one Ctrl-C.
+  // Starts the host on a.raw, the pipe b.raw and c.raw; returns once it reads the pipe,
+  // has acknowledged one Ctrl-C and has written fragment 1.
   int startAndInterrupt(Child& child) {
     const int fd = child.openPipeOnceChildReads(dir.file("b.raw"));
     EXPECT_GE(fd, 0) << "the host never opened fragment 2";
     if (fd < 0) return fd;
     child.sendSignal(SIGINT);
     EXPECT_TRUE(child.readUntilError(kCancelNotice));
+    // With more than one core the pipe is read while fragment 1 is written: its
+    // progress line tells that it is done.
+    EXPECT_TRUE(child.readUntilError("fragment 1 of 3: a.raw"));
     return fd;
   }
 

@@ -212,6 +212,10 @@ TEST(HostileConcurrency, ASecondConversionWhileOneRunsIsRefused) {
   std::thread running([&] { firstResult = convert({dir.file("a.raw"), dir.file("pipe.raw")}, dir.path().string(), first); });
   const int fd = open(dir.file("pipe.raw").c_str(), O_WRONLY);  // the first is reading fragment 2 now
   ASSERT_GE(fd, 0);
+  // Fragment 1 may still be being written (fragment 2 is read meanwhile with more than
+  // one core); it counts once written, whatever fragment 2 waits for.
+  while (convertedFileCounter().load() < 1) {
+  }
 
   CapturedMessages second;
   const ConversionResult refused = convert({dir.file("a.raw")}, dir.path().string(), second);
