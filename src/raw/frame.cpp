@@ -358,8 +358,10 @@ VELT::SectionTexts VELT::formatSections(unsigned threads, TextBuffer reuse) cons
     return texts;
   }
 
-  // The sections are independent: each is formatted into its own buffer, largest first
-  // (the largest into the buffer handed on), by as many threads as are worth it.
+  // The sections are independent: each is formatted into its own buffer, largest first,
+  // by as many threads as are worth it. A buffer handed on is given back first: one
+  // section would use a part of it and hold the rest.
+  reuse = TextBuffer();
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return estimate[a] > estimate[b]; });
   texts.buffers_.resize(kSections.size());
   std::atomic<std::size_t> next{0};
@@ -370,7 +372,7 @@ VELT::SectionTexts VELT::formatSections(unsigned threads, TextBuffer reuse) cons
       for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
         const std::size_t k = order[i];
         if (kSections[k].write == nullptr) continue;
-        LineWriter w(",\t", i == 0 ? std::move(reuse) : TextBuffer{});
+        LineWriter w;
         w.reserve(estimate[k]);
         kSections[k].write(w, *this);
         texts.buffers_[k] = w.take();
