@@ -312,6 +312,10 @@ TEST(PipelineConcurrency, ManyCancelsRaceOneConversion) {
   const std::vector<const char*> names = test::cStrings(files);
   const std::string out = dir.file("out");
   std::filesystem::create_directory(out);
+  // A conversion of nothing first, so the pollers never see an earlier test's counter.
+  const std::string scratch = dir.file("scratch");
+  std::filesystem::create_directory(scratch);
+  mainFunc(nullptr, 0, scratch.c_str());
 
   std::atomic<bool> started{false}, done{false}, monotonic{true};
   std::thread converter([&] {
