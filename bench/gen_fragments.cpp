@@ -95,10 +95,7 @@ public:
         int n = 0;
         bool neg = v < 0;
         std::uint64_t u = neg ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
-        do {
-            tmp[n++] = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
+        allDigits(tmp, n, u);
         if (neg) tmp[n++] = '-';
         emit(tmp, n, width);
     }
@@ -109,15 +106,9 @@ public:
         int n = 0;
         bool neg = scaled < 0;
         std::uint64_t u = neg ? static_cast<std::uint64_t>(-scaled) : static_cast<std::uint64_t>(scaled);
-        for (int k = 0; k < dec; ++k) {
-            tmp[n++] = static_cast<char>('0' + u % 10);
-            u /= 10;
-        }
+        lowDigits(tmp, n, u, dec);
         if (dec > 0) tmp[n++] = '.';
-        do {
-            tmp[n++] = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
+        allDigits(tmp, n, u);
         if (neg) tmp[n++] = '-';
         emit(tmp, n, width);
     }
@@ -130,19 +121,13 @@ public:
         bool neg = mant < 0;
         std::uint64_t u = neg ? static_cast<std::uint64_t>(-mant) : static_cast<std::uint64_t>(mant);
         if (u == 0) exp = 0;
-        int ae = exp < 0 ? -exp : exp;
-        do {
-            tmp[n++] = static_cast<char>('0' + ae % 10);
-            ae /= 10;
-        } while (ae != 0);
+        std::uint64_t ae = static_cast<std::uint64_t>(exp < 0 ? -exp : exp);
+        allDigits(tmp, n, ae);
         tmp[n++] = exp < 0 ? '-' : '+';
         tmp[n++] = 'E';
-        for (int k = 0; k < 5; ++k) {
-            tmp[n++] = static_cast<char>('0' + u % 10);
-            u /= 10;
-        }
+        lowDigits(tmp, n, u, 5);
         tmp[n++] = '.';
-        tmp[n++] = static_cast<char>('0' + u % 10);
+        lowDigits(tmp, n, u, 1);
         if (neg) tmp[n++] = '-';
         emit(tmp, n, width);
     }
@@ -156,6 +141,21 @@ public:
     }
 
 private:
+    // The last `count` digits of u into tmp from position n, last digit first; u keeps
+    // the digits before them.
+    static void lowDigits(char* tmp, int& n, std::uint64_t& u, int count) {
+        for (int k = 0; k < count; ++k) {
+            tmp[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        }
+    }
+    // Every digit of u (at least one), last digit first.
+    static void allDigits(char* tmp, int& n, std::uint64_t u) {
+        do {
+            tmp[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+    }
     void pad(int k) {
         if (k > 0) s_.append(static_cast<std::size_t>(k), ' ');
     }

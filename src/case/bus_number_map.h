@@ -13,7 +13,6 @@ namespace vavuriv {
 class BusNumberMap {
  public:
   std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
 
   // Room for `n` numbers without growing.
   void reserve(std::size_t n) {

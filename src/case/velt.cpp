@@ -42,12 +42,6 @@ void VELT::reorder(int& mykey) const {
 }
 
 bool VELT::lookupNew(int original, int& renumbered) const {
-  if (!denseMapper_.empty() && original >= 0 && original < kDenseLimit) {
-    const std::size_t at = static_cast<std::size_t>(original);
-    if (at >= denseMapper_.size() || denseMapper_[at] == 0) return false;
-    renumbered = busSectionStart_ + static_cast<int>(denseMapper_[at] - 1);
-    return true;
-  }
   const int* found = mapper.find(original);
   if (found == nullptr) return false;
   renumbered = *found;

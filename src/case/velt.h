@@ -341,12 +341,6 @@ class VELT {
   // and how many records the file is expected to hold (from a first count of its lines).
   std::shared_ptr<XfmrBlock> xfmrBlock_;
   std::size_t xfmrExpected_ = 0;
-  // While a file is read, the map from original to new numbers also as a table indexed
-  // by the original number (for numbers below kDenseLimit): position i holds 0, or the
-  // bus record's position in vpBus plus one. Freed when the reading ends.
-  static constexpr int kDenseLimit = 1 << 21;
-  std::vector<std::uint32_t> denseMapper_;
-  // The new number of an original bus number, or false.
   bool lookupNew(int original, int& renumbered) const;
   // Sizes the lists for the record lines that a first quick pass over the text counts.
   void reserveForText(std::string_view text);

@@ -1,10 +1,10 @@
 #include "driver/pipeline.h"
 
 #include <exception>
-#include <memory>
-#include <thread>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
 
 #include "raw/cores.h"
 #include "raw/file_io.h"
@@ -172,6 +172,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
     // callbacks follow fragment order: a run looks as it would one fragment at a time.
     const bool readAhead = options.readAhead && names.size() > 1 && availableCores() > 1;
     std::unique_ptr<ReadAhead> ahead;
+    const auto nameAt = [&](std::size_t k) { return std::string(names[k] != nullptr ? names[k] : ""); };
 
     int base = kFirstNewBusNumber;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -182,7 +183,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
       }
       FragmentOutcome outcome;
       outcome.number = static_cast<int>(k + 1);
-      outcome.fileName = names[k] != nullptr ? names[k] : "";
+      outcome.fileName = nameAt(k);
       outcome.firstNewBus = base;
       VELT& c = result.cases[k];
       TextBuffer text;
@@ -190,7 +191,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
         outcome.read = ahead->finish(reporter, text);
         ahead.reset();
       } else {
-        outcome.read = readFragment(result.cases[k], outcome.fileName, base, options, reporter, text);
+        outcome.read = readFragment(c, outcome.fileName, base, options, reporter, text);
       }
       if (outcome.read) base = c.getIBeginBus();
       outcome.nextNewBus = base;
@@ -199,8 +200,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
         if (cancelRequested()) {
           stopAfterThis = true;
         } else {
-          ahead = std::make_unique<ReadAhead>(result.cases[k + 1], names[k + 1] != nullptr ? names[k + 1] : "", base,
-                                              options);
+          ahead = std::make_unique<ReadAhead>(result.cases[k + 1], nameAt(k + 1), base, options);
         }
       }
       if (outcome.read) {

@@ -71,11 +71,6 @@ void VELT::takeBus(const FieldList& f) {
   }
   if (mapper.tryEmplace(original, iBeginBus)) {
     mapperOrder.emplace_back(original, iBeginBus);
-    if (original >= 0 && original < kDenseLimit) {
-      const std::size_t at = static_cast<std::size_t>(original);
-      if (at >= denseMapper_.size()) denseMapper_.resize(std::max<std::size_t>(at + 1, 2 * denseMapper_.size()));
-      denseMapper_[at] = static_cast<std::uint32_t>(vpBus.size() + 1);
-    }
   } else {
     readStats_.duplicateBuses.push_back(original);
   }

@@ -3,7 +3,6 @@
 #include "raw/memory.h"
 
 #include <algorithm>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>

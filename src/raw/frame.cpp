@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "case/velt.h"
@@ -313,7 +314,6 @@ void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
   reporter().finishFile(filename);
   currentFile_ = {};
   currentLine_ = 0;
-  std::vector<std::uint32_t>().swap(denseMapper_);
 }
 
 namespace {
@@ -326,10 +326,8 @@ constexpr std::size_t kParallelFormattingFrom = std::size_t{4} << 20;
 VELT::SectionTexts VELT::formatSections(unsigned threads, TextBuffer reuse) const {
   static_assert(SectionTexts::kCount == kSections.size());
   std::array<std::size_t, kSections.size()> estimate{};
-  std::array<std::size_t, kSections.size()> order{};
   std::size_t total = 0, nonEmpty = 0;
   for (std::size_t k = 0; k < kSections.size(); ++k) {
-    order[k] = k;
     estimate[k] = kSections[k].write == nullptr ? 0 : estimatedSize(static_cast<int>(k));
     total += estimate[k];
     nonEmpty += estimate[k] > 0 ? 1 : 0;
@@ -362,6 +360,8 @@ VELT::SectionTexts VELT::formatSections(unsigned threads, TextBuffer reuse) cons
   // by as many threads as are worth it. A buffer handed on is given back first: one
   // section would use a part of it and hold the rest.
   reuse = TextBuffer();
+  std::array<std::size_t, kSections.size()> order{};
+  std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return estimate[a] > estimate[b]; });
   texts.buffers_.resize(kSections.size());
   std::atomic<std::size_t> next{0};
