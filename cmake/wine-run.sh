@@ -30,4 +30,21 @@ mkdir -p "$prefix"
     wineboot -i 9>&- </dev/null >/dev/null 2>&1
   fi
 ) 9>"$prefix.lock"
-exec wine "$@"
+# The program's streams go to files that are copied out once it has ended: a background
+# process that Wine starts on the program's behalf would otherwise hold the test's pipe
+# open after the program has ended, and CTest would wait for it until the timeout.
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+wine "$@" >"$out" 2>"$err" || status=$?
+if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  # Failed without a word: every test program prints before it can fail, so Wine did not
+  # start it (seen once, on a loaded machine). It runs once more, and says so.
+  echo "wine-run.sh: $1 ended with status $status and printed nothing; running it once more" >&2
+  status=0
+  wine "$@" >"$out" 2>"$err" || status=$?
+fi
+cat "$out"
+cat "$err" >&2
+exit $status

@@ -24,7 +24,7 @@ built=$SECONDS
 # The wrapper of CTest's emulator starts the prefix's wine server; end it afterwards.
 trap 'sh cmake/wine-run.sh "$PWD/$build/wine-prefix" --stop' EXIT
 status=0
-timeout --kill-after=30 1200 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=$?
+timeout --kill-after=30 1200 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 || status=$?
 tested=$SECONDS
 
 i686=build-windows-i686
