@@ -1,7 +1,12 @@
-// The map from a file's original bus numbers to the new ones: an open-addressing hash
-// table of int pairs in one array, so that filling it with a bus per record allocates
-// nothing per bus (a node-based map allocates one node each).
+// The map from a file's original bus numbers to the new ones, in one of two forms.
+// While the numbers lie close together (as in real cases, where they run in blocks by
+// area) it is a table indexed by number: the other records of a file name their buses
+// mostly in the order of the bus records, so lookups walk the table nearly in order.
+// When the numbers spread too far for that, it becomes an open-addressing hash table of
+// int pairs in one array. Neither allocates anything per bus.
 #pragma once
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -13,17 +18,28 @@ namespace vavuriv {
 class BusNumberMap {
  public:
   std::size_t size() const { return size_; }
+  // Whether lookups index a table by number (otherwise they hash).
+  bool direct() const { return !hashed_; }
 
-  // Room for `n` numbers without growing.
+  // Room for `n` numbers without growing, and the count the table form may plan for.
   void reserve(std::size_t n) {
-    std::size_t capacity = 16;
-    while (capacity < n + n / 2 + 1) capacity *= 2;  // at most two thirds full
-    if (capacity > slots_.size()) rehash(capacity);
+    expected_ = std::max(expected_, n);
+    if (hashed_) reserveSlots(n);
   }
 
   // Adds original -> renumbered unless `original` is there already; returns whether it
   // was added.
   bool tryEmplace(int original, int renumbered) {
+    if (!hashed_) {
+      if (renumbered != kAbsent && cover(original)) {
+        int& value = table_[static_cast<std::size_t>(std::int64_t{original} - base_)];
+        if (value != kAbsent) return false;
+        value = renumbered;
+        ++size_;
+        return true;
+      }
+      toHashed();
+    }
     if ((size_ + 1) * 3 > slots_.size() * 2) rehash(slots_.empty() ? 16 : slots_.size() * 2);
     Slot& s = slots_[indexFor(original)];
     if (s.used) return false;
@@ -34,6 +50,12 @@ class BusNumberMap {
 
   // The new number of `original`, or null.
   const int* find(int original) const {
+    if (!hashed_) {
+      const auto at = static_cast<std::uint64_t>(std::int64_t{original} - base_);
+      if (at >= table_.size()) return nullptr;
+      const int& value = table_[static_cast<std::size_t>(at)];
+      return value == kAbsent ? nullptr : &value;
+    }
     if (slots_.empty()) return nullptr;
     const Slot& s = slots_[indexFor(original)];
     return s.used ? &s.renumbered : nullptr;
@@ -42,17 +64,81 @@ class BusNumberMap {
   std::unordered_map<int, int> toUnorderedMap() const {
     std::unordered_map<int, int> m;
     m.reserve(size_);
-    for (const Slot& s : slots_)
-      if (s.used) m.emplace(s.original, s.renumbered);
+    forEach([&](int original, int renumbered) { m.emplace(original, renumbered); });
     return m;
   }
 
  private:
+  // Marks a number the table does not hold; a renumbered value equal to it sends the map
+  // to the hashed form.
+  static constexpr int kAbsent = INT_MIN;
+  // The table spans at most this many entries per number held or expected, plus a
+  // fixed allowance (4 bytes each: at most 64 bytes per bus, about what hashing takes).
+  static constexpr std::int64_t kEntriesPerNumber = 16;
+  static constexpr std::int64_t kEntriesAllowance = 4096;
+
   struct Slot {
     int original = 0;
     int renumbered = 0;
     bool used = false;
   };
+
+  template <class F>
+  void forEach(F&& f) const {
+    if (!hashed_) {
+      for (std::size_t k = 0; k < table_.size(); ++k)
+        if (table_[k] != kAbsent) f(static_cast<int>(base_ + static_cast<std::int64_t>(k)), table_[k]);
+      return;
+    }
+    for (const Slot& s : slots_)
+      if (s.used) f(s.original, s.renumbered);
+  }
+
+  // Makes the table span `original`, growing it (at least doubling) towards it; false
+  // when that would make it too sparse.
+  bool cover(int original) {
+    const std::int64_t n = original;
+    const auto length = static_cast<std::int64_t>(table_.size());
+    if (n >= base_ && n < base_ + length) return true;
+    const std::int64_t limit =
+        kEntriesPerNumber * static_cast<std::int64_t>(std::max(size_ + 1, expected_)) + kEntriesAllowance;
+    if (length == 0) {
+      // The first number: room for the expected count above it.
+      base_ = n;
+      table_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(2 * static_cast<std::int64_t>(expected_),
+                                                                       1, limit)),
+                    kAbsent);
+      return true;
+    }
+    const std::int64_t low = std::min(base_, n);
+    const std::int64_t high = std::max(base_ + length - 1, n);
+    const std::int64_t needed = high - low + 1;
+    if (needed > limit) return false;
+    const std::int64_t grown = std::clamp<std::int64_t>(2 * length, needed, limit);
+    const std::int64_t newBase = n < base_ ? high - grown + 1 : low;
+    std::vector<int> table(static_cast<std::size_t>(grown), kAbsent);
+    std::copy(table_.begin(), table_.end(), table.begin() + (base_ - newBase));
+    table_.swap(table);
+    base_ = newBase;
+    return true;
+  }
+
+  void toHashed() {
+    std::vector<int> table;
+    table.swap(table_);
+    const std::int64_t base = base_;
+    hashed_ = true;
+    reserveSlots(std::max(size_, expected_));
+    for (std::size_t k = 0; k < table.size(); ++k)
+      if (table[k] != kAbsent) slots_[indexFor(static_cast<int>(base + static_cast<std::int64_t>(k)))] =
+          {static_cast<int>(base + static_cast<std::int64_t>(k)), table[k], true};
+  }
+
+  void reserveSlots(std::size_t n) {
+    std::size_t capacity = 16;
+    while (capacity < n + n / 2 + 1) capacity *= 2;  // at most two thirds full
+    if (capacity > slots_.size()) rehash(capacity);
+  }
 
   // The slot holding `original`, or the empty one where it would go (linear probing
   // from a multiplicative hash; the table is never full).
@@ -73,8 +159,14 @@ class BusNumberMap {
       if (s.used) slots_[indexFor(s.original)] = s;
   }
 
-  std::vector<Slot> slots_;  // a power of two of them
   std::size_t size_ = 0;
+  std::size_t expected_ = 0;  // from reserve
+  bool hashed_ = false;
+  // The table form: the new numbers of base_, base_ + 1, ... (kAbsent where none).
+  std::vector<int> table_;
+  std::int64_t base_ = 0;
+  // The hashed form.
+  std::vector<Slot> slots_;  // a power of two of them
   unsigned shift_ = 64;  // 64 less the bits of a slot's index
 };
 

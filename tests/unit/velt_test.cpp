@@ -28,31 +28,73 @@ TEST(Velt, NumbersBusesFromItsStartAndMapsFirstRecords) {
   EXPECT_EQ(n, 0);
 }
 
-// The bus-number map against std::unordered_map: sequential numbers, numbers that share
-// their low bits, the ends of the int range, repeats, and growth from empty.
+// The bus-number map against std::unordered_map, for sets of numbers that keep it a
+// table indexed by number (ascending, descending, in blocks with gaps) and sets that send
+// it to hashing, at the start or part of the way through: numbers that share their low
+// bits, the ends of the int range, a new number equal to the table's mark for "absent".
+// Each set has repeats, and runs with and without the expected count given first.
 TEST(Velt, BusNumberMapHoldsWhatAnUnorderedMapHolds) {
-  std::vector<int> keys = {0, -1, 1, INT_MIN, INT_MAX, INT_MIN + 1, 999997, -999997};
-  for (int k = 0; k < 5000; ++k) keys.push_back(k * 7 + 3);
-  for (int k = 0; k < 2000; ++k) keys.push_back(k << 16);
-  for (int k = 0; k < 300; ++k) keys.push_back(keys[static_cast<std::size_t>(k) * 13]);  // repeats
-  for (const bool reserved : {false, true}) {
-    BusNumberMap m;
-    if (reserved) m.reserve(keys.size());
-    std::unordered_map<int, int> expected;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const int renumbered = static_cast<int>(10000 + k);
-      EXPECT_EQ(m.tryEmplace(keys[k], renumbered), expected.try_emplace(keys[k], renumbered).second) << keys[k];
+  struct Set {
+    const char* name;
+    std::vector<int> keys;
+    bool direct;  // the map is still a table at the end
+    int renumberedFirst = 10000;
+  };
+  std::vector<Set> sets;
+  {
+    Set ascending{"ascending", {}, true};
+    for (int k = 0; k < 5000; ++k) ascending.keys.push_back(k * 7 + 3);
+    sets.push_back(ascending);
+    Set descending{"descending", {}, true};
+    for (int k = 5000; k > 0; --k) descending.keys.push_back(k * 3 - 20000);
+    sets.push_back(descending);
+    Set blocks{"blocks by area", {}, true};
+    for (int area = 1; area <= 50; ++area)
+      for (int k = 1; k <= 60; ++k) blocks.keys.push_back(area * 100 + k);
+    sets.push_back(blocks);
+    Set spread{"low bits shared, ends of the range", {0, -1, 1, INT_MIN, INT_MAX, INT_MIN + 1, 999997, -999997},
+               false};
+    for (int k = 0; k < 5000; ++k) spread.keys.push_back(k * 7 + 3);
+    for (int k = 0; k < 2000; ++k) spread.keys.push_back(k << 16);
+    sets.push_back(spread);
+    Set turning{"table, then one number far off", {}, false};
+    for (int k = 0; k < 3000; ++k) turning.keys.push_back(200000 - k);
+    turning.keys.push_back(INT_MAX);
+    for (int k = 0; k < 100; ++k) turning.keys.push_back(300000 + k);
+    sets.push_back(turning);
+    Set mark{"a first new number equal to the mark", {}, false, INT_MIN};
+    for (int k = 0; k < 300; ++k) mark.keys.push_back(k);
+    sets.push_back(mark);
+  }
+  for (Set& set : sets) {
+    const std::size_t distinct = set.keys.size();
+    for (std::size_t k = 0; k < 300 && k * 13 < distinct; ++k) set.keys.push_back(set.keys[k * 13]);  // repeats
+    for (const bool reserved : {false, true}) {
+      SCOPED_TRACE(std::string(set.name) + (reserved ? ", reserved" : ""));
+      BusNumberMap m;
+      if (reserved) m.reserve(distinct);
+      std::unordered_map<int, int> expected;
+      for (std::size_t k = 0; k < set.keys.size(); ++k) {
+        const int renumbered = set.renumberedFirst + static_cast<int>(k);
+        EXPECT_EQ(m.tryEmplace(set.keys[k], renumbered), expected.try_emplace(set.keys[k], renumbered).second)
+            << set.keys[k];
+      }
+      EXPECT_EQ(m.direct(), set.direct);
+      EXPECT_EQ(m.size(), expected.size());
+      EXPECT_EQ(m.toUnorderedMap(), expected);
+      for (const auto& [original, renumbered] : expected) {
+        const int* found = m.find(original);
+        ASSERT_NE(found, nullptr) << original;
+        EXPECT_EQ(*found, renumbered);
+      }
+      for (int absent : {2, 5, 1 << 30, -5, INT_MIN + 2, INT_MAX - 1, 100, 5099})
+        if (expected.count(absent) == 0) {
+          EXPECT_EQ(m.find(absent), nullptr) << absent;
+        }
     }
-    EXPECT_EQ(m.size(), expected.size());
-    EXPECT_EQ(m.toUnorderedMap(), expected);
-    for (const auto& [original, renumbered] : expected) {
-      const int* found = m.find(original);
-      ASSERT_NE(found, nullptr) << original;
-      EXPECT_EQ(*found, renumbered);
-    }
-    for (int absent : {2, 5, 1 << 30, -5}) EXPECT_EQ(m.find(absent), nullptr) << absent;
   }
   EXPECT_EQ(BusNumberMap().find(1), nullptr);
+  EXPECT_EQ(BusNumberMap().find(INT_MIN), nullptr);
 }
 
 TEST(Velt, CaseWithoutBusesLeavesItsCounterAndMap) {
