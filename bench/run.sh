@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Times the whole `vavuriv convert` process beside `cat` of the same input bytes.
+# Times the whole `vavuriv convert` process beside `cat` of the same input bytes, and
+# beside the I/O floor: the same reads, writes and memory without parsing or formatting.
 #
 #   bash bench/run.sh [--quick] [--runs R] [--taskset CPUS] [BUILD_DIR [WORK_DIR]]
 #
-# BUILD_DIR (default: build) must already hold bin/vavuriv, bin/vavuriv_gen and
-# bin/vavuriv_peakrss; this script builds nothing. WORK_DIR (default: a fresh directory
+# BUILD_DIR (default: build) must already hold bin/vavuriv, bin/vavuriv_gen,
+# bin/vavuriv_peakrss and bin/vavuriv_io_floor; this script builds nothing. WORK_DIR (default: a fresh directory
 # under /tmp, removed at the end) receives the generated fragments and the outputs; a
 # given WORK_DIR is kept, only what the script put into it is removed.
 #
 # For each set (10k, 100k and 1M buses in total, each as 1 and as 10 fragments; --quick
 # leaves out the 1M sets) the script generates the fragments, runs one convert under
 # vavuriv_peakrss for its peak memory (this run also warms the caches), then R times
-# (default 5), alternating: cat of the fragments into one file, and a convert of them.
-# It reports medians. --taskset CPUS runs cat and convert under `taskset -c CPUS`
+# (default 5), alternating: cat of the fragments into one file, vavuriv_io_floor (each
+# fragment read into fresh memory, as much more fresh memory touched as the convert's
+# peak holds beyond its input, each fragment written to a file and all of them to one
+# more), and a convert of them. It reports medians. --taskset CPUS runs cat and convert under `taskset -c CPUS`
 # (for example --taskset 0 for one core).
 
 set -euo pipefail
@@ -45,12 +48,13 @@ build_dir="${positional[0]:-build}"
 vavuriv="$build_dir/bin/vavuriv"
 gen="$build_dir/bin/vavuriv_gen"
 peakrss="$build_dir/bin/vavuriv_peakrss"
+floor="$build_dir/bin/vavuriv_io_floor"
 
 if [[ ! -x "$vavuriv" ]]; then
     echo "run.sh: $vavuriv is missing; build it first (cmake --build $build_dir)" >&2
     exit 1
 fi
-for tool in "$gen" "$peakrss"; do
+for tool in "$gen" "$peakrss" "$floor"; do
     if [[ ! -x "$tool" ]]; then
         echo "run.sh: $tool is missing; build it first (cmake --build $build_dir)" >&2
         exit 1
@@ -134,9 +138,14 @@ for buses in "${sizes[@]}"; do
             continue
         fi
         output_bytes=$(find "$out_dir" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+        # The floor's further memory: the convert's peak beyond its input, in MiB.
+        extra_mib=$(awk -v rss="${rss_mb:-0}" -v b="$input_bytes" \
+            'BEGIN { e = (rss * 1e6 - b) / 1048576; printf "%d", (e > 0 ? e : 0) }')
+        floor_dir="$scratch/floor"
 
-        echo "== $name: $runs timed runs of cat and convert, alternating" >&2
+        echo "== $name: $runs timed runs of cat, the I/O floor and convert, alternating" >&2
         cat_times=()
+        floor_times=()
         conv_times=()
         for (( r = 1; r <= runs; r++ )); do
             rm -f "$copy"
@@ -144,6 +153,14 @@ for buses in "${sizes[@]}"; do
             ${pin[@]+"${pin[@]}"} cat "${frags[@]}" >"$copy"
             t1=$(now_us)
             cat_times+=($(( t1 - t0 )))
+
+            rm -rf "$floor_dir"
+            mkdir -p "$floor_dir"
+            t0=$(now_us)
+            ${pin[@]+"${pin[@]}"} "$floor" "$floor_dir" "$extra_mib" "${frags[@]}" || failed=1
+            t1=$(now_us)
+            floor_times+=($(( t1 - t0 )))
+            rm -rf "$floor_dir"
 
             rm -rf "$out_dir"
             status=0
@@ -158,9 +175,10 @@ for buses in "${sizes[@]}"; do
             conv_times+=($(( t1 - t0 )))
         done
         cat_us=$(median "${cat_times[@]}")
+        floor_us=$(median "${floor_times[@]}")
         conv_us=$(median "${conv_times[@]}")
-        results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb")
-        echo "== $name: cat $cat_us us, convert $conv_us us (medians)" >&2
+        results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb|$floor_us")
+        echo "== $name: cat $cat_us us, I/O floor $floor_us us, convert $conv_us us (medians)" >&2
 
         rm -rf "$set_dir" "$out_dir" "$copy"
     done
@@ -170,23 +188,24 @@ done
 echo
 echo "vavuriv convert beside cat of the same input (median of $runs runs each, alternating)"
 echo
-row() { printf '%-8s %9s %9s %9s %8s %10s %8s %8s %8s %9s %8s\n' "$@"; }
-row "set" "buses" "input MB" "out MB" "cat s" "convert s" "MB/s" "conv/cat" "us/bus" "RSS MB" "RSS/in"
-row "--------" "---------" "---------" "---------" "--------" "----------" "--------" "--------" "--------" "---------" "--------"
+row() { printf '%-8s %9s %9s %9s %8s %8s %10s %8s %8s %8s %8s %9s %8s\n' "$@"; }
+row "set" "buses" "input MB" "out MB" "cat s" "floor s" "convert s" "MB/s" "conv/cat" "floor/cat" "us/bus" "RSS MB" "RSS/in"
+row "--------" "---------" "---------" "---------" "--------" "--------" "----------" "--------" "--------" "--------" "--------" "---------" "--------"
 for row in "${results[@]}"; do
-    IFS='|' read -r name buses nfrag in_b out_b cat_us conv_us rss_mb <<<"$row"
+    IFS='|' read -r name buses nfrag in_b out_b cat_us conv_us rss_mb floor_us <<<"$row"
     if [[ "$out_b" == "FAILED" ]]; then
         row "$name" "$buses" "$(awk -v b="$in_b" 'BEGIN { printf "%.1f", b / 1e6 }')" \
-            "FAILED" "-" "-" "-" "-" "-" "-" "-"
+            "FAILED" "-" "-" "-" "-" "-" "-" "-" "-" "-"
         continue
     fi
     # The derived columns, one per line, in table order.
     mapfile -t cols < <(awk -v in_b="$in_b" -v out_b="$out_b" -v cat_us="$cat_us" \
-        -v conv_us="$conv_us" -v buses="$buses" -v rss="${rss_mb:-0}" 'BEGIN {
-        in_mb = in_b / 1e6; cat_s = cat_us / 1e6; conv_s = conv_us / 1e6
-        printf "%.1f\n%.1f\n%.3f\n%.3f\n", in_mb, out_b / 1e6, cat_s, conv_s
+        -v conv_us="$conv_us" -v floor_us="$floor_us" -v buses="$buses" -v rss="${rss_mb:-0}" 'BEGIN {
+        in_mb = in_b / 1e6; cat_s = cat_us / 1e6; conv_s = conv_us / 1e6; floor_s = floor_us / 1e6
+        printf "%.1f\n%.1f\n%.3f\n%.3f\n%.3f\n", in_mb, out_b / 1e6, cat_s, floor_s, conv_s
         print (conv_s > 0 ? sprintf("%.0f", in_mb / conv_s) : "-")
         print (cat_s > 0 ? sprintf("%.1f", conv_s / cat_s) : "-")
+        print (cat_s > 0 ? sprintf("%.1f", floor_s / cat_s) : "-")
         printf "%.2f\n", conv_us / buses
         print (rss > 0 ? sprintf("%.1f", rss) : "-")
         print (rss > 0 && in_mb > 0 ? sprintf("%.2f", rss / in_mb) : "-")
@@ -199,6 +218,7 @@ echo "machine:  $(nproc) logical CPUs, ${cpu_model:-unknown CPU}, $(uname -sr)"
 echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "program:  $("$vavuriv" --version 2>/dev/null | head -n 1 || true)"
 [[ -n "$cpus" ]] && echo "pinned:   taskset -c $cpus"
-echo "MB = 10^6 bytes; us/bus = convert seconds per bus in microseconds; RSS/in = peak RSS / input MB"
+echo "MB = 10^6 bytes; floor = the same reads, writes and memory without parsing or formatting;"
+echo "us/bus = convert seconds per bus in microseconds; RSS/in = peak RSS / input MB"
 
 exit $failed
