@@ -5,9 +5,10 @@
 #   bash bench/run.sh [--quick] [--runs R] [--taskset CPUS] [BUILD_DIR [WORK_DIR]]
 #
 # BUILD_DIR (default: build) must already hold bin/vavuriv, bin/vavuriv_gen,
-# bin/vavuriv_peakrss and bin/vavuriv_io_floor; this script builds nothing. WORK_DIR (default: a fresh directory
-# under /tmp, removed at the end) receives the generated fragments and the outputs; a
-# given WORK_DIR is kept, only what the script put into it is removed.
+# bin/vavuriv_peakrss, bin/vavuriv_io_floor and bin/vavuriv_opf_phases; this script
+# builds nothing. WORK_DIR (default: a fresh directory under /tmp, removed at the end)
+# receives the generated fragments and the outputs; a given WORK_DIR is kept, only what
+# the script put into it is removed.
 #
 # For each set (10k, 100k and 1M buses in total, each as 1 and as 10 fragments; --quick
 # leaves out the 1M sets) the script generates the fragments, runs one convert under
@@ -15,13 +16,14 @@
 # (default 5), alternating: cat of the fragments into one file, vavuriv_io_floor (each
 # fragment read into fresh memory, as much more fresh memory touched as the convert's
 # peak holds beyond its input, each fragment written to a file and all of them to one
-# more), and a convert of them. It reports medians. --taskset CPUS runs cat and convert under `taskset -c CPUS`
-# (for example --taskset 0 for one core).
+# more), and a convert of them. It reports medians; for the one-fragment sets it also
+# times the OPF operations on the combined case (vavuriv_opf_phases). --taskset CPUS
+# runs every timed command under `taskset -c CPUS` (for example --taskset 0 for one core).
 
 set -euo pipefail
 
 usage() {
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 quick=0
@@ -49,12 +51,14 @@ vavuriv="$build_dir/bin/vavuriv"
 gen="$build_dir/bin/vavuriv_gen"
 peakrss="$build_dir/bin/vavuriv_peakrss"
 floor="$build_dir/bin/vavuriv_io_floor"
+opf_phases="$build_dir/bin/vavuriv_opf_phases"
+costs="$(cd "$(dirname "$0")/.." && pwd)/examples/cost_curves.csv"
 
 if [[ ! -x "$vavuriv" ]]; then
     echo "run.sh: $vavuriv is missing; build it first (cmake --build $build_dir)" >&2
     exit 1
 fi
-for tool in "$gen" "$peakrss" "$floor"; do
+for tool in "$gen" "$peakrss" "$floor" "$opf_phases"; do
     if [[ ! -x "$tool" ]]; then
         echo "run.sh: $tool is missing; build it first (cmake --build $build_dir)" >&2
         exit 1
@@ -106,6 +110,7 @@ label() {
 }
 
 results=()
+opf_lines=()
 failed=0
 
 for buses in "${sizes[@]}"; do
@@ -180,6 +185,19 @@ for buses in "${sizes[@]}"; do
         results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb|$floor_us")
         echo "== $name: cat $cat_us us, I/O floor $floor_us us, convert $conv_us us (medians)" >&2
 
+        # The OPF operations on the combined case of a one-fragment set: reading it,
+        # generating the OPF data, writing the PSLF file, timed apart in one process.
+        if [[ $nfrag -eq 1 && -f "$out_dir/Out_combo.raw" ]]; then
+            echo "== $name: OPF phases on the combined case" >&2
+            if opf_line=$(${pin[@]+"${pin[@]}"} "$opf_phases" "$out_dir/Out_combo.raw" "$costs" \
+                    "$scratch/combo.opf" "$runs"); then
+                opf_lines+=("$name: $(sed 's/^.*, median of [0-9]*: //' <<<"$opf_line")")
+            else
+                failed=1
+            fi
+            rm -f "$scratch/combo.opf"
+        fi
+
         rm -rf "$set_dir" "$out_dir" "$copy"
     done
 done
@@ -212,6 +230,11 @@ for row in "${results[@]}"; do
     }')
     row "$name" "$buses" "${cols[@]}"
 done
+if [[ ${#opf_lines[@]} -gt 0 ]]; then
+    echo
+    echo "OPF operations on the combined case (vavuriv_opf_phases, one process, medians of runs):"
+    printf '  %s\n' "${opf_lines[@]}"
+fi
 echo
 cpu_model=$(sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo 2>/dev/null | head -n 1)
 echo "machine:  $(nproc) logical CPUs, ${cpu_model:-unknown CPU}, $(uname -sr)"

@@ -117,7 +117,7 @@ class BusNumberMap {
     const std::int64_t grown = std::clamp<std::int64_t>(2 * length, needed, limit);
     const std::int64_t newBase = n < base_ ? high - grown + 1 : low;
     std::vector<int> table(static_cast<std::size_t>(grown), kAbsent);
-    std::copy(table_.begin(), table_.end(), table.begin() + (base_ - newBase));
+    std::copy(table_.begin(), table_.end(), table.begin() + static_cast<std::ptrdiff_t>(base_ - newBase));
     table_.swap(table);
     base_ = newBase;
     return true;
