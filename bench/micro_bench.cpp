@@ -97,29 +97,27 @@ void NumbersAppendDouble(benchmark::State& state) {
 }
 BENCHMARK(NumbersAppendDouble);
 
-// Into a buffer, as the line writer calls it.
-void NumbersFormatDouble(benchmark::State& state) {
-  char buffer[vavuriv::kMaxDoubleChars];
+// Each value formatted into a buffer of `room` characters, as the line writer calls
+// the formatting functions.
+template <std::size_t room, class T, class Format>
+void formatEach(benchmark::State& state, const std::vector<T>& values, Format format) {
+  char buffer[room];
   for (auto _ : state)
-    for (double v : kValues) {
-      benchmark::DoNotOptimize(vavuriv::formatDouble(buffer, v));
+    for (T v : values) {
+      benchmark::DoNotOptimize(format(buffer, v));
       benchmark::ClobberMemory();
     }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * values.size()));
+}
+
+void NumbersFormatDouble(benchmark::State& state) {
+  formatEach<vavuriv::kMaxDoubleChars>(state, kValues, vavuriv::formatDouble);
 }
 BENCHMARK(NumbersFormatDouble);
 
 const std::vector<int> kIntValues = {101, 1, -102, 33, 0, 999997, 10000, 7, -1, 2147483647};
 
-void NumbersFormatInt(benchmark::State& state) {
-  char buffer[vavuriv::kMaxIntChars];
-  for (auto _ : state)
-    for (int v : kIntValues) {
-      benchmark::DoNotOptimize(vavuriv::formatInt(buffer, v));
-      benchmark::ClobberMemory();
-    }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kIntValues.size()));
-}
+void NumbersFormatInt(benchmark::State& state) { formatEach<vavuriv::kMaxIntChars>(state, kIntValues, vavuriv::formatInt); }
 BENCHMARK(NumbersFormatInt);
 
 void NumbersSnprintf(benchmark::State& state) {

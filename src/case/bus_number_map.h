@@ -124,14 +124,13 @@ class BusNumberMap {
   }
 
   void toHashed() {
-    std::vector<int> table;
-    table.swap(table_);
-    const std::int64_t base = base_;
+    std::vector<Slot> held;
+    held.reserve(size_);
+    forEach([&](int original, int renumbered) { held.push_back({original, renumbered, true}); });
+    table_ = {};
     hashed_ = true;
     reserveSlots(std::max(size_, expected_));
-    for (std::size_t k = 0; k < table.size(); ++k)
-      if (table[k] != kAbsent) slots_[indexFor(static_cast<int>(base + static_cast<std::int64_t>(k)))] =
-          {static_cast<int>(base + static_cast<std::int64_t>(k)), table[k], true};
+    for (const Slot& s : held) slots_[indexFor(s.original)] = s;
   }
 
   void reserveSlots(std::size_t n) {

@@ -56,23 +56,15 @@ class SpecialFinder {
     }
   }
 
-  // Copies n bytes from `from` to `to` (which do not overlap), each comma as a NUL.
-  void copyWithCommasAsNul(const char* from, char* to, std::size_t n) const {
-    if (n < 16) {
-      copyBytesWithCommasAsNul(from, to, n);
-      return;
-    }
-    std::size_t k = 0;
-    for (; k + 16 <= n; k += 16) copyChunk(from + k, to + k);
-    if (k < n) copyChunk(from + n - 16, to + n - 16);  // again over some bytes: the same result
-  }
-
- private:
-  static std::uint64_t bits(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
+  // Copies kChunk bytes from `from` to `to`, each comma as a NUL.
+  static constexpr std::size_t kChunk = 16;
   void copyChunk(const char* from, char* to) const {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_andnot_si128(_mm_cmpeq_epi8(v, comma_), v));
   }
+
+ private:
+  static std::uint64_t bits(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
   __m128i comma_, quote_, backslash_;
 };
 #else
@@ -94,26 +86,18 @@ class SpecialFinder {
     }
   }
 
-  void copyWithCommasAsNul(const char* from, char* to, std::size_t n) const {
-    if (n < 8) {
-      copyBytesWithCommasAsNul(from, to, n);
-      return;
-    }
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) copyWord(from + k, to + k);
-    if (k < n) copyWord(from + n - 8, to + n - 8);  // again over some bytes: the same result
+  static constexpr std::size_t kChunk = 8;
+  void copyChunk(const char* from, char* to) const {
+    std::uint64_t v;
+    std::memcpy(&v, from, 8);
+    v &= ~((zeroBytes(v ^ comma_) >> 7) * 0xFF);  // each comma byte's 0x80 made 0xFF
+    std::memcpy(to, &v, 8);
   }
 
  private:
   // The high bits of the eight bytes of `hits` as the eight low bits: moved down to bit
   // 8j for byte j, the product gathers bit 8j into bit 56 + j without carries.
   static constexpr std::uint64_t bits(std::uint64_t hits) { return ((hits >> 7) * 0x0102040810204080u) >> 56; }
-  void copyWord(const char* from, char* to) const {
-    std::uint64_t v;
-    std::memcpy(&v, from, 8);
-    v &= ~((zeroBytes(v ^ comma_) >> 7) * 0xFF);  // each comma byte's 0x80 made 0xFF
-    std::memcpy(to, &v, 8);
-  }
   static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
   static constexpr std::uint64_t everyByte(char c) { return 0x0101010101010101u * static_cast<unsigned char>(c); }
   // The high bit of each byte of x that is zero, and no other bit: a byte's low seven
@@ -129,6 +113,19 @@ class SpecialFinder {
   std::uint64_t comma_, quote_, backslash_;
 };
 #endif
+
+// Copies n bytes from `from` to `to` (which do not overlap), each comma as a NUL, a
+// chunk of the finder's width at a time.
+void copyWithCommasAsNul(const SpecialFinder& finder, const char* from, char* to, std::size_t n) {
+  constexpr std::size_t chunk = SpecialFinder::kChunk;
+  if (n < chunk) {
+    copyBytesWithCommasAsNul(from, to, n);
+    return;
+  }
+  std::size_t k = 0;
+  for (; k + chunk <= n; k += chunk) finder.copyChunk(from + k, to + k);
+  if (k < n) finder.copyChunk(from + n - chunk, to + n - chunk);  // again over some bytes: the same result
+}
 }  // namespace
 
 std::string_view FieldList::text(std::size_t k) const {
@@ -165,7 +162,7 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
   char* const b = s.data();
   const char* const src = line.data();
   const SpecialFinder finder(escapes);
-  finder.copyWithCommasAsNul(src, b, n);
+  copyWithCommasAsNul(finder, src, b, n);
   std::size_t r = 0;      // read position: the line before it has been dealt with
   std::size_t w = 0;      // write position
   std::size_t begin = 0;  // where the current field starts
