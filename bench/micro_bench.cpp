@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "raw/line_writer.h"
-#include "raw/numbers.h"
+#include "util/line_writer.h"
+#include "util/numbers.h"
 #include "raw/tokenizer.h"
 
 namespace {

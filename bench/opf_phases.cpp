@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "case/velt.h"
-#include "raw/report.h"
+#include "util/report.h"
 
 namespace {
 

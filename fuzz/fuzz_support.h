@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "raw/report.h"
+#include "util/report.h"
 
 namespace fuzzing {
 

@@ -27,9 +27,9 @@
 #include "raw/generator.h"
 #include "raw/imptable_multisection.h"
 #include "raw/load_shunt.h"
-#include "raw/report.h"
+#include "util/report.h"
 #include "raw/switched_shunt.h"
-#include "raw/text_buffer.h"
+#include "util/text_buffer.h"
 #include "raw/tokenizer.h"
 #include "raw/transformer.h"
 

@@ -19,8 +19,8 @@
 #include "cli/interrupt.h"
 #include "cli/report_text.h"
 #include "driver/pipeline.h"
-#include "raw/file_io.h"
-#include "raw/report.h"
+#include "util/file_io.h"
+#include "util/report.h"
 
 namespace vavuriv::cli {
 

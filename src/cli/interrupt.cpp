@@ -17,7 +17,7 @@
 
 #include "cli/exit_status.h"
 #include "driver/vavuriv.h"
-#include "raw/file_io.h"
+#include "util/file_io.h"
 
 namespace vavuriv::cli {
 

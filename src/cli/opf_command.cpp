@@ -11,7 +11,7 @@
 #include "cli/output.h"
 #include "cli/interrupt.h"
 #include "driver/pipeline.h"
-#include "raw/report.h"
+#include "util/report.h"
 
 namespace vavuriv::cli {
 

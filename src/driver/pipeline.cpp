@@ -6,9 +6,9 @@
 #include <system_error>
 #include <thread>
 
-#include "raw/cores.h"
-#include "raw/file_io.h"
-#include "raw/line_writer.h"
+#include "util/cores.h"
+#include "util/file_io.h"
+#include "util/line_writer.h"
 
 namespace vavuriv {
 

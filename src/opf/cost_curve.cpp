@@ -7,8 +7,8 @@
 #include <boost/algorithm/string/split.hpp>
 
 #include "case/velt.h"
-#include "raw/file_io.h"
-#include "raw/numbers.h"
+#include "util/file_io.h"
+#include "util/numbers.h"
 
 namespace vavuriv {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "case/velt.h"
-#include "raw/file_io.h"
-#include "raw/line_writer.h"
+#include "util/file_io.h"
+#include "util/line_writer.h"
 
 namespace vavuriv {
 

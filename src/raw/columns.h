@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "case/velt.h"
-#include "raw/line_writer.h"
-#include "raw/numbers.h"
+#include "util/line_writer.h"
+#include "util/numbers.h"
 #include "raw/tokenizer.h"
 
 namespace vavuriv {

@@ -1,7 +1,7 @@
 // The record writers of every family, used by the file frame.
 #pragma once
 #include "case/velt.h"
-#include "raw/line_writer.h"
+#include "util/line_writer.h"
 
 namespace vavuriv {
 

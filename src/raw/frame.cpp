@@ -22,11 +22,12 @@
 #include <thread>
 
 #include "case/velt.h"
-#include "raw/cores.h"
+#include "util/cores.h"
 #include "raw/families.h"
-#include "raw/file_io.h"
-#include "raw/line_writer.h"
-#include "raw/memory.h"
+#include "util/file_io.h"
+#include "util/line_writer.h"
+#include "util/lines.h"
+#include "util/memory.h"
 
 namespace vavuriv {
 
@@ -140,32 +141,6 @@ LineKind classify(std::string_view line) {
   if (c == '0') return wordEnds || after == ',' ? LineKind::terminator : LineKind::record;
   return wordEnds ? LineKind::quit : LineKind::record;
 }
-
-// Lines of a text, each without its line end (a line feed, or a carriage return and a
-// line feed). A last line without a line end is still a line.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : rest_(text) {}
-  bool next(std::string_view& line) {
-    if (rest_.empty()) return false;
-    const std::size_t lf = rest_.find('\n');
-    if (lf == std::string_view::npos) {
-      line = rest_;
-      rest_ = {};
-    } else {
-      line = rest_.substr(0, lf);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      rest_.remove_prefix(lf + 1);
-    }
-    ++number_;
-    return true;
-  }
-  long number() const { return number_; }
-
- private:
-  std::string_view rest_;
-  long number_ = 0;
-};
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 
 #include "raw/columns.h"
 #include "raw/families.h"
-#include "raw/memory.h"
+#include "util/memory.h"
 
 namespace vavuriv {
 

@@ -15,7 +15,7 @@
 #define VAVURIV_TEST_GETPID getpid
 #endif
 
-#include "raw/line_writer.h"
+#include "util/line_writer.h"
 
 namespace vavuriv::test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/pipeline.h"
-#include "raw/line_writer.h"
+#include "util/line_writer.h"
 #include "support/test_support.h"
 
 namespace vavuriv {

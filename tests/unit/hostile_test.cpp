@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "driver/pipeline.h"
-#include "raw/file_io.h"
+#include "util/file_io.h"
 #include "support/test_support.h"
 
 namespace vavuriv {

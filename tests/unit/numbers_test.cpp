@@ -6,7 +6,7 @@
 
 #ifdef __GLIBC__
 
-#include "raw/numbers.h"
+#include "util/numbers.h"
 
 #include <bit>
 #include <cerrno>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "raw/line_writer.h"
+#include "util/line_writer.h"
 #include "support/test_support.h"
 
 namespace vavuriv {

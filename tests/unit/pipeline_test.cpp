@@ -7,8 +7,8 @@
 
 #include "driver/pipeline.h"
 #include "driver/vavuriv.h"
-#include "raw/file_io.h"
-#include "raw/cores.h"
+#include "util/file_io.h"
+#include "util/cores.h"
 #include "support/test_support.h"
 
 namespace vavuriv {

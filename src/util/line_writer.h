@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "raw/numbers.h"
-#include "raw/text_buffer.h"
+#include "util/numbers.h"
+#include "util/text_buffer.h"
 
 namespace vavuriv {
 

@@ -1,6 +1,6 @@
-#include "raw/file_io.h"
+#include "util/file_io.h"
 
-#include "raw/memory.h"
+#include "util/memory.h"
 
 #include <algorithm>
 #include <atomic>

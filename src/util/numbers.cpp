@@ -1,4 +1,4 @@
-#include "raw/numbers.h"
+#include "util/numbers.h"
 
 #include <bit>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "raw/cores.h"
+#include "util/cores.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "raw/memory.h"
+#include "util/memory.h"
 
 #include <cstdint>
 

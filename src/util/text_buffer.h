@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "raw/memory.h"
+#include "util/memory.h"
 
 namespace vavuriv {
 

@@ -1,4 +1,4 @@
-#include "raw/report.h"
+#include "util/report.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "raw/text_buffer.h"
+#include "util/text_buffer.h"
 
 namespace vavuriv {
 
