@@ -136,7 +136,7 @@ std::size_t VELT::recordCount(Family f) const {
 void VELT::parseLine(std::vector<std::string>& split_line, std::string line) { splitRawLine(split_line, line); }
 
 Reporter& VELT::reporter() const {
-  static Reporter standardOutput;
+  static Reporter standardOutput(writeToStandardOutput);
   return reporter_ != nullptr ? *reporter_ : standardOutput;
 }
 

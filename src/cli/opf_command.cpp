@@ -54,7 +54,7 @@ int runOpf(const OpfRequest& request) {
   installStopHandler();
   // The library's messages (files it cannot open, lines it reads specially, generators
   // left out) go to standard output, before the summary.
-  Reporter reporter;
+  Reporter reporter(writeToStandardOutput);
   VELT c;
   c.setReporter(&reporter);
   c.setIBeginBus(request.firstBus);

@@ -143,7 +143,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   ConversionResult result;
   if (gRunning.exchange(true)) {
     result.refusedWhileRunning = true;
-    Reporter standardOutput;
+    Reporter standardOutput(writeToStandardOutput);
     (options.reporter != nullptr ? *options.reporter : standardOutput)
         .message("Another conversion is running in this process; this one was not started");
     return result;
@@ -153,7 +153,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   } release;
   std::atomic<int>& counter = convertedFileCounter();
   std::atomic<bool>& cancelFlag = conversionCancelFlag();
-  Reporter standardOutput;
+  Reporter standardOutput(writeToStandardOutput);
   Reporter& reporter = options.reporter != nullptr ? *options.reporter : standardOutput;
   // The formatted sections of every fragment read: its own file is made of them, and
   // so is the combined case, which holds every fragment's records in fragment order.

@@ -1,5 +1,5 @@
 // Messages of the reader: every warning names the file and, where there is one, the
-// line. Messages go to one sink (standard output unless a host installs its own), and
+// line. Messages go to the sink the reporter is given, and
 // warnings of one kind are capped per file: after the first 20, one closing line gives
 // the count of the rest.
 #pragma once
@@ -28,7 +28,9 @@ class Reporter {
  public:
   static constexpr int kCapPerKind = 20;
 
-  explicit Reporter(MessageSink sink = writeToStandardOutput) : sink_(std::move(sink)) {}
+  // There is no default sink: each edge of the system gives its own (the exported
+  // functions and VELT standard output, the command line standard error).
+  explicit Reporter(MessageSink sink) : sink_(std::move(sink)) {}
 
   // A message that is always shown (the "Failed to open ..." messages).
   void message(std::string_view text) const { sink_(text); }
