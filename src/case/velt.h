@@ -3,15 +3,16 @@
 // It holds the records read from one RAW version 33 file (or gathered from several),
 // the count of records read per section, the counter from which new bus numbers are
 // handed out while a file is read, and the map from the file's original bus numbers to
-// the new ones. Every reader and writer of the RAW format is a member (defined under
-// src/raw/), and so are the OPF operations (src/opf/).
+// the new ones. Its members are the names the system's callers use; the work is done
+// by the RAW reader and writer (src/raw/), which fill and write the plain record lists,
+// and by the OPF operations (src/opf/).
 //
 // Nothing here throws on bad input: a field that holds no number reads as 0, a column
 // that a line omits takes the RAW format's default, and what the reader has to say
-// about a file goes to the Reporter as a message that names the file and the line.
+// about a file goes to the Reporter as a message that names the file and the line
+// (standard output unless the caller gives its own).
 #pragma once
-#include <array>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,90 +20,39 @@
 #include <utility>
 #include <vector>
 
-#include "case/bus_number_map.h"
 #include "opf/opf_records.h"
-#include "raw/area_zone_owner.h"
-#include "raw/branch.h"
-#include "raw/case_identity_bus.h"
-#include "raw/generator.h"
-#include "raw/imptable_multisection.h"
-#include "raw/load_shunt.h"
-#include "util/report.h"
-#include "raw/switched_shunt.h"
-#include "util/text_buffer.h"
+#include "raw/families.h"
+#include "raw/frame.h"
+#include "raw/reader.h"
 #include "raw/tokenizer.h"
-#include "raw/transformer.h"
+#include "util/report.h"
+#include "util/text_buffer.h"
 
 namespace vavuriv {
 
-// Records read per section; bookkeeping only.
-struct SizeGlobals {
-  int nBus = 0;
-  int nLoad = 0;
-  int nFixedShunt = 0;
-  int nGenerator = 0;
-  int nBranch = 0;
-  int nXfmr = 0;
-  int nArea = 0;
-  int nImpTable = 0;
-  int nMultisection = 0;
-  int nZone = 0;
-  int nInterareaTransfer = 0;
-  int nSwitchedShunt = 0;
-  int nOwner = 0;
+// The record lists with the names callers use: the type, the family and the read-only
+// view of each. Each gets a copy-out getVp<Type>, a copy-in setVp<Type> and the view.
+#define VAVURIV_VELT_LISTS(X)                                          \
+  X(Bus, bus, buses)                                                   \
+  X(Load, load, loads)                                                 \
+  X(FixedShunt, fixedShunt, fixedShunts)                               \
+  X(Generator, generator, generators)                                  \
+  X(Branch, branch, branches)                                          \
+  X(Xfmr, xfmr, xfmrs)                                                 \
+  X(Area, area, areas)                                                 \
+  X(ImpTable, impTable, impTables)                                     \
+  X(Multisection, multisection, multisections)                         \
+  X(Zone, zone, zones)                                                 \
+  X(InterareaTransfer, interareaTransfer, interareaTransfers)          \
+  X(Owner, owner, owners)                                              \
+  X(SwitchedShunt, switchedShunt, switchedShunts)
 
-  void add(const SizeGlobals& n) {
-    nBus += n.nBus;
-    nLoad += n.nLoad;
-    nFixedShunt += n.nFixedShunt;
-    nGenerator += n.nGenerator;
-    nBranch += n.nBranch;
-    nXfmr += n.nXfmr;
-    nArea += n.nArea;
-    nImpTable += n.nImpTable;
-    nMultisection += n.nMultisection;
-    nZone += n.nZone;
-    nInterareaTransfer += n.nInterareaTransfer;
-    nSwitchedShunt += n.nSwitchedShunt;
-    nOwner += n.nOwner;
-  }
-};
-
-// The record families that are read, in the order of the lists of the container.
-enum class Family : int {
-  bus, load, fixedShunt, generator, branch, xfmr, area, impTable, multisection,
-  zone, interareaTransfer, owner, switchedShunt, count
-};
-inline constexpr int kFamilyCount = static_cast<int>(Family::count);
-std::string_view familyName(Family f);
-
-// The sections that are passed over line by line.
-enum class SkippedSection : int { twoTerminalDc, vscDc, multiTerminalDc, facts, gne, inductionMachine, count };
-inline constexpr int kSkippedSectionCount = static_cast<int>(SkippedSection::count);
-std::string_view skippedSectionName(SkippedSection s);
-
-// What a reading found beyond the records: for a host that tells its user what was
-// not carried over and which references could not be moved to the new numbering.
-struct ReadStats {
-  // Non-blank lines of each section that is passed over.
-  std::array<int, kSkippedSectionCount> skippedLines{};
-  // Records whose dropped columns held data: a second owner, WMOD/WPF other than
-  // 0 and 1.0, a vector group.
-  int droppedGenerators = 0;
-  int droppedBranches = 0;
-  int droppedXfmrs = 0;
-  // Original numbers of bus references that name no bus of the file, per family.
-  std::array<std::vector<int>, kFamilyCount> unresolved{};
-  // Original numbers that more than one bus record carries (once per extra record).
-  std::vector<int> duplicateBuses;
-  // When names are kept: each bus record's original number and name, in file order.
-  std::vector<int> originalBusNumbers;
-  std::vector<std::string> originalBusNames;
-  int warnings = 0;
-};
-
-// Storage of transformer records, many to one allocation (src/raw/transformer.cpp).
-struct XfmrBlock;
+// The record readers of one line, readRaw<Type>Data (the transformer's, which takes
+// the line's position in its record, is declared apart).
+#define VAVURIV_VELT_ONE_LINE_READERS(X)                                \
+  X(Bus, bus) X(Load, load) X(FixedShunt, fixedShunt) X(Generator, generator) X(Branch, branch) X(Area, area) \
+  X(ImpTable, impTable) X(Multisection, multisection) X(Zone, zone) X(InterareaTransfer, interareaTransfer) \
+  X(Owner, owner) X(SwitchedShunt, switchedShunt)
 
 class VELT {
  public:
@@ -114,67 +64,40 @@ class VELT {
   ~VELT() = default;
 
   // ---- bus numbering ----
-  void setIBeginBus(int index) { iBeginBus = index; }
-  int getIBeginBus() const { return iBeginBus; }
+  void setIBeginBus(int index) { case_.numbering.next = index; }
+  int getIBeginBus() const { return case_.numbering.next; }
   // Replaces a number that `mapper` holds by its new number; any other stays as it is.
   void reorder(int& mykey) const;
-  std::unordered_map<int, int> getMapper() const { return mapper.toUnorderedMap(); }
+  std::unordered_map<int, int> getMapper() const { return case_.numbering.map.toUnorderedMap(); }
   // The map's pairs in the order of their bus records (ascending new number).
-  const std::vector<std::pair<int, int>>& getMapperInOrder() const { return mapperOrder; }
+  const std::vector<std::pair<int, int>>& getMapperInOrder() const { return case_.numbering.order; }
 
   // ---- counts ----
-  SizeGlobals getSizeGlobals() const { return sizeGlobals; }
+  SizeGlobals getSizeGlobals() const { return case_.counts; }
   void setSizeGlobals(int index, SizeGlobals newSizeGlobals);
 
   // ---- copy out / copy in: index 0 replaces, any other index appends ----
-  std::vector<CaseIdentity> getVpCaseIdentity() const { return vpCaseIdentity; }
-  std::vector<Bus> getVpBus() const { return vpBus; }
-  std::vector<Load> getVpLoad() const { return vpLoad; }
-  std::vector<FixedShunt> getVpFixedShunt() const { return vpFixedShunt; }
-  std::vector<Generator> getVpGenerator() const { return vpGenerator; }
-  std::vector<Branch> getVpBranch() const { return vpBranch; }
-  std::vector<std::shared_ptr<Xfmr>> getVpXfmr() const { return vpXfmr; }
-  std::vector<Area> getVpArea() const { return vpArea; }
-  std::vector<ImpTable> getVpImpTable() const { return vpImpTable; }
-  std::vector<Multisection> getVpMultisection() const { return vpMultisection; }
-  std::vector<Zone> getVpZone() const { return vpZone; }
-  std::vector<InterareaTransfer> getVpInterareaTransfer() const { return vpInterareaTransfer; }
-  std::vector<Owner> getVpOwner() const { return vpOwner; }
-  std::vector<SwitchedShunt> getVpSwitchedShunt() const { return vpSwitchedShunt; }
-
+  std::vector<CaseIdentity> getVpCaseIdentity() const { return case_.records.caseIdentity; }
   // Index 0 replaces the list; any other index leaves it unchanged.
   void setVpCaseIdentity(int index, std::vector<CaseIdentity> newVpCaseIdentity);
-  void setVpBus(int index, std::vector<Bus> newVpBus);
-  void setVpLoad(int index, std::vector<Load> newVpLoad);
-  void setVpFixedShunt(int index, std::vector<FixedShunt> newVpFixedShunt);
-  void setVpGenerator(int index, std::vector<Generator> newVpGenerator);
-  void setVpBranch(int index, std::vector<Branch> newVpBranch);
-  void setVpXfmr(int index, std::vector<std::shared_ptr<Xfmr>> newVpXfmr);
-  void setVpArea(int index, std::vector<Area> newVpArea);
-  void setVpImpTable(int index, std::vector<ImpTable> newVpImpTable);
-  void setVpMultisection(int index, std::vector<Multisection> newVpMultisection);
-  void setVpZone(int index, std::vector<Zone> newVpZone);
-  void setVpInterareaTransfer(int index, std::vector<InterareaTransfer> newVpInterareaTransfer);
-  void setVpOwner(int index, std::vector<Owner> newVpOwner);
-  void setVpSwitchedShunt(int index, std::vector<SwitchedShunt> newVpSwitchedShunt);
+  const std::vector<CaseIdentity>& caseIdentities() const { return case_.records.caseIdentity; }
+#define VAVURIV_VELT_LIST(Type, family, view)                                             \
+  ListOf<Family::family> getVp##Type() const { return case_.records.get<Family::family>(); } \
+  void setVp##Type(int index, ListOf<Family::family> incoming) {                          \
+    copyIn(case_.records.get<Family::family>(), index, std::move(incoming));              \
+  }                                                                                       \
+  const ListOf<Family::family>& view() const { return case_.records.get<Family::family>(); }
+  VAVURIV_VELT_LISTS(VAVURIV_VELT_LIST)
+#undef VAVURIV_VELT_LIST
 
-  // Read-only views, for writers and hosts that only look.
-  const std::vector<CaseIdentity>& caseIdentities() const { return vpCaseIdentity; }
-  const std::vector<Bus>& buses() const { return vpBus; }
-  const std::vector<Load>& loads() const { return vpLoad; }
-  const std::vector<FixedShunt>& fixedShunts() const { return vpFixedShunt; }
-  const std::vector<Generator>& generators() const { return vpGenerator; }
-  const std::vector<Branch>& branches() const { return vpBranch; }
-  const std::vector<std::shared_ptr<Xfmr>>& xfmrs() const { return vpXfmr; }
-  const std::vector<Area>& areas() const { return vpArea; }
-  const std::vector<ImpTable>& impTables() const { return vpImpTable; }
-  const std::vector<Multisection>& multisections() const { return vpMultisection; }
-  const std::vector<Zone>& zones() const { return vpZone; }
-  const std::vector<InterareaTransfer>& interareaTransfers() const { return vpInterareaTransfer; }
-  const std::vector<Owner>& owners() const { return vpOwner; }
-  const std::vector<SwitchedShunt>& switchedShunts() const { return vpSwitchedShunt; }
+  // The list of any family (those above and any other).
+  template <Family F>
+  const ListOf<F>& records() const {
+    return case_.records.get<F>();
+  }
+  const RecordLists& recordLists() const { return case_.records; }
   // Number of records of one family held.
-  std::size_t recordCount(Family f) const;
+  std::size_t recordCount(Family f) const { return kFamilies[static_cast<std::size_t>(f)].size(case_.records); }
   // Gives back the memory of every record list but the buses and the case
   // identification: for a host that has written the case and needs no more of it than
   // its counts, its map, its buses and what the reading found.
@@ -200,49 +123,38 @@ class VELT {
   // Formats this container as RAW text (what printPTI33Raw writes).
   std::string formatPTI33Raw() const;
 
-  // The written record lines of each of the nineteen sections, in file order (the
-  // sections that are passed over are empty), and a whole RAW text assembled from the
-  // sections of one or more cases: the first line from `identity` (the defaults when
-  // null), the titles, then per section the bodies of every case in order and the
-  // section's terminator. The combined case of a conversion is assembled so, from the
-  // sections already formatted for the fragments' own files.
-  class SectionTexts {
-   public:
-    static constexpr std::size_t kCount = 19;
-    std::string_view operator[](std::size_t k) const { return texts_[k]; }
-    static constexpr std::size_t size() { return kCount; }
-    bool operator==(const SectionTexts& other) const { return texts_ == other.texts_; }
-
-   private:
-    friend class VELT;
-    std::vector<TextBuffer> buffers_;  // the texts are views into these
-    std::array<std::string_view, kCount> texts_{};
-  };
+  // The written record lines of each section, in file order, and a whole RAW text
+  // assembled from the sections of one or more cases (raw/frame.h). The combined case
+  // of a conversion is assembled so, from the sections already formatted for the
+  // fragments' own files.
+  using SectionTexts = vavuriv::SectionTexts;
   // `threads` 0 formats large cases on the cores the process may use, small ones on the
   // calling thread; any other number uses that many threads. The texts are the same.
   // `reuse` is a buffer whose text is no longer needed (a file already read): its
   // memory holds formatted text again.
-  SectionTexts formatSections(unsigned threads = 0, TextBuffer reuse = {}) const;
-  static std::string assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases);
+  SectionTexts formatSections(unsigned threads = 0, TextBuffer reuse = {}) const {
+    return vavuriv::formatSections(case_.records, threads, std::move(reuse));
+  }
+  static std::string assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
+    return assembleRaw(identity, cases);
+  }
   // Writes that text to a file (temporary name, then rename) without joining it first.
   static bool printAssembledPTI33Raw(const std::string& filename, const CaseIdentity* identity,
-                                     const std::vector<const SectionTexts*>& cases);
+                                     const std::vector<const SectionTexts*>& cases) {
+    return writeAssembledRaw(filename, identity, cases);
+  }
 
   // Record readers: one line each, as the file reader hands them over.
-  void readRawCaseIdentityData(std::string line);
-  void readRawBusData(std::string line);
-  void readRawLoadData(std::string line);
-  void readRawFixedShuntData(std::string line);
-  void readRawGeneratorData(std::string line);
-  void readRawSwitchedShuntData(std::string line);
-  void readRawBranchData(std::string line);
-  void readRawXfmrData(std::string line, int iter);
-  void readRawAreaData(std::string line);
-  void readRawZoneData(std::string line);
-  void readRawInterareaTransferData(std::string line);
-  void readRawOwnerData(std::string line);
-  void readRawImpTableData(std::string line);
-  void readRawMultisectionData(std::string line);
+  void readRawCaseIdentityData(std::string line) { reader().readCaseIdentityLine(case_, line); }
+#define VAVURIV_VELT_READER(Type, family) \
+  void readRaw##Type##Data(std::string line) { reader().readRecordLine(case_, Family::family, line); }
+  VAVURIV_VELT_ONE_LINE_READERS(VAVURIV_VELT_READER)
+#undef VAVURIV_VELT_READER
+  // Line `iter` of a transformer record: 0 starts a record, 1 to 3 (4 for three
+  // windings) continue it.
+  void readRawXfmrData(std::string line, int iter) {
+    if (iter >= 0) reader().readRecordLine(case_, Family::xfmr, line, static_cast<std::size_t>(iter));
+  }
 
   // ---- OPF cost data for the PSLF format (src/opf/) ----
   // Appends one template per data row of a comma-separated cost-curve file (a header
@@ -272,82 +184,38 @@ class VELT {
   // Where the reader's messages go (standard output unless set).
   void setReporter(Reporter* reporter) { reporter_ = reporter; }
   // Keep each bus record's original number and name in readStats().
-  void setKeepOriginalNames(bool keep) { keepOriginalNames_ = keep; }
-  const ReadStats& readStats() const { return readStats_; }
+  void setKeepOriginalNames(bool keep) { reader_.setKeepOriginalNames(keep); }
+  const ReadStats& readStats() const { return reader_.stats(); }
 
   // The first bus record read with an original number, or null.
-  const Bus* busByOriginalNumber(int original) const;
-
-  // The record readers on a line already split into fields (the file reader's own).
-  void takeCaseIdentity(const FieldList& f);
-  void takeBus(const FieldList& f);
-  void takeLoad(const FieldList& f);
-  void takeFixedShunt(const FieldList& f);
-  void takeGenerator(const FieldList& f);
-  void takeSwitchedShunt(const FieldList& f);
-  void takeBranch(const FieldList& f);
-  void takeXfmrLine(const FieldList& f, int iter);
-  void takeArea(const FieldList& f);
-  void takeZone(const FieldList& f);
-  void takeInterareaTransfer(const FieldList& f);
-  void takeOwner(const FieldList& f);
-  void takeImpTable(const FieldList& f);
-  void takeMultisection(const FieldList& f);
+  const Bus* busByOriginalNumber(int original) const { return reader_.busByOriginalNumber(case_, original); }
 
  private:
-  friend struct RowContext;
-
-  // One line of the file being read: its fields (in the shared scratch list).
-  const FieldList& scan(std::string_view line);
-  double caseSbase() const;
+  template <class List>
+  static void copyIn(List& list, int index, List&& incoming) {
+    if (index == 0) {
+      list = std::move(incoming);
+    } else {
+      list.insert(list.end(), std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()));
+    }
+  }
+  Reporter& reporter() const { return reporter_ != nullptr ? *reporter_ : standardOutput_; }
+  // The reader, reporting where this case's messages go.
+  RawReader& reader() {
+    reader_.setReporter(&reporter());
+    return reader_;
+  }
   TextBuffer pslfGenCostText() const;
-  std::size_t estimatedSize(int section) const;
-  // reorder for a reference of one family, remembering references it cannot move.
-  void reorderReference(int& number, Family family);
-  Reporter& reporter() const;
   // Position in vpBus of the first bus of each number.
   std::unordered_map<int, std::size_t> firstBusByNumber() const;
 
-  SizeGlobals sizeGlobals;
-  std::vector<CaseIdentity> vpCaseIdentity;
-  std::vector<Bus> vpBus;
-  std::vector<Load> vpLoad;
-  std::vector<FixedShunt> vpFixedShunt;
-  std::vector<Generator> vpGenerator;
-  std::vector<Branch> vpBranch;
-  std::vector<std::shared_ptr<Xfmr>> vpXfmr;  // shared with every container copied from this one
-  std::vector<Area> vpArea;
-  std::vector<ImpTable> vpImpTable;
-  std::vector<Multisection> vpMultisection;
-  std::vector<Zone> vpZone;
-  std::vector<InterareaTransfer> vpInterareaTransfer;
-  std::vector<Owner> vpOwner;
-  std::vector<SwitchedShunt> vpSwitchedShunt;
-  int iBeginBus = 0;
-  BusNumberMap mapper;
+  RawCase case_;  // the records, the counts per section, the new bus numbers
+  RawReader reader_;
   std::vector<GenCostCurve> vpGenCostCurve;
   std::vector<PSLFOPFGen> vpPSLFOPFGen;
   std::vector<PSLFOPFCostCurve> vpPSLFOPFCostCurve;
-
-  // Beyond the case itself: the order of mapper's pairs, the reader's findings and
-  // the state of the line being read.
-  std::vector<std::pair<int, int>> mapperOrder;
-  ReadStats readStats_;
-  int busSectionStart_ = 0;   // iBeginBus when the first bus record was read
-  bool busSectionStarted_ = false;
-  bool keepOriginalNames_ = false;
-  std::array<int, 3> xfmrOriginalBuses_{};  // I, J, K of the transformer being read
-  // The block new transformer records are made in, shared by every record made in it;
-  // and how many records the file is expected to hold (from a first count of its lines).
-  std::shared_ptr<XfmrBlock> xfmrBlock_;
-  std::size_t xfmrExpected_ = 0;
-  bool lookupNew(int original, int& renumbered) const;
-  // Sizes the lists for the record lines that a first quick pass over the text counts.
-  void reserveForText(std::string_view text);
   Reporter* reporter_ = nullptr;
-  std::string_view currentFile_;
-  long currentLine_ = 0;
-  FieldList fields_;
+  mutable Reporter standardOutput_{writeToStandardOutput};
 };
 
 }  // namespace vavuriv

@@ -84,53 +84,66 @@ class Progress {
   std::size_t shownLength_ = 0;
 };
 
+// Runs the library's conversion of the fragments asked for, its messages on standard
+// error, each on a line of its own.
+ConversionResult convert(const ConvertRequest& request, Progress& progress) {
+  Reporter reporter([&progress](std::string_view line) {
+    progress.endLine();
+    writeError(std::string(line) + "\n");
+  });
+  ConversionOptions options;
+  options.cancelRequested = interruptRequested;
+  options.keepOriginalNames = true;  // for the name map and to name buses in warnings
+  options.reporter = &reporter;
+  options.writing.temporaryFiles = &temporaryFiles();
+  options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
+  options.fragmentDone = [&progress](const FragmentOutcome& fragment, const VELT&) {
+    progress.fragmentDone(fragment, fragment.records[static_cast<int>(Family::bus)]);
+  };
+  std::vector<const char*> names;
+  names.reserve(request.fragments.size());
+  for (const std::string& name : request.fragments) names.push_back(name.c_str());
+  return runConversion(names, request.outputDir, options);
+}
+
+OutputFile writeNameMap(const std::string& path, const ConversionResult& result) {
+  WriteOptions options;
+  options.temporaryFiles = &temporaryFiles();
+  std::error_code why;
+  const bool written = writeFileAtomically(path, nameMapText(result), options, why);
+  return {path, written, why ? why.message() : std::string()};
+}
+
+int exitStatus(const ConvertRequest& request, const ConversionResult& result, const std::vector<OutputFile>& files) {
+  if (result.cancelled || interruptRequested()) return kExitCancelled;
+  bool allRead = result.fragments.size() == request.fragments.size() && !result.failedUnexpectedly;
+  for (const FragmentOutcome& fragment : result.fragments) allRead = allRead && fragment.read;
+  bool allWritten = true;
+  for (const OutputFile& file : files) allWritten = allWritten && file.written;
+  return allRead && allWritten ? kExitSuccess : kExitFailure;
+}
+
 }  // namespace
 
+// Every diagnostic goes to standard error (the library's messages, the warnings, the
+// files that could not be read or written); standard output holds the summary alone.
 int runConvert(const ConvertRequest& request) {
   if (!request.outputDir.empty() && !makeOutputFolder(request.outputDir)) return kExitFailure;
 
   installInterruptHandler();
   Progress progress(!request.quiet, request.fragments.size());
-  // The library's messages go to standard output as always, on a line of their own.
-  Reporter reporter([&progress](std::string_view line) {
-    progress.endLine();
-    writeToStandardOutput(line);
-  });
-
-  ConversionOptions options;
-  options.cancelRequested = interruptRequested;
-  options.keepOriginalNames = true;  // for the name map and to name buses in warnings
-  options.reporter = &reporter;
-  options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
-  options.fragmentDone = [&progress](const FragmentOutcome& fragment, const VELT&) {
-    progress.fragmentDone(fragment, fragment.records[static_cast<int>(Family::bus)]);
-  };
-
-  std::vector<const char*> names;
-  names.reserve(request.fragments.size());
-  for (const std::string& name : request.fragments) names.push_back(name.c_str());
-  const ConversionResult result = runConversion(names, request.outputDir, options);
+  const ConversionResult result = convert(request, progress);
   progress.endLine();
 
   std::vector<OutputFile> files = conversionOutputs(result);
-  if (!request.nameMap.empty())
-    files.push_back({request.nameMap, writeFileAtomically(request.nameMap, nameMapText(result)), {}});
+  if (!request.nameMap.empty()) files.push_back(writeNameMap(request.nameMap, result));
 
   std::string errors;
   for (const std::string& line : warningLines(result)) errors += line + "\n";
-  bool allWritten = true;
-  for (const OutputFile& file : files) {
-    if (file.written) continue;
-    allWritten = false;
-    errors += "vavuriv: could not write " + file.path + (file.whyNot.empty() ? "" : ": " + file.whyNot) + "\n";
-  }
+  for (const std::string& line : failureLines(result, files)) errors += line + "\n";
   writeError(errors);
   writeOutput(summaryText(result, files));
-
-  if (result.cancelled || interruptRequested()) return kExitCancelled;
-  bool allRead = result.fragments.size() == request.fragments.size() && !result.failedUnexpectedly;
-  for (const FragmentOutcome& fragment : result.fragments) allRead = allRead && fragment.read;
-  return allRead && allWritten ? kExitSuccess : kExitFailure;
+  return exitStatus(request, result, files);
 }
 
 }  // namespace vavuriv::cli

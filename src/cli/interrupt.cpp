@@ -23,7 +23,8 @@ namespace vavuriv::cli {
 
 namespace {
 
-// Touched from the handler: lock-free atomics only.
+// Touched from the handler: lock-free atomics only (the registry's state is one too).
+constinit TemporaryFiles gTemporaryFiles;
 std::atomic<int> gInterrupts{0};
 std::atomic<bool> gProgressLineOpen{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -42,7 +43,7 @@ void writeToStandardError(const char* text, std::size_t size) {
 }
 
 [[noreturn]] void stopNow() {
-  const char* temporary = temporaryFileInProgress();
+  const char* temporary = gTemporaryFiles.inProgress();
   if (temporary[0] != '\0') DeleteFileA(temporary);
   ExitProcess(kExitCancelled);
 }
@@ -60,7 +61,7 @@ void writeToStandardError(const char* text, std::size_t size) {
 
 // Only async-signal-safe calls in the handlers.
 [[noreturn]] void stopNow() {
-  const char* temporary = temporaryFileInProgress();
+  const char* temporary = gTemporaryFiles.inProgress();
   if (temporary[0] != '\0') ::unlink(temporary);
   ::_exit(kExitCancelled);
 }
@@ -111,6 +112,8 @@ void install(void (*handler)(int)) {
 #endif
 
 }  // namespace
+
+TemporaryFiles& temporaryFiles() { return gTemporaryFiles; }
 
 void installInterruptHandler() { install(onInterrupt); }
 

@@ -5,7 +5,15 @@
 // of the console (a console control handler).
 #pragma once
 
+namespace vavuriv {
+class TemporaryFiles;
+}
+
 namespace vavuriv::cli {
+
+// The host's registry of the temporary file being written, which the handlers remove
+// before they end the process: every file the host writes is written through it.
+TemporaryFiles& temporaryFiles();
 
 // Installs the conversion's SIGINT handler (with SA_RESTART, so a read from a named pipe
 // goes on; on Windows the console control handler).

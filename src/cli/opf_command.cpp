@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "case/velt.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/interrupt.h"
 #include "driver/pipeline.h"
+#include "util/file_io.h"
 #include "util/report.h"
 
 namespace vavuriv::cli {
@@ -48,25 +50,50 @@ std::string summaryText(const VELT& c, const OpfRequest& request, const VELT::Op
   return s;
 }
 
+// Why a file cannot be read (the library tells that it could not open one, not why);
+// nothing when it can be now.
+std::error_code whyUnreadable(const std::string& path) {
+  TextBuffer text;
+  std::error_code why;
+  readWholeFile(path, text, why);
+  return why;
+}
+
+// "vavuriv: could not read NAME: No such file or directory", for standard error.
+std::string couldNotRead(const std::string& path, const std::error_code& why) {
+  return "vavuriv: could not read " + path + (why ? ": " + why.message() : std::string()) + "\n";
+}
+
 }  // namespace
 
+// Every diagnostic goes to standard error (the library's messages included: files it
+// cannot open, lines it reads specially, generators left out); standard output holds
+// the summary alone.
 int runOpf(const OpfRequest& request) {
   installStopHandler();
-  // The library's messages (files it cannot open, lines it reads specially, generators
-  // left out) go to standard output, before the summary.
-  Reporter reporter(writeToStandardOutput);
+  Reporter reporter([](std::string_view line) { writeError(std::string(line) + "\n"); });
   VELT c;
   c.setReporter(&reporter);
   c.setIBeginBus(request.firstBus);
-  if (!c.readPTI33Raw(request.casePath)) return kExitFailure;
+  if (!c.readPTI33Raw(request.casePath)) {
+    writeError(couldNotRead(request.casePath, whyUnreadable(request.casePath)));
+    return kExitFailure;
+  }
   c.readGenCostCurve(request.costs);
+  if (c.genCostCurves().empty()) {
+    if (const std::error_code why = whyUnreadable(request.costs)) writeError(couldNotRead(request.costs, why));
+  }
 
   if (request.seed) std::srand(*request.seed);
   const VELT::OpfGenerationSummary generation = c.GenerateOPFData();
 
+  // Written here rather than by the library, so that Ctrl-C removes its temporary file.
   const std::string output = request.output.empty() ? fragmentStem(request.casePath) + ".opf" : request.output;
-  const bool written = c.printPSLFGenCost(output);
-  if (!written) writeError("vavuriv: could not write " + output + "\n");
+  WriteOptions options;
+  options.temporaryFiles = &temporaryFiles();
+  std::error_code why;
+  const bool written = writeFileAtomically(output, c.formatPSLFGenCost(), options, why);
+  if (!written) writeError("vavuriv: could not write " + output + ": " + why.message() + "\n");
   writeOutput(summaryText(c, request, generation, output, written));
   return written && generation.withoutTemplate == 0 ? kExitSuccess : kExitFailure;
 }

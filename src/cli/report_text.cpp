@@ -112,91 +112,71 @@ void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResul
   appendCapped(out, repeated, "Warning: " + file + ": ", "repeated bus numbers");
 }
 
-}  // namespace
+std::string reason(const std::error_code& e) { return e ? e.message() : std::string(); }
+std::string withReason(const std::string& why) { return why.empty() ? why : ": " + why; }
 
-std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, std::size_t fragmentCount,
-                         double seconds) {
-  std::string s = "fragment " + std::to_string(fragment.number) + " of " + std::to_string(fragmentCount) + ": " +
-                  nameOf(fragment) + ", ";
-  s += fragment.read ? count(busCount, "bus", "buses") : std::string("could not be read");
-  char elapsed[32];
-  std::snprintf(elapsed, sizeof elapsed, ", %.1f s", seconds);
-  return s + elapsed;
+// Why a fragment's own file was not written, when known.
+std::string whyNotWritten(const FragmentOutcome& f) {
+  if (f.outputIsFragment != 0) return "it is fragment " + std::to_string(f.outputIsFragment) + " of this run, not read yet";
+  return reason(f.writeError);
 }
 
-std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
-  std::vector<OutputFile> files;
-  for (const FragmentOutcome& f : r.fragments) {
-    if (!f.read) continue;
-    std::string whyNot;
-    if (f.outputIsFragment != 0)
-      whyNot = "it is fragment " + std::to_string(f.outputIsFragment) + " of this run, not read yet";
-    files.push_back({f.outputPath, f.written, whyNot});
-  }
-  files.push_back({r.combinedPath, r.combinedWritten, {}});
-  files.push_back({r.mapPath, r.mapWritten, {}});
-  return files;
-}
-
-std::vector<std::string> warningLines(const ConversionResult& r) {
-  std::vector<std::string> out;
-  constexpr int kLargestPsseBus = 999997;
-  bool passed = false;
-  for (const FragmentOutcome& f : r.fragments) {
-    if (!f.read) continue;
-    if (!passed && f.nextNewBus - 1 > kLargestPsseBus) {
-      passed = true;
-      out.push_back("WARNING: " + std::string(nameOf(f)) + " (fragment " + std::to_string(f.number) +
-                    "): its new bus numbers pass " + std::to_string(kLargestPsseBus) +
-                    ", the largest bus number PSS/E accepts (they run to " + std::to_string(f.nextNewBus - 1) + ")");
-    }
-    appendFragmentWarnings(out, r, f);
-  }
-  return out;
-}
-
-std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files) {
-  std::string s;
+// "Fragments: 2 converted, 1 failed (of 3)" and a line per fragment that failed.
+std::string fragmentsSummary(const ConversionResult& r) {
   std::size_t converted = 0;
   std::string failures;
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) {
-      failures += "  could not be read: " + std::string(nameOf(f)) + "\n";
+      failures += "  could not be read: " + std::string(nameOf(f)) + withReason(reason(f.readError)) + "\n";
     } else if (!f.written) {
-      failures += "  output not written: " + std::string(nameOf(f)) + "\n";
+      failures += "  output not written: " + std::string(nameOf(f)) + withReason(whyNotWritten(f)) + "\n";
     } else {
       ++converted;
     }
   }
   const std::size_t given = r.cases.size();
   const std::size_t notRead = given - r.fragments.size();
-  s += "Fragments: " + std::to_string(converted) + " converted, " +
-       std::to_string(r.fragments.size() - converted) + " failed";
+  std::string s = "Fragments: " + std::to_string(converted) + " converted, " +
+                  std::to_string(r.fragments.size() - converted) + " failed";
   if (notRead > 0) s += ", " + std::to_string(notRead) + (r.cancelled ? " not read after the cancel" : " not read");
   s += " (of " + std::to_string(given) + ")\n" + failures;
-  if (r.failedUnexpectedly) s += "  the conversion failed unexpectedly (see the message above)\n";
+  if (r.failedUnexpectedly) s += "  the conversion failed unexpectedly (see its message on standard error)\n";
+  return s;
+}
 
-  if (r.nextNewBus > r.firstNewBus) {
-    s += "New bus numbers: " + std::to_string(r.firstNewBus) + " to " + std::to_string(r.nextNewBus - 1) + " (" +
+std::string busNumbersSummary(const ConversionResult& r) {
+  if (r.nextNewBus <= r.firstNewBus) return "New bus numbers: none\n";
+  return "New bus numbers: " + std::to_string(r.firstNewBus) + " to " + std::to_string(r.nextNewBus - 1) + " (" +
          count(static_cast<std::size_t>(r.nextNewBus - r.firstNewBus), "bus", "buses") + ")\n";
-  } else {
-    s += "New bus numbers: none\n";
-  }
+}
 
-  s += "Records in the combined case:\n";
+std::string recordsSummary(const ConversionResult& r) {
+  std::string s = "Records in the combined case:\n";
   for (int family = 0; family < kFamilyCount; ++family)
     s += "  " + std::string(familyName(static_cast<Family>(family))) + ": " + std::to_string(r.combinedRecords[family]) +
          "\n";
+  return s;
+}
 
+std::string filesSummary(const std::vector<OutputFile>& files) {
   std::string written, notWritten;
   std::size_t writtenCount = 0, notWrittenCount = 0;
   for (const OutputFile& file : files) {
-    (file.written ? written : notWritten) += "  " + file.path + "\n";
-    ++(file.written ? writtenCount : notWrittenCount);
+    if (file.written) {
+      written += "  " + file.path + "\n";
+      ++writtenCount;
+    } else {
+      notWritten += "  " + file.path + withReason(file.whyNot) + "\n";
+      ++notWrittenCount;
+    }
   }
-  s += "Files written: " + std::to_string(writtenCount) + "\n" + written;
+  std::string s = "Files written: " + std::to_string(writtenCount) + "\n" + written;
   if (notWrittenCount > 0) s += "Files not written: " + std::to_string(notWrittenCount) + "\n" + notWritten;
+  return s;
+}
 
+// What the fragments held that the outputs do not.
+std::string notCarriedOver(const ConversionResult& r) {
   std::string lost;
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
@@ -217,8 +197,60 @@ std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>
     dropped(stats.droppedBranches, "branch", "second to fourth owners");
     dropped(stats.droppedXfmrs, "transformer", "second to fourth owners, vector group");
   }
-  s += lost.empty() ? "Not carried over: nothing\n" : "Not carried over:\n" + lost;
-  return s;
+  return lost.empty() ? "Not carried over: nothing\n" : "Not carried over:\n" + lost;
+}
+
+}  // namespace
+
+std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, std::size_t fragmentCount,
+                         double seconds) {
+  std::string s = "fragment " + std::to_string(fragment.number) + " of " + std::to_string(fragmentCount) + ": " +
+                  nameOf(fragment) + ", ";
+  s += fragment.read ? count(busCount, "bus", "buses") : std::string("could not be read");
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, ", %.1f s", seconds);
+  return s + elapsed;
+}
+
+std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
+  std::vector<OutputFile> files;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    files.push_back({f.outputPath, f.written, whyNotWritten(f)});
+  }
+  files.push_back({r.combinedPath, r.combinedWritten, reason(r.combinedError)});
+  files.push_back({r.mapPath, r.mapWritten, reason(r.mapError)});
+  return files;
+}
+
+std::vector<std::string> failureLines(const ConversionResult& r, const std::vector<OutputFile>& files) {
+  std::vector<std::string> lines;
+  for (const FragmentOutcome& f : r.fragments)
+    if (!f.read) lines.push_back("vavuriv: could not read " + std::string(nameOf(f)) + withReason(reason(f.readError)));
+  for (const OutputFile& file : files)
+    if (!file.written) lines.push_back("vavuriv: could not write " + file.path + withReason(file.whyNot));
+  return lines;
+}
+
+std::vector<std::string> warningLines(const ConversionResult& r) {
+  std::vector<std::string> out;
+  constexpr int kLargestPsseBus = 999997;
+  bool passed = false;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    if (!passed && f.nextNewBus - 1 > kLargestPsseBus) {
+      passed = true;
+      out.push_back("WARNING: " + std::string(nameOf(f)) + " (fragment " + std::to_string(f.number) +
+                    "): its new bus numbers pass " + std::to_string(kLargestPsseBus) +
+                    ", the largest bus number PSS/E accepts (they run to " + std::to_string(f.nextNewBus - 1) + ")");
+    }
+    appendFragmentWarnings(out, r, f);
+  }
+  return out;
+}
+
+std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files) {
+  return fragmentsSummary(r) + busNumbersSummary(r) + recordsSummary(r) + filesSummary(files) + notCarriedOver(r);
 }
 
 std::string quotedCsvField(std::string_view text) {

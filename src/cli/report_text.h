@@ -1,5 +1,6 @@
 // What `vavuriv convert` tells its user, as text: the progress line of a fragment, the
-// warnings about references and bus numbers, the closing summary and the name map.
+// warnings about references and bus numbers, the files that could not be read or
+// written, the closing summary and the name map.
 // Pure functions of a conversion's result.
 #pragma once
 #include <cstddef>
@@ -16,7 +17,7 @@ inline constexpr int kWarningCap = 20;
 struct OutputFile {
   std::string path;
   bool written = false;
-  std::string whyNot;  // when not written and the reason is known
+  std::string whyNot;  // when not written and the reason is known ("Permission denied")
 };
 
 // "fragment 2 of 5: north.raw, 120 buses, 0.4 s" (or "..., could not be read, ...").
@@ -26,6 +27,11 @@ std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, 
 // The files a conversion set out to write, in order: each fragment read, the combined
 // case, the bus-number table.
 std::vector<OutputFile> conversionOutputs(const ConversionResult& r);
+
+// For standard error, the files that could not be read or written, with the reason where
+// it is known: "vavuriv: could not read NAME: No such file or directory", then
+// "vavuriv: could not write PATH: Permission denied". `files`: as for summaryText.
+std::vector<std::string> failureLines(const ConversionResult& r, const std::vector<OutputFile>& files);
 
 // The warnings for standard error, one per line, fragment by fragment:
 // - once, where the new bus numbers pass 999997, the largest bus number PSS/E accepts;
@@ -39,9 +45,10 @@ std::vector<OutputFile> conversionOutputs(const ConversionResult& r);
 // buses concerned; without them the lines say less.
 std::vector<std::string> warningLines(const ConversionResult& r);
 
-// The closing summary for standard output: fragments converted and failed, new bus
-// numbers, records per family of the combined case, files written and not written, and
-// what was not carried over. `files`: conversionOutputs and any further file written.
+// The closing summary for standard output: fragments converted and failed (with the
+// reason where it is known), new bus numbers, records per family of the combined case,
+// files written and not written (with the reason), and what was not carried over.
+// `files`: conversionOutputs and any further file written.
 std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files);
 
 // The name map: a CSV line per bus record of every fragment read (original names kept).

@@ -5,6 +5,7 @@
 
 #include "driver/pipeline.h"
 #include "driver/vavuriv.h"
+#include "util/report.h"
 
 extern "C" {
 
@@ -12,7 +13,9 @@ VAVURIV_API void VAVURIV_CALL mainFunc(const char* const* fileNames, int count, 
   try {
     std::vector<const char*> names;
     if (fileNames != nullptr && count > 0) names.assign(fileNames, fileNames + count);
+    vavuriv::Reporter standardOutput(vavuriv::writeToStandardOutput);  // what the C interface promises
     vavuriv::ConversionOptions options;
+    options.reporter = &standardOutput;
     options.keepRecords = false;  // nothing of the cases is looked at afterwards
     vavuriv::runConversion(names, outputDir != nullptr ? outputDir : "", options);
   } catch (...) {

@@ -1,5 +1,6 @@
 #include "driver/pipeline.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -62,9 +63,36 @@ TextBuffer formatBusNumberTable(const ConversionResult& r) {
   return w.take();
 }
 
-}  // namespace
-
-namespace {
+// Writes the RAW text that VELT::printAssembledPTI33Raw writes for `cases`, piece by
+// piece as it does, through the host's write options. The text around the sections
+// (the three header lines, then a terminator line per section and "Q") is VELT's
+// assembly of no case; should it ever take another shape, the whole text is written
+// at once.
+bool writeAssembled(const std::string& path, const CaseIdentity* identity,
+                    const std::vector<const VELT::SectionTexts*>& cases, const WriteOptions& options,
+                    std::error_code& why) {
+  constexpr std::size_t kHeaderLines = 3;
+  constexpr std::size_t kSections = VELT::SectionTexts::size();
+  const std::string frame = VELT::assemblePTI33Raw(identity, {});
+  std::vector<std::string_view> lines;  // with their line ends
+  for (std::size_t at = 0; at < frame.size();) {
+    const std::size_t end = std::min(frame.find('\n', at), frame.size() - 1) + 1;
+    lines.push_back(std::string_view(frame).substr(at, end - at));
+    at = end;
+  }
+  if (lines.size() != kHeaderLines + kSections + 1)
+    return writeFileAtomically(path, VELT::assemblePTI33Raw(identity, cases), options, why);
+  std::vector<std::string_view> pieces;
+  pieces.reserve(2 + kSections * (cases.size() + 1));
+  pieces.push_back(std::string_view(frame).substr(0, static_cast<std::size_t>(lines[kHeaderLines].data() - frame.data())));
+  for (std::size_t k = 0; k < kSections; ++k) {
+    for (const VELT::SectionTexts* c : cases)
+      if (!(*c)[k].empty()) pieces.push_back((*c)[k]);
+    pieces.push_back(lines[kHeaderLines + k]);
+  }
+  pieces.push_back(lines.back());
+  return writeFileAtomically(path, pieces, options, why);
+}
 
 // Whether `path` names the same file as one of `names` from position `from` on.
 int laterFragmentAt(const std::string& path, const std::vector<const char*>& names, std::size_t from) {
@@ -78,13 +106,17 @@ int laterFragmentAt(const std::string& path, const std::vector<const char*>& nam
   return 0;
 }
 
-// Reads one fragment into `c`, numbering its buses from `first`.
+// Reads one fragment into `c`, numbering its buses from `first`. The reader tells that
+// a file could not be opened, not why: a second look at the file tells `why`.
 bool readFragment(VELT& c, const std::string& fileName, int first, const ConversionOptions& options,
-                  Reporter& reporter, TextBuffer& text) {
+                  Reporter& reporter, TextBuffer& text, std::error_code& why) {
   c.setReporter(&reporter);
   c.setKeepOriginalNames(options.keepOriginalNames);
   c.setIBeginBus(first);
-  return c.readPTI33Raw(fileName, text);
+  if (c.readPTI33Raw(fileName, text)) return true;
+  TextBuffer again;
+  readWholeFile(fileName, again, why);
+  return false;
 }
 
 // A fragment read on a thread of its own while the one before it is formatted and
@@ -96,7 +128,7 @@ class ReadAhead {
       : case_(c), held_([this](std::string_view line) { messages_.emplace_back(line); }) {
     thread_ = std::thread([this, fileName = std::move(fileName), first, &options] {
       try {
-        read_ = readFragment(case_, fileName, first, options, held_, text_);
+        read_ = readFragment(case_, fileName, first, options, held_, text_, why_);
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -110,15 +142,16 @@ class ReadAhead {
   }
 
   // Waits for the reading, passes its messages on to `reporter` in order and hands
-  // over its text; returns whether the fragment could be read. A failure of the
-  // reading is thrown here, after its messages.
-  bool finish(Reporter& reporter, TextBuffer& text) {
+  // over its text; returns whether the fragment could be read, and if not `why`. A
+  // failure of the reading is thrown here, after its messages.
+  bool finish(Reporter& reporter, TextBuffer& text, std::error_code& why) {
     thread_.join();
     finished_ = true;
     case_.setReporter(&reporter);
     for (const std::string& m : messages_) reporter.message(m);
     if (failure_) std::rethrow_exception(failure_);
     text = std::move(text_);
+    why = why_;
     return read_;
   }
 
@@ -128,10 +161,175 @@ class ReadAhead {
   Reporter held_;
   TextBuffer text_;
   bool read_ = false;
+  std::error_code why_;
   bool finished_ = false;
   std::exception_ptr failure_;
   std::thread thread_;
 };
+
+// One conversion, step by step: the fragments (each read, then formatted and written),
+// then the combined case and the bus-number table.
+class Conversion {
+ public:
+  Conversion(const std::vector<const char*>& names, std::string_view outputDir, const ConversionOptions& options,
+             Reporter& reporter)
+      : names_(names), outputDir_(outputDir), options_(options), reporter_(reporter), sections_(names.size()),
+        // With more than one core, fragment k + 1 is read while fragment k is formatted
+        // and written. It is opened only once fragment k has been read and the cancel
+        // check has passed, its messages are held until fragment k is done, and the
+        // counter and the callbacks follow fragment order: a run looks as it would one
+        // fragment at a time.
+        readAhead_(options.readAhead && names.size() > 1 && availableCores() > 1) {}
+
+  // Every fragment in order, up to a cancel or a failure.
+  void convertFragments();
+  // The first fragment's case identification (none when it was not read), then every
+  // section's records fragment after fragment; nothing is renumbered again.
+  void writeCombinedCase();
+  void writeBusNumberTable();
+  ConversionResult takeResult() { return std::move(result_); }
+
+ private:
+  bool cancelRequested() const {
+    return conversionCancelFlag().load() || (options_.cancelRequested && options_.cancelRequested());
+  }
+  std::string nameAt(std::size_t k) const { return std::string(names_[k] != nullptr ? names_[k] : ""); }
+  TextBuffer read(std::size_t k, FragmentOutcome& outcome);
+  bool readAheadAfter(std::size_t k);
+  void formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text);
+  void failed(const std::string& message);
+
+  const std::vector<const char*>& names_;
+  std::string_view outputDir_;
+  const ConversionOptions& options_;
+  Reporter& reporter_;
+  ConversionResult result_;
+  // The formatted sections of every fragment read: its own file is made of them, and
+  // so is the combined case, which holds every fragment's records in fragment order.
+  std::vector<VELT::SectionTexts> sections_;
+  const bool readAhead_;
+  std::unique_ptr<ReadAhead> ahead_;
+  int base_ = kFirstNewBusNumber;  // the next new bus number
+};
+
+void Conversion::convertFragments() {
+  try {
+    result_.cases.resize(names_.size());
+    convertedFileCounter().store(0);
+    conversionCancelFlag().store(false);
+    for (std::size_t k = 0; k < names_.size(); ++k) {
+      if (ahead_ == nullptr && cancelRequested()) {
+        result_.cancelled = true;
+        break;
+      }
+      FragmentOutcome outcome;
+      outcome.number = static_cast<int>(k + 1);
+      outcome.fileName = nameAt(k);
+      outcome.firstNewBus = base_;
+      TextBuffer text = read(k, outcome);
+      const bool stopAfterThis = readAheadAfter(k);
+      if (outcome.read) formatAndWrite(k, outcome, std::move(text));
+      VELT& c = result_.cases[k];
+      c.setReporter(nullptr);  // the reporter may not outlive this call
+      result_.fragments.push_back(outcome);
+      if (options_.fragmentDone) options_.fragmentDone(outcome, c);
+      if (stopAfterThis) {
+        result_.cancelled = true;
+        break;
+      }
+    }
+    result_.nextNewBus = base_;
+  } catch (const std::exception& e) {
+    ahead_.reset();  // a fragment under way is done with before the message
+    failed(std::string("Unexpected failure during the conversion: ") + e.what());
+  } catch (...) {
+    ahead_.reset();
+    failed("Unexpected failure during the conversion");
+  }
+}
+
+// Reads fragment k, or takes it from the reading ahead, numbering its buses on from
+// base_; returns its text.
+TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
+  TextBuffer text;
+  VELT& c = result_.cases[k];
+  if (ahead_ != nullptr) {
+    outcome.read = ahead_->finish(reporter_, text, outcome.readError);
+    ahead_.reset();
+  } else {
+    outcome.read = readFragment(c, outcome.fileName, base_, options_, reporter_, text, outcome.readError);
+  }
+  if (outcome.read) base_ = c.getIBeginBus();
+  outcome.nextNewBus = base_;
+  return text;
+}
+
+// Reading ahead, starts fragment k + 1 now that fragment k has been read, unless a
+// cancel came; returns whether the run stops after fragment k.
+bool Conversion::readAheadAfter(std::size_t k) {
+  if (!readAhead_ || k + 1 >= names_.size()) return false;
+  if (cancelRequested()) return true;
+  ahead_ = std::make_unique<ReadAhead>(result_.cases[k + 1], nameAt(k + 1), base_, options_);
+  return false;
+}
+
+// Formats fragment k into its sections and writes its own file from them; it counts,
+// written or not.
+void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text) {
+  VELT& c = result_.cases[k];
+  outcome.outputPath = outputPath(
+      outputDir_, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
+  sections_[k] = c.formatSections(0, std::move(text));
+  for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
+  if (!options_.keepRecords) c.releaseRecords();  // before writing: the files can use the memory
+  // Never replace an input before it is read: such an output is not written.
+  outcome.outputIsFragment = laterFragmentAt(outcome.outputPath, names_, k + 1);
+  if (outcome.outputIsFragment == 0) {
+    const auto& ids = c.caseIdentities();
+    outcome.written = writeAssembled(outcome.outputPath, ids.empty() ? nullptr : &ids.front(), {&sections_[k]},
+                                     options_.writing, outcome.writeError);
+  }
+  convertedFileCounter().fetch_add(1);
+}
+
+void Conversion::writeCombinedCase() {
+  try {
+    std::vector<const VELT::SectionTexts*> parts;
+    for (std::size_t k = 0; k < result_.cases.size(); ++k) {
+      result_.combinedCounts.add(result_.cases[k].getSizeGlobals());
+      parts.push_back(&sections_[k]);
+    }
+    for (const FragmentOutcome& f : result_.fragments)
+      for (int family = 0; family < kFamilyCount; ++family) result_.combinedRecords[family] += f.records[family];
+    const CaseIdentity* identity = nullptr;
+    if (!result_.cases.empty() && !result_.cases.front().caseIdentities().empty())
+      identity = &result_.cases.front().caseIdentities().front();
+    result_.combinedPath = outputPath(outputDir_, "Out_combo.raw");
+    result_.combinedWritten = writeAssembled(result_.combinedPath, identity, parts, options_.writing, result_.combinedError);
+  } catch (const std::exception& e) {
+    failed(std::string("Unexpected failure while writing the combined case: ") + e.what());
+  } catch (...) {
+    failed({});
+  }
+}
+
+void Conversion::writeBusNumberTable() {
+  try {
+    result_.mapPath = outputPath(outputDir_, "Out_global_mapper.csv");
+    result_.mapWritten =
+        writeFileAtomically(result_.mapPath, formatBusNumberTable(result_).view(), options_.writing, result_.mapError);
+  } catch (const std::exception& e) {
+    failed(std::string("Unexpected failure while writing the bus-number table: ") + e.what());
+  } catch (...) {
+    failed({});
+  }
+}
+
+// A step that failed unexpectedly; `message` (unless empty) is told.
+void Conversion::failed(const std::string& message) {
+  result_.failedUnexpectedly = true;
+  if (!message.empty()) reporter_.message(message);
+}
 
 // Only one conversion runs at a time in a process: they share the counter and the flag.
 std::atomic<bool> gRunning{false};
@@ -140,131 +338,23 @@ std::atomic<bool> gRunning{false};
 
 ConversionResult runConversion(const std::vector<const char*>& names, std::string_view outputDir,
                                const ConversionOptions& options) {
-  ConversionResult result;
+  Reporter lost([](std::string_view) {});
+  Reporter& reporter = options.reporter != nullptr ? *options.reporter : lost;
   if (gRunning.exchange(true)) {
-    result.refusedWhileRunning = true;
-    Reporter standardOutput(writeToStandardOutput);
-    (options.reporter != nullptr ? *options.reporter : standardOutput)
-        .message("Another conversion is running in this process; this one was not started");
-    return result;
+    ConversionResult refused;
+    refused.refusedWhileRunning = true;
+    reporter.message("Another conversion is running in this process; this one was not started");
+    return refused;
   }
   struct Release {
     ~Release() { gRunning.store(false); }
   } release;
-  std::atomic<int>& counter = convertedFileCounter();
-  std::atomic<bool>& cancelFlag = conversionCancelFlag();
-  Reporter standardOutput(writeToStandardOutput);
-  Reporter& reporter = options.reporter != nullptr ? *options.reporter : standardOutput;
-  // The formatted sections of every fragment read: its own file is made of them, and
-  // so is the combined case, which holds every fragment's records in fragment order.
-  std::vector<VELT::SectionTexts> sections(names.size());
-  try {
-    result.cases.resize(names.size());
-    counter.store(0);
-    cancelFlag.store(false);
-
-    const auto cancelRequested = [&] {
-      return cancelFlag.load() || (options.cancelRequested && options.cancelRequested());
-    };
-    // With more than one core, fragment k + 1 is read while fragment k is formatted and
-    // written. It is opened only once fragment k has been read and the cancel check has
-    // passed, its messages are held until fragment k is done, and the counter and the
-    // callbacks follow fragment order: a run looks as it would one fragment at a time.
-    const bool readAhead = options.readAhead && names.size() > 1 && availableCores() > 1;
-    std::unique_ptr<ReadAhead> ahead;
-    const auto nameAt = [&](std::size_t k) { return std::string(names[k] != nullptr ? names[k] : ""); };
-
-    int base = kFirstNewBusNumber;
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      const bool wasReadAhead = ahead != nullptr;
-      if (!wasReadAhead && cancelRequested()) {
-        result.cancelled = true;
-        break;
-      }
-      FragmentOutcome outcome;
-      outcome.number = static_cast<int>(k + 1);
-      outcome.fileName = nameAt(k);
-      outcome.firstNewBus = base;
-      VELT& c = result.cases[k];
-      TextBuffer text;
-      if (wasReadAhead) {
-        outcome.read = ahead->finish(reporter, text);
-        ahead.reset();
-      } else {
-        outcome.read = readFragment(c, outcome.fileName, base, options, reporter, text);
-      }
-      if (outcome.read) base = c.getIBeginBus();
-      outcome.nextNewBus = base;
-      bool stopAfterThis = false;
-      if (readAhead && k + 1 < names.size()) {
-        if (cancelRequested()) {
-          stopAfterThis = true;
-        } else {
-          ahead = std::make_unique<ReadAhead>(result.cases[k + 1], nameAt(k + 1), base, options);
-        }
-      }
-      if (outcome.read) {
-        outcome.outputPath = outputPath(
-            outputDir, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
-        sections[k] = c.formatSections(0, std::move(text));
-        for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
-        if (!options.keepRecords) c.releaseRecords();  // before writing: the files can use the memory
-        const auto& ids = c.caseIdentities();
-        // Never replace an input before it is read: such an output is not written.
-        outcome.outputIsFragment = laterFragmentAt(outcome.outputPath, names, k + 1);
-        outcome.written = outcome.outputIsFragment == 0 &&
-                          VELT::printAssembledPTI33Raw(outcome.outputPath, ids.empty() ? nullptr : &ids.front(),
-                                                       {&sections[k]});
-        counter.fetch_add(1);
-      }
-      c.setReporter(nullptr);  // the reporter may not outlive this call
-      result.fragments.push_back(outcome);
-      if (options.fragmentDone) options.fragmentDone(outcome, c);
-      if (stopAfterThis) {
-        result.cancelled = true;
-        break;
-      }
-    }
-    result.nextNewBus = base;
-  } catch (const std::exception& e) {
-    result.failedUnexpectedly = true;
-    reporter.message(std::string("Unexpected failure during the conversion: ") + e.what());
-  } catch (...) {
-    result.failedUnexpectedly = true;
-    reporter.message("Unexpected failure during the conversion");
-  }
-
+  Conversion conversion(names, outputDir, options, reporter);
+  conversion.convertFragments();
   // The closing steps run after the last fragment, a cancel or a failure alike.
-  try {
-    // The first fragment's case identification (none when it was not read), then every
-    // section's records fragment after fragment; nothing is renumbered again.
-    std::vector<const VELT::SectionTexts*> parts;
-    for (std::size_t k = 0; k < result.cases.size(); ++k) {
-      result.combinedCounts.add(result.cases[k].getSizeGlobals());
-      parts.push_back(&sections[k]);
-    }
-    for (const FragmentOutcome& f : result.fragments)
-      for (int family = 0; family < kFamilyCount; ++family) result.combinedRecords[family] += f.records[family];
-    const auto& first = result.cases.empty() ? std::vector<CaseIdentity>{} : result.cases.front().caseIdentities();
-    result.combinedPath = outputPath(outputDir, "Out_combo.raw");
-    result.combinedWritten =
-        VELT::printAssembledPTI33Raw(result.combinedPath, first.empty() ? nullptr : &first.front(), parts);
-  } catch (const std::exception& e) {
-    result.failedUnexpectedly = true;
-    reporter.message(std::string("Unexpected failure while writing the combined case: ") + e.what());
-  } catch (...) {
-    result.failedUnexpectedly = true;
-  }
-  try {
-    result.mapPath = outputPath(outputDir, "Out_global_mapper.csv");
-    result.mapWritten = writeFileAtomically(result.mapPath, formatBusNumberTable(result).view());
-  } catch (const std::exception& e) {
-    result.failedUnexpectedly = true;
-    reporter.message(std::string("Unexpected failure while writing the bus-number table: ") + e.what());
-  } catch (...) {
-    result.failedUnexpectedly = true;
-  }
-  return result;
+  conversion.writeCombinedCase();
+  conversion.writeBusNumberTable();
+  return conversion.takeResult();
 }
 
 }  // namespace vavuriv

@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "case/velt.h"
+#include "util/file_io.h"
 
 namespace vavuriv {
 
@@ -22,7 +24,9 @@ struct FragmentOutcome {
   int number = 0;            // counted from 1
   std::string fileName;      // as given (empty for a null name)
   bool read = false;         // the input could be read
+  std::error_code readError;  // why not, when it could not be (empty when unknown)
   bool written = false;      // its output file was written
+  std::error_code writeError;  // why not, when writing it failed
   std::string outputPath;    // empty when the fragment was not read
   int firstNewBus = 0;       // the new numbers it was given: [firstNewBus, nextNewBus)
   int nextNewBus = 0;
@@ -51,7 +55,13 @@ struct ConversionOptions {
   // fragment is written lets the next one, already under way, finish. False: every
   // fragment is opened after the one before it is done.
   bool readAhead = true;
-  Reporter* reporter = nullptr;  // null: standard output
+  // Where the conversion's messages go: the host's own sink (the exported functions give
+  // standard output, the command line standard error). Required: the pipeline has no
+  // sink of its own, and without one the messages are lost.
+  Reporter* reporter = nullptr;
+  // How the files are written: the host's registry of temporary files (for its signal
+  // handler), and for tests the failures of writes.
+  WriteOptions writing;
 };
 
 struct ConversionResult {
@@ -65,8 +75,10 @@ struct ConversionResult {
   int nextNewBus = kFirstNewBusNumber;  // the first number not given
   std::string combinedPath;
   bool combinedWritten = false;
+  std::error_code combinedError;  // why it was not written
   std::string mapPath;
   bool mapWritten = false;
+  std::error_code mapError;  // why it was not written
   SizeGlobals combinedCounts;
   std::array<std::size_t, kFamilyCount> combinedRecords{};
 };
@@ -79,6 +91,7 @@ std::string fragmentStem(std::string_view fileName);
 std::string outputPath(std::string_view folder, std::string_view name);
 
 // Runs one conversion. `names` may hold null entries (a file that cannot be opened).
+// Its messages go to options.reporter, in the order of a run one fragment at a time.
 // Resets the shared counter and flag before the first fragment. Never throws. A call
 // made while another conversion of this process runs returns at once, with a message,
 // and touches neither the other's counter nor its flag. A fragment's output that would

@@ -1,12 +1,17 @@
 // OPF data for every generator: an OPF generator record and a six-point linear heat
 // curve, flat for equivalent generators, otherwise from a template of the generator's
 // size class chosen at random and stretched over the generator's output range.
-#include <climits>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "case/velt.h"
+#include "opf/bus_index.h"
+#include "opf/opf.h"
 
 namespace vavuriv {
 
@@ -37,88 +42,131 @@ bool isEquivalent(const std::string& id) {
   return id.find("99") != std::string::npos || id.find("EQ") != std::string::npos;
 }
 
+// The templates of each size class, in table order.
+class TemplatesByClass {
+ public:
+  explicit TemplatesByClass(std::span<const GenCostCurve> templates) : templates_(templates) {
+    for (std::size_t k = 0; k < templates.size(); ++k) positions_[templates[k].sizeClass].push_back(k);
+  }
+  // One of the templates of a size class, chosen with one draw of rand; null, without a
+  // draw, when the class has none.
+  const GenCostCurve* draw(int sizeClass) const {
+    const auto found = positions_.find(sizeClass);
+    if (found == positions_.end()) return nullptr;
+    const std::vector<std::size_t>& of = found->second;
+    return &templates_[of[static_cast<std::size_t>(std::rand()) % of.size()]];
+  }
+
+ private:
+  std::span<const GenCostCurve> templates_;
+  std::unordered_map<int, std::vector<std::size_t>> positions_;
+};
+
+// The records of a generator before its heat curve: what every generator has.
+void startRecords(const Generator& g, const Bus* bus, PSLFOPFGen& gen, PSLFOPFCostCurve& curve) {
+  gen.bus = curve.bus = g.i;
+  gen.name = curve.name = g.id;
+  gen.id = curve.id = g.id;
+  gen.kv = curve.kv = bus != nullptr ? bus->baskv : 0.0;
+  gen.unitFactor = 1.0;
+  gen.pmax = g.pt;
+  gen.pmin = g.pb;
+  gen.blankText = " ";
+  gen.lastFlag = 1;
+  curve.mw1 = g.pb;
+}
+
+// An equivalent generator: no heat, and every point but the first at the maximum.
+void flatRecords(const Generator& g, PSLFOPFGen& gen, PSLFOPFCostCurve& curve) {
+  gen.kindCode = "EQ";
+  gen.typeCode = "NO";
+  curve.heat1 = 0.0;
+  for (std::size_t p = 1; p < kCurveMw.size(); ++p) {
+    curve.*kCurveMw[p] = g.pt;
+    curve.*kCurveHeat[p] = 0.0;
+  }
+}
+
+// Sums and products in the order written: where the first operand is not a number, it
+// is the result. The processor gives either operand of two NaNs, depending on the order
+// the compiler chose; so the sign of a NaN that reaches the file ("nan" or "-nan")
+// follows the formulas as written, whatever the compiler does.
+double plus(double a, double b) { return std::isnan(a) ? a : a + b; }
+double times(double a, double b) { return std::isnan(a) ? a : a * b; }
+
+// `start` plus the numbered fields, added in order from the first.
+template <class R, std::size_t N>
+double sumOf(const R& r, double start, const std::array<double R::*, N>& fields) {
+  for (double R::*f : fields) start = plus(start, r.*f);
+  return start;
+}
+
+// A generator given template `t`: the template's segments stretched over the range from
+// pb to pt, their heat scaled by pt / refCapacity and the scale factor; a template
+// without widths gives a curve flat at the maximum.
+void recordsFromTemplate(const Generator& g, const GenCostCurve& t, PSLFOPFGen& gen, PSLFOPFCostCurve& curve) {
+  gen.kindCode = "T";
+  gen.typeCode = typeLetter(t.typeNumber);
+  gen.curveFlag = 1;
+  gen.scaleFactor = t.scaleFactor;
+  gen.totalHeat = sumOf(t, t.baseHeat, kSegmentIncrements);
+  gen.tableFlag = 1;
+
+  const double w = sumOf(t, 0.0, kSegmentWidths);
+  const double r = g.pt / t.refCapacity;
+  curve.heat1 = times(times(t.baseHeat, r), t.scaleFactor);
+  if (w != 0.0) {
+    const double s = (g.pt - g.pb) / w;
+    for (std::size_t m = 0; m < kSegmentWidths.size(); ++m) {
+      curve.*kCurveMw[m + 1] = plus(times(t.*kSegmentWidths[m], s), curve.*kCurveMw[m]);
+      curve.*kCurveHeat[m + 1] = plus(times(times(t.*kSegmentIncrements[m], r), t.scaleFactor), curve.*kCurveHeat[m]);
+    }
+  } else {
+    for (std::size_t p = 1; p < kCurveMw.size(); ++p) {
+      curve.*kCurveMw[p] = g.pt;
+      curve.*kCurveHeat[p] = curve.heat1;
+    }
+  }
+}
+
 }  // namespace
 
-VELT::OpfGenerationSummary VELT::GenerateOPFData() {
+OpfGenerationSummary generateOpfData(std::span<const Bus> buses, std::span<const Generator> generators,
+                                     std::span<const GenCostCurve> templates, std::vector<PSLFOPFGen>& opfGenerators,
+                                     std::vector<PSLFOPFCostCurve>& costCurves, Reporter& reporter) {
   OpfGenerationSummary summary;
-  const auto busIndex = firstBusByNumber();
-  // Templates of each size class, in table order.
-  std::unordered_map<int, std::vector<std::size_t>> candidates;
-  for (std::size_t k = 0; k < vpGenCostCurve.size(); ++k) candidates[vpGenCostCurve[k].sizeClass].push_back(k);
-
-  for (const Generator& g : vpGenerator) {
+  const BusIndex busIndex(buses);
+  const TemplatesByClass byClass(templates);
+  for (const Generator& g : generators) {
     PSLFOPFGen gen{};
     PSLFOPFCostCurve curve{};
-    gen.bus = curve.bus = g.i;
-    gen.name = curve.name = g.id;
-    gen.id = curve.id = g.id;
-    const auto bus = busIndex.find(g.i);
-    if (bus == busIndex.end()) {
+    const Bus* bus = busIndex.find(g.i);
+    if (bus == nullptr) {
       ++summary.busNotInCase;
-      reporter().message("The generator at bus " + std::to_string(g.i) + " with id " + g.id +
-                         " names a bus that is not in the case; its kv is 0.0");
-      gen.kv = curve.kv = 0.0;
-    } else {
-      gen.kv = curve.kv = vpBus[bus->second].baskv;
+      reporter.note(NoteKind::generatorBusNotInCase, "The generator at bus " + std::to_string(g.i) + " with id " +
+                                                         g.id + " names a bus that is not in the case; its kv is 0.0");
     }
-    gen.unitFactor = 1.0;
-    gen.pmax = g.pt;
-    gen.pmin = g.pb;
-    gen.blankText = " ";
-    gen.lastFlag = 1;
-    curve.mw1 = g.pb;
-
+    startRecords(g, bus, gen, curve);
     if (isEquivalent(g.id)) {
       ++summary.equivalent;
-      gen.kindCode = "EQ";
-      gen.typeCode = "NO";
-      curve.heat1 = 0.0;
-      curve.mw2 = curve.mw3 = curve.mw4 = curve.mw5 = curve.mw6 = g.pt;
-      curve.heat2 = curve.heat3 = curve.heat4 = curve.heat5 = curve.heat6 = 0.0;
+      flatRecords(g, gen, curve);
     } else {
       const int sizeClass = sizeClassOf(g.pt);
-      const auto found = candidates.find(sizeClass);
-      if (found == candidates.end()) {
-        // No template to choose from: no OPF records, and no random number drawn.
+      const GenCostCurve* t = byClass.draw(sizeClass);
+      if (t == nullptr) {
         ++summary.withoutTemplate;
-        reporter().message("No cost-curve template of size class " + std::to_string(sizeClass) +
-                           " for the generator at bus " + std::to_string(g.i) + " with id " + g.id +
-                           "; it gets no OPF data");
+        reporter.note(NoteKind::generatorWithoutTemplate,
+                      "No cost-curve template of size class " + std::to_string(sizeClass) + " for the generator at bus " +
+                          std::to_string(g.i) + " with id " + g.id + "; it gets no OPF data");
         continue;
       }
       ++summary.fromTemplates;
-      const std::vector<std::size_t>& of = found->second;
-      const GenCostCurve& t = vpGenCostCurve[of[static_cast<std::size_t>(std::rand()) % of.size()]];
-      gen.kindCode = "T";
-      gen.typeCode = typeLetter(t.typeNumber);
-      gen.curveFlag = 1;
-      gen.scaleFactor = t.scaleFactor;
-      gen.totalHeat = t.baseHeat + t.incr1 + t.incr2 + t.incr3 + t.incr4 + t.incr5;
-      gen.tableFlag = 1;
-
-      const double widths[5] = {t.width1, t.width2, t.width3, t.width4, t.width5};
-      const double increments[5] = {t.incr1, t.incr2, t.incr3, t.incr4, t.incr5};
-      double* mw[6] = {&curve.mw1, &curve.mw2, &curve.mw3, &curve.mw4, &curve.mw5, &curve.mw6};
-      double* heat[6] = {&curve.heat1, &curve.heat2, &curve.heat3, &curve.heat4, &curve.heat5, &curve.heat6};
-      const double w = t.width1 + t.width2 + t.width3 + t.width4 + t.width5;
-      const double r = g.pt / t.refCapacity;
-      curve.heat1 = (t.baseHeat * r) * t.scaleFactor;
-      if (w != 0.0) {
-        const double s = (g.pt - g.pb) / w;
-        for (int m = 0; m < 5; ++m) {
-          *mw[m + 1] = (widths[m] * s) + *mw[m];
-          *heat[m + 1] = ((increments[m] * r) * t.scaleFactor) + *heat[m];
-        }
-      } else {
-        for (int m = 1; m < 6; ++m) {
-          *mw[m] = g.pt;
-          *heat[m] = curve.heat1;
-        }
-      }
+      recordsFromTemplate(g, *t, gen, curve);
     }
-    vpPSLFOPFGen.push_back(std::move(gen));
-    vpPSLFOPFCostCurve.push_back(std::move(curve));
+    opfGenerators.push_back(std::move(gen));
+    costCurves.push_back(std::move(curve));
   }
+  reporter.finishNotes();
   return summary;
 }
 

@@ -9,53 +9,45 @@ namespace vavuriv {
 
 namespace {
 
-constexpr std::array<Column<Area>, 5> kAreaColumns{{
+constexpr auto kAreaColumns = std::to_array<Column<Area>>({
     integer(&Area::i, 0),
     busNumber(&Area::isw, Conv::busUnlessZero),
     real(&Area::pdes, 0.0),
     real(&Area::ptol, 10.0),
     text(&Area::arname, "            "),
-}};
+});
 
-constexpr std::array<Column<Zone>, 2> kZoneColumns{{
+constexpr auto kZoneColumns = std::to_array<Column<Zone>>({
     integer(&Zone::i, 0),
     text(&Zone::zoname, "            "),
-}};
+});
 
-constexpr std::array<Column<InterareaTransfer>, 4> kInterareaTransferColumns{{
+constexpr auto kInterareaTransferColumns = std::to_array<Column<InterareaTransfer>>({
     integer(&InterareaTransfer::arfrom, 0),
     integer(&InterareaTransfer::arto, 0),
     text(&InterareaTransfer::trid, "1"),
     real(&InterareaTransfer::ptran, 0.0),
-}};
+});
 
-constexpr std::array<Column<Owner>, 2> kOwnerColumns{{
+constexpr auto kOwnerColumns = std::to_array<Column<Owner>>({
     integer(&Owner::i, 0),
     text(&Owner::owname, "            "),
-}};
-
-// One line, one record, read and written through its table.
-template <class R, std::size_t N>
-void take(std::vector<R>& list, const std::array<Column<R>, N>& cols, const FieldList& f,
-          RowContext ctx) {
-  R r{};
-  readColumns<R>(r, cols, f, ctx);
-  list.push_back(std::move(r));
-}
+});
 
 }  // namespace
 
-void VELT::takeArea(const FieldList& f) { take(vpArea, kAreaColumns, f, RowContext{*this, Family::area}); }
-void VELT::takeZone(const FieldList& f) { take(vpZone, kZoneColumns, f, RowContext{*this, Family::zone}); }
-void VELT::takeInterareaTransfer(const FieldList& f) {
-  take(vpInterareaTransfer, kInterareaTransferColumns, f, RowContext{*this, Family::interareaTransfer});
+std::size_t takeArea(ReadContext& c, const FieldList& f, std::size_t) {
+  return takeOneLine<Family::area>(c, f, kAreaColumns);
 }
-void VELT::takeOwner(const FieldList& f) { take(vpOwner, kOwnerColumns, f, RowContext{*this, Family::owner}); }
-
-void VELT::readRawAreaData(std::string line) { takeArea(scan(line)); }
-void VELT::readRawZoneData(std::string line) { takeZone(scan(line)); }
-void VELT::readRawInterareaTransferData(std::string line) { takeInterareaTransfer(scan(line)); }
-void VELT::readRawOwnerData(std::string line) { takeOwner(scan(line)); }
+std::size_t takeZone(ReadContext& c, const FieldList& f, std::size_t) {
+  return takeOneLine<Family::zone>(c, f, kZoneColumns);
+}
+std::size_t takeInterareaTransfer(ReadContext& c, const FieldList& f, std::size_t) {
+  return takeOneLine<Family::interareaTransfer>(c, f, kInterareaTransferColumns);
+}
+std::size_t takeOwner(ReadContext& c, const FieldList& f, std::size_t) {
+  return takeOneLine<Family::owner>(c, f, kOwnerColumns);
+}
 
 void writeArea(LineWriter& w, const Area& r) { writeRecord(w, r, kAreaColumns); }
 void writeZone(LineWriter& w, const Zone& r) { writeRecord(w, r, kZoneColumns); }

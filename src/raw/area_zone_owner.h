@@ -1,8 +1,13 @@
 // Area interchange, zone, inter-area transfer and owner records.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace vavuriv {
+
+class FieldList;
+class LineWriter;
+class ReadContext;
 
 struct Area {
   int i;
@@ -28,5 +33,15 @@ struct Owner {
   int i;
   std::string owname;  // quoted
 };
+
+// The family's reader of one record line and its writer of one record (raw/families.h).
+std::size_t takeArea(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeArea(LineWriter& w, const Area& r);
+std::size_t takeZone(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeZone(LineWriter& w, const Zone& r);
+std::size_t takeInterareaTransfer(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeInterareaTransfer(LineWriter& w, const InterareaTransfer& r);
+std::size_t takeOwner(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeOwner(LineWriter& w, const Owner& r);
 
 }  // namespace vavuriv

@@ -10,7 +10,7 @@ namespace vavuriv {
 namespace {
 
 using R = Column<Branch>;
-constexpr std::array<R, 18> kBranchColumns{{
+constexpr auto kBranchColumns = std::to_array<R>({
     busNumber(&Branch::i),
     busNumber(&Branch::j),
     text(&Branch::ckt, "1"),
@@ -29,21 +29,19 @@ constexpr std::array<R, 18> kBranchColumns{{
     real(&Branch::len, 0.0),
     integer(&Branch::o1, 1, Default::busOwner),
     real(&Branch::f1, 1.0),
-}};
-
-constexpr std::size_t kO2 = 18;
+    R::droppedColumn("O2", DroppedData::nonZero),
+    R::droppedColumn("F2"),
+    R::droppedColumn("O3"),
+    R::droppedColumn("F3"),
+    R::droppedColumn("O4"),
+    R::droppedColumn("F4"),
+});
 
 }  // namespace
 
-void VELT::takeBranch(const FieldList& f) {
-  Branch r{};
-  RowContext ctx{*this, Family::branch, f.empty() ? 0 : toInt(f.cstr(0))};
-  readColumns<Branch>(r, kBranchColumns, f, ctx);
-  if (f.size() > kO2 && toInt(f.cstr(kO2)) != 0) ++readStats_.droppedBranches;
-  vpBranch.push_back(std::move(r));
+std::size_t takeBranch(ReadContext& context, const FieldList& f, std::size_t) {
+  return takeOneLine<Family::branch>(context, f, kBranchColumns, true);
 }
-
-void VELT::readRawBranchData(std::string line) { takeBranch(scan(line)); }
 
 void writeBranch(LineWriter& w, const Branch& r) { writeRecord(w, r, kBranchColumns); }
 

@@ -1,5 +1,5 @@
-// Case identification and bus records: reading renumbers every bus from the
-// container's counter and names it after its new number.
+// Case identification and bus records: reading renumbers every bus from the case's
+// counter and names it after its new number.
 #include <algorithm>
 #include <array>
 
@@ -11,18 +11,18 @@ namespace vavuriv {
 namespace {
 
 using C = Column<CaseIdentity>;
-constexpr std::array<C, 6> kCaseIdentityColumns{{
+constexpr auto kCaseIdentityColumns = std::to_array<C>({
     integer(&CaseIdentity::ic, 0),
     real(&CaseIdentity::sbase, 100.0),
     integer(&CaseIdentity::rev, 33),
     integer(&CaseIdentity::xfrrat, 0),
     integer(&CaseIdentity::nxfrat, 0),
     real(&CaseIdentity::basfrq, 60.0),  // a comment after a slash ends the number
-}};
+});
 
 using B = Column<Bus>;
 // I and NAME are read like the rest; the reader then replaces both.
-constexpr std::array<B, 13> kBusColumns{{
+constexpr auto kBusColumns = std::to_array<B>({
     integer(&Bus::i, 0),
     text(&Bus::name, ""),
     real(&Bus::baskv, 0.0),
@@ -36,69 +36,70 @@ constexpr std::array<B, 13> kBusColumns{{
     real(&Bus::nvlo, 0.9),
     real(&Bus::evhi, 1.1),
     real(&Bus::evlo, 0.9),
-}};
+});
+
+CaseIdentity readCaseIdentity(const FieldList& f, ReadContext& context) {
+  CaseIdentity r{};
+  RowContext ctx{context, Family::bus};
+  readColumns<CaseIdentity>(r, kCaseIdentityColumns, f, ctx);
+  return r;
+}
 
 }  // namespace
 
 CaseIdentity defaultCaseIdentity() {
   // Every column of the table at its default, as for a first line without fields.
   static const CaseIdentity defaults = [] {
-    CaseIdentity r{};
-    const FieldList none;
-    VELT scratch;
-    RowContext ctx{scratch, Family::bus};
-    readColumns<CaseIdentity>(r, kCaseIdentityColumns, none, ctx);
-    return r;
+    RawReader reader;
+    RawCase scratch;
+    ReadContext context(reader, scratch);
+    return readCaseIdentity(FieldList(), context);
   }();
   return defaults;
 }
 
-void VELT::takeCaseIdentity(const FieldList& f) {
-  CaseIdentity r{};
-  RowContext ctx{*this, Family::bus};
-  readColumns<CaseIdentity>(r, kCaseIdentityColumns, f, ctx);
-  vpCaseIdentity.push_back(r);
+void RawReader::readCaseIdentityLine(RawCase& c, std::string_view line) {
+  ReadContext context(*this, c);
+  c.records.caseIdentity.push_back(readCaseIdentity(scan(line), context));
 }
 
-void VELT::takeBus(const FieldList& f) {
+std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line*/) {
   Bus r{};
-  RowContext ctx{*this, Family::bus};
+  RowContext ctx{context, Family::bus};
   readColumns<Bus>(r, kBusColumns, f, ctx);
   const int original = r.i;
-  if (!busSectionStarted_) {
-    busSectionStarted_ = true;
-    busSectionStart_ = iBeginBus;
-  }
-  if (mapper.tryEmplace(original, iBeginBus)) {
-    mapperOrder.emplace_back(original, iBeginBus);
+  context.busRecordStarts();
+  BusNumbering& numbering = context.numbering();
+  if (numbering.map.tryEmplace(original, numbering.next)) {
+    numbering.order.emplace_back(original, numbering.next);
   } else {
-    readStats_.duplicateBuses.push_back(original);
+    context.stats().duplicateBuses.push_back(original);
   }
-  if (keepOriginalNames_) {
-    readStats_.originalBusNumbers.push_back(original);
+  if (context.keepOriginalNames()) {
+    context.stats().originalBusNumbers.push_back(original);
     // The name as the file gives it, without its quotes.
-    readStats_.originalBusNames.emplace_back(r.name.substr(1, r.name.size() - 2));
+    context.stats().originalBusNames.emplace_back(r.name.substr(1, r.name.size() - 2));
   }
-  r.i = iBeginBus++;
+  r.i = numbering.next++;
   r.name.assign("'BUS");
   appendInt(r.name, r.i);
   r.name.push_back('\'');
-  vpBus.push_back(std::move(r));
+  context.list<Family::bus>().push_back(std::move(r));
+  return 1;
 }
 
-const Bus* VELT::busByOriginalNumber(int original) const {
-  int renumbered = 0;
-  if (!lookupNew(original, renumbered)) return nullptr;
-  const std::size_t at = static_cast<std::size_t>(renumbered - busSectionStart_);
-  return at < vpBus.size() ? &vpBus[at] : nullptr;
+const Bus* RawReader::busByOriginalNumber(const RawCase& c, int original) const {
+  const int* renumbered = c.numbering.map.find(original);
+  if (renumbered == nullptr) return nullptr;
+  const auto& buses = c.records.get<Family::bus>();
+  const std::size_t at = static_cast<std::size_t>(*renumbered - busSectionStart_);
+  return at < buses.size() ? &buses[at] : nullptr;
 }
 
-double VELT::caseSbase() const {
-  return vpCaseIdentity.empty() ? defaultCaseIdentity().sbase : vpCaseIdentity.front().sbase;
+double ReadContext::caseSbase() const {
+  const auto& ids = case_.records.caseIdentity;
+  return ids.empty() ? defaultCaseIdentity().sbase : ids.front().sbase;
 }
-
-void VELT::readRawCaseIdentityData(std::string line) { takeCaseIdentity(scan(line)); }
-void VELT::readRawBusData(std::string line) { takeBus(scan(line)); }
 
 void writeCaseIdentity(LineWriter& w, const CaseIdentity& r) { writeRecord(w, r, kCaseIdentityColumns); }
 

@@ -1,8 +1,13 @@
 // Case identification (the first line of a case) and bus records.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace vavuriv {
+
+class FieldList;
+class LineWriter;
+class ReadContext;
 
 struct CaseIdentity {
   int ic;
@@ -28,5 +33,9 @@ struct Bus {
   double evhi;
   double evlo;
 };
+
+// The family's reader of one record line and its writer of one record (raw/families.h).
+std::size_t takeBus(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeBus(LineWriter& w, const Bus& r);
 
 }  // namespace vavuriv

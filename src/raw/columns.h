@@ -3,6 +3,9 @@
 // that the line omits. One reader (readColumns) and one writer (writeColumns) serve
 // every family; only what is irregular (bus numbering and naming, the load's last
 // column, the windings of a transformer, the variable tails) is written out by hand.
+// Columns that are not carried over are rows too, so that a line's fields still meet
+// their columns by position; the dropped ones whose data is worth a count say when a
+// field holds data.
 #pragma once
 #include <array>
 #include <climits>
@@ -10,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "case/velt.h"
+#include "raw/reader.h"
+#include "raw/tokenizer.h"
 #include "util/line_writer.h"
 #include "util/numbers.h"
-#include "raw/tokenizer.h"
 
 namespace vavuriv {
 
@@ -24,6 +27,15 @@ enum class Conv : unsigned char {
   bus,            // integer, moved to the new numbering
   busUnlessZero,  // integer, moved unless 0 (0 names the record's own bus, or none)
   controlledBus,  // as busUnlessZero; a negative number moves its magnitude, keeps its sign
+  dropped,        // not carried over: neither stored nor written
+};
+
+// When a dropped column's field counts as data that is lost.
+enum class DroppedData : unsigned char {
+  notCounted,
+  nonZero,   // an integer other than 0
+  notOne,    // a real other than 1.0
+  nonBlank,  // a text with anything but blanks and tabs
 };
 
 enum class Default : unsigned char {
@@ -43,41 +55,48 @@ struct Column {
   std::string R::*sp = nullptr;
   Default dflt = Default::value;
   double number = 0.0;         // default of a numeric column; winding (1..3) for windingBaseKv
-  std::string_view text = {};  // default of a text column, without quotes
+  std::string_view text = {};  // default of a text column, without quotes; a dropped column's name
+  DroppedData dropped = DroppedData::notCounted;
+
+  // A column that is not carried over, named as in the RAW format.
+  static constexpr Column droppedColumn(std::string_view name, DroppedData counted = DroppedData::notCounted) {
+    return {Conv::dropped, nullptr, nullptr, nullptr, Default::value, 0.0, name, counted};
+  }
 };
 
 template <class R>
 constexpr Column<R> integer(int R::*m, int d, Default k = Default::value) {
-  return {Conv::integer, m, nullptr, nullptr, k, static_cast<double>(d), {}};
+  return {Conv::integer, m, nullptr, nullptr, k, static_cast<double>(d), {}, DroppedData::notCounted};
 }
 template <class R>
 constexpr Column<R> real(double R::*m, double d, Default k = Default::value) {
-  return {Conv::real, nullptr, m, nullptr, k, d, {}};
+  return {Conv::real, nullptr, m, nullptr, k, d, {}, DroppedData::notCounted};
 }
 template <class R>
 constexpr Column<R> text(std::string R::*m, std::string_view d) {
-  return {Conv::text, nullptr, nullptr, m, Default::value, 0.0, d};
+  return {Conv::text, nullptr, nullptr, m, Default::value, 0.0, d, DroppedData::notCounted};
 }
 // A bus-number column; the first column of a record has no default.
 template <class R>
 constexpr Column<R> busNumber(int R::*m, Conv c = Conv::bus) {
-  return {c, m, nullptr, nullptr, Default::value, 0.0, {}};
+  return {c, m, nullptr, nullptr, Default::value, 0.0, {}, DroppedData::notCounted};
 }
 template <class R>
 constexpr Column<R> windingRatio(double R::*m, int winding) {
-  return {Conv::real, nullptr, m, nullptr, Default::windingBaseKv, static_cast<double>(winding), {}};
+  return {Conv::real, nullptr, m, nullptr, Default::windingBaseKv, static_cast<double>(winding), {},
+          DroppedData::notCounted};
 }
 
 // What a default may need to know about the record being read.
 struct RowContext {
-  VELT& velt;
+  ReadContext& read;
   Family family;
   int ownBus = 0;  // original number of the record's bus, for busArea/busZone/busOwner
   int cw = 1;      // CW of the transformer being read, for windingBaseKv
 
-  void reorder(int& number) { velt.reorderReference(number, family); }
+  void reorder(int& number) { read.reorder(number, family); }
   int busDefault(Default d) const {
-    const Bus* b = velt.busByOriginalNumber(ownBus);
+    const Bus* b = read.busByOriginalNumber(ownBus);
     if (b == nullptr) return 1;
     return d == Default::busArea ? b->area : d == Default::busZone ? b->zone : b->owner;
   }
@@ -87,10 +106,10 @@ struct RowContext {
       case Default::busArea:
       case Default::busZone:
       case Default::busOwner: return busDefault(d);
-      case Default::caseSbase: return velt.caseSbase();
+      case Default::caseSbase: return read.caseSbase();
       case Default::windingBaseKv: {
         if (cw != 2) return 1.0;
-        const Bus* b = velt.busByOriginalNumber(velt.xfmrOriginalBuses_[static_cast<int>(number) - 1]);
+        const Bus* b = read.busByOriginalNumber(read.recordBuses()[static_cast<int>(number) - 1]);
         return b == nullptr ? 1.0 : b->baskv;
       }
     }
@@ -107,11 +126,24 @@ inline std::string quoted(std::string_view s) {
   return q;
 }
 
+// Whether a dropped column's field holds data worth a count.
+inline bool holdsDroppedData(DroppedData rule, const FieldList& f, std::size_t at) {
+  switch (rule) {
+    case DroppedData::notCounted: return false;
+    case DroppedData::nonZero: return toInt(f.cstr(at)) != 0;
+    case DroppedData::notOne: return toDouble(f.cstr(at)) != 1.0;
+    case DroppedData::nonBlank: return f.text(at).find_first_not_of(" \t") != std::string_view::npos;
+  }
+  return false;
+}
+
 // Field `first + k` of the line goes into column k; a column beyond the line's last
-// field takes its default. Defaults are values: they are never renumbered.
+// field takes its default. Defaults are values: they are never renumbered. Returns
+// whether a dropped column held data.
 template <class R>
-void readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, RowContext& ctx,
+bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, RowContext& ctx,
                  std::size_t first = 0) {
+  bool droppedData = false;
   for (std::size_t k = 0; k < cols.size(); ++k) {
     const Column<R>& c = cols[k];
     const std::size_t at = first + k;
@@ -144,7 +176,12 @@ void readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
           rec.*c.ip = v;
           break;
         }
+        case Conv::dropped:
+          if (holdsDroppedData(c.dropped, f, at)) droppedData = true;
+          break;
       }
+    } else if (c.conv == Conv::dropped) {
+      // Nothing to keep.
     } else if (c.conv == Conv::text) {
       rec.*c.sp = quoted(c.text);
     } else if (c.conv == Conv::real) {
@@ -153,6 +190,7 @@ void readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
       rec.*c.ip = static_cast<int>(ctx.numericDefault(c.dflt, c.number));
     }
   }
+  return droppedData;
 }
 
 template <class R>
@@ -161,16 +199,46 @@ void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) 
     switch (c.conv) {
       case Conv::real: w.field(rec.*c.dp); break;
       case Conv::text: w.field(std::string_view(rec.*c.sp)); break;
+      case Conv::dropped: break;
       default: w.field(rec.*c.ip); break;
     }
   }
 }
 
+// The columns a line is written with: the table without its dropped columns at the end.
+template <class R, std::size_t N>
+constexpr std::span<const Column<R>> writtenColumns(const std::array<Column<R>, N>& cols) {
+  std::size_t n = N;
+  while (n > 0 && cols[n - 1].conv == Conv::dropped) --n;
+  return std::span<const Column<R>>(cols).first(n);
+}
+
+// The columns a line is read with: the table without the dropped columns at its end
+// that are not counted (nothing is done with their fields).
+template <class R, std::size_t N>
+constexpr std::span<const Column<R>> readColumnsOf(const std::array<Column<R>, N>& cols) {
+  std::size_t n = N;
+  while (n > 0 && cols[n - 1].conv == Conv::dropped && cols[n - 1].dropped == DroppedData::notCounted) --n;
+  return std::span<const Column<R>>(cols).first(n);
+}
+
 // One record written as one line.
 template <class R, std::size_t N>
 void writeRecord(LineWriter& w, const R& rec, const std::array<Column<R>, N>& cols) {
-  writeColumns<R>(w, rec, cols);
+  writeColumns<R>(w, rec, writtenColumns(cols));
   w.endLine();
+}
+
+// One line, one record of family F, read through its table; the line's own bus (field 0)
+// gives the defaults that follow a bus when `ownBus` is set.
+template <Family F, std::size_t N>
+std::size_t takeOneLine(ReadContext& context, const FieldList& f,
+                        const std::array<Column<RecordOf<F>>, N>& cols, bool ownBus = false) {
+  RecordOf<F> r{};
+  RowContext ctx{context, F, ownBus && !f.empty() ? toInt(f.cstr(0)) : 0};
+  if (readColumns<RecordOf<F>>(r, readColumnsOf(cols), f, ctx)) context.countDropped(F);
+  context.list<F>().push_back(std::move(r));
+  return 1;
 }
 
 }  // namespace vavuriv

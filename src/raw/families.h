@@ -1,26 +1,323 @@
-// The record writers of every family, used by the file frame.
+// The record families of a RAW version 33 case and the sections of its file, each
+// described once.
+//
+// kFamilyRows is the table of the families, in file order: the section each one fills,
+// the terminator written after it, the name it is given in messages and summaries, its
+// count in SizeGlobals, the functions that take a line of its records and write one
+// record, how many lines a record has (for the first count of a file's lines), how much
+// room a written record is given, and where the records whose dropped columns held data
+// are counted. The record list of a family is derived from its row (a vector of the
+// row's record type), and so are the family's entry in kFamilies (the same description
+// with its list operations, for code that walks every family) and the section table
+// kSections, which adds the sections that are passed over. Adding a family is one row
+// here and its name in Family; the compiler checks that they agree.
 #pragma once
-#include "case/velt.h"
-#include "util/line_writer.h"
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "raw/area_zone_owner.h"
+#include "raw/branch.h"
+#include "raw/case_identity_bus.h"
+#include "raw/generator.h"
+#include "raw/imptable_multisection.h"
+#include "raw/load_shunt.h"
+#include "raw/switched_shunt.h"
+#include "raw/transformer.h"
+#include "util/memory.h"
 
 namespace vavuriv {
 
+class FieldList;
+class LineWriter;
+class ReadContext;
+
+// Records read per section; bookkeeping only.
+struct SizeGlobals {
+  int nBus = 0;
+  int nLoad = 0;
+  int nFixedShunt = 0;
+  int nGenerator = 0;
+  int nBranch = 0;
+  int nXfmr = 0;
+  int nArea = 0;
+  int nImpTable = 0;
+  int nMultisection = 0;
+  int nZone = 0;
+  int nInterareaTransfer = 0;
+  int nSwitchedShunt = 0;
+  int nOwner = 0;
+
+  void add(const SizeGlobals& n);
+};
+
+// The record families that are read, in the order of their sections (the order of
+// kFamilyRows).
+enum class Family : int {
+  bus, load, fixedShunt, generator, branch, xfmr, area, impTable, multisection,
+  zone, interareaTransfer, owner, switchedShunt, count
+};
+inline constexpr int kFamilyCount = static_cast<int>(Family::count);
+
+// The sections that are passed over line by line.
+enum class SkippedSection : int { twoTerminalDc, vscDc, multiTerminalDc, facts, gne, inductionMachine, count };
+inline constexpr int kSkippedSectionCount = static_cast<int>(SkippedSection::count);
+
+// What a reading found beyond the records: for a host that tells its user what was
+// not carried over and which references could not be moved to the new numbering.
+struct ReadStats {
+  // Non-blank lines of each section that is passed over.
+  std::array<int, kSkippedSectionCount> skippedLines{};
+  // Records whose dropped columns held data (the columns are named in their tables).
+  int droppedGenerators = 0;
+  int droppedBranches = 0;
+  int droppedXfmrs = 0;
+  // Original numbers of bus references that name no bus of the file, per family.
+  std::array<std::vector<int>, kFamilyCount> unresolved{};
+  // Original numbers that more than one bus record carries (once per extra record).
+  std::vector<int> duplicateBuses;
+  // When names are kept: each bus record's original number and name, in file order.
+  std::vector<int> originalBusNumbers;
+  std::vector<std::string> originalBusNames;
+  int warnings = 0;
+};
+
+// Takes one line of a record: line 0 is its first. Returns the number of lines the
+// record has in all as far as its lines so far tell (1 for a record of one line); the
+// reader hands over that many, whatever they begin with, and when the file ends
+// before them, the missing lines as lines without fields (their columns take their
+// defaults).
+using TakeLine = std::size_t (*)(ReadContext& context, const FieldList& fields, std::size_t line);
+
+template <class R, class Element = R>
+struct FamilyRow {
+  using Record = R;
+  using List = std::vector<Element>;  // in file order
+
+  Family family;
+  std::string_view name;        // as printed
+  std::size_t section;          // position in the file, from 0 (the bus data)
+  std::string_view terminator;  // written after the section's records
+  int SizeGlobals::*count;      // null: counted by its list only
+  TakeLine take;
+  void (*write)(LineWriter&, const R&);  // one whole record, every line of it
+  std::size_t linesPerRecord;   // what the first count of lines divides by
+  std::size_t lineBudget;       // room for one written record: generous, untouched room costs nothing
+  int ReadStats::*dropped;      // records whose dropped columns held data; null: none are counted
+};
+
+// The families in file order.
+inline constexpr std::tuple kFamilyRows{
+    FamilyRow<Bus>{Family::bus, "bus", 0, "0 / END OF BUS DATA, BEGIN LOAD DATA",
+                   &SizeGlobals::nBus, takeBus, writeBus, 1, 160, nullptr},
+    FamilyRow<Load>{Family::load, "load", 1, "0 / END OF LOAD DATA, BEGIN FIXED SHUNT DATA",
+                    &SizeGlobals::nLoad, takeLoad, writeLoad, 1, 200, nullptr},
+    FamilyRow<FixedShunt>{Family::fixedShunt, "fixed shunt", 2, "0 / END OF FIXED SHUNT DATA, BEGIN GENERATOR DATA",
+                          &SizeGlobals::nFixedShunt, takeFixedShunt, writeFixedShunt, 1, 120, nullptr},
+    FamilyRow<Generator>{Family::generator, "generator", 3, "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA",
+                         &SizeGlobals::nGenerator, takeGenerator, writeGenerator, 1, 300,
+                         &ReadStats::droppedGenerators},
+    FamilyRow<Branch>{Family::branch, "branch", 4, "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA",
+                      &SizeGlobals::nBranch, takeBranch, writeBranch, 1, 260, &ReadStats::droppedBranches},
+    // Four lines for two windings, five for three.
+    FamilyRow<Xfmr, std::shared_ptr<Xfmr>>{Family::xfmr, "transformer", 5,
+                                           "0 / END OF TRANSFORMER DATA, BEGIN AREA DATA", &SizeGlobals::nXfmr,
+                                           takeXfmr, writeXfmr, 4, 1100, &ReadStats::droppedXfmrs},
+    FamilyRow<Area>{Family::area, "area", 6, "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA",
+                    &SizeGlobals::nArea, takeArea, writeArea, 1, 120, nullptr},
+    FamilyRow<ImpTable>{Family::impTable, "impedance correction", 9,
+                        "0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA",
+                        &SizeGlobals::nImpTable, takeImpTable, writeImpTable, 1, 120, nullptr},
+    FamilyRow<Multisection>{Family::multisection, "multi-section line", 11,
+                            "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA", &SizeGlobals::nMultisection,
+                            takeMultisection, writeMultisection, 1, 120, nullptr},
+    FamilyRow<Zone>{Family::zone, "zone", 12, "0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA",
+                    &SizeGlobals::nZone, takeZone, writeZone, 1, 120, nullptr},
+    FamilyRow<InterareaTransfer>{Family::interareaTransfer, "inter-area transfer", 13,
+                                 "0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA",
+                                 &SizeGlobals::nInterareaTransfer, takeInterareaTransfer, writeInterareaTransfer, 1,
+                                 120, nullptr},
+    FamilyRow<Owner>{Family::owner, "owner", 14, "0 / END OF OWNER DATA, BEGIN FACTS DEVICE DATA",
+                     &SizeGlobals::nOwner, takeOwner, writeOwner, 1, 120, nullptr},
+    FamilyRow<SwitchedShunt>{Family::switchedShunt, "switched shunt", 16,
+                             "0 / END OF SWITCHED SHUNT DATA, BEGIN GNE DATA", &SizeGlobals::nSwitchedShunt,
+                             takeSwitchedShunt, writeSwitchedShunt, 1, 240, nullptr},
+};
+
+struct PassedOverSection {
+  SkippedSection which;
+  std::string_view name;  // as printed
+  std::size_t section;
+  std::string_view terminator;
+};
+
+// The sections whose lines are passed over (counted, not read).
+inline constexpr std::array kPassedOverSections{
+    PassedOverSection{SkippedSection::twoTerminalDc, "two-terminal DC", 7,
+                      "0 / END OF TWO-TERMINAL DC DATA, BEGIN VOLTAGE SOURCE DC DATA"},
+    PassedOverSection{SkippedSection::vscDc, "VSC DC", 8,
+                      "0 / END OF VOLTAGE SOURCE DC DATA, BEGIN IMPEDANCE CORRECTIOIN DATA"},
+    PassedOverSection{SkippedSection::multiTerminalDc, "multi-terminal DC", 10,
+                      "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA"},
+    PassedOverSection{SkippedSection::facts, "FACTS device", 15,
+                      "0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA"},
+    PassedOverSection{SkippedSection::gne, "GNE device", 17, "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA"},
+    PassedOverSection{SkippedSection::inductionMachine, "induction machine", 18, "0 / END OF INDUCTION MACHINE DATA"},
+};
+
+// ---- derived from the rows ----
+
+namespace detail {
+template <class Rows>
+struct ListsOf;
+template <class... Rows>
+struct ListsOf<std::tuple<Rows...>> {
+  using type = std::tuple<typename Rows::List...>;
+};
+using FamilyRowsType = std::remove_cv_t<decltype(kFamilyRows)>;
+}  // namespace detail
+
+inline constexpr std::size_t kFamilyRowCount = std::tuple_size_v<detail::FamilyRowsType>;
+static_assert(kFamilyRowCount == static_cast<std::size_t>(kFamilyCount), "one row per family");
+
+// The row of a family.
+template <Family F>
+constexpr const auto& familyRow() {
+  return std::get<static_cast<std::size_t>(F)>(kFamilyRows);
+}
+// The record type of a family and the type of its list.
+template <Family F>
+using RecordOf = typename std::remove_cvref_t<decltype(familyRow<F>())>::Record;
+template <Family F>
+using ListOf = typename std::remove_cvref_t<decltype(familyRow<F>())>::List;
+
+// The record lists of one case: the case identification and one list per family.
+class RecordLists {
+ public:
+  std::vector<CaseIdentity> caseIdentity;
+
+  template <Family F>
+  ListOf<F>& get() {
+    return std::get<static_cast<std::size_t>(F)>(lists_);
+  }
+  template <Family F>
+  const ListOf<F>& get() const {
+    return std::get<static_cast<std::size_t>(F)>(lists_);
+  }
+
+ private:
+  detail::ListsOf<detail::FamilyRowsType>::type lists_;
+};
+
+// A family's row with the operations on its list, the same for every family.
+struct FamilyDescriptor {
+  Family family;
+  std::string_view name;
+  std::size_t section;
+  std::string_view terminator;
+  int SizeGlobals::*count;
+  TakeLine take;
+  std::size_t linesPerRecord;
+  std::size_t lineBudget;
+  int ReadStats::*dropped;
+  std::size_t (*size)(const RecordLists&);
+  void (*reserve)(RecordLists&, std::size_t);
+  void (*release)(RecordLists&);  // empties the list and gives its memory back
+  void (*writeAll)(LineWriter&, const RecordLists&);  // every record, in list order
+};
+
+namespace detail {
+template <class T>
+const T& recordOf(const T& r) {
+  return r;
+}
+template <class T>
+const T& recordOf(const std::shared_ptr<T>& r) {
+  return *r;
+}
+
+template <std::size_t K>
+constexpr FamilyDescriptor descriptorOf() {
+  constexpr Family f = static_cast<Family>(K);
+  constexpr const auto& row = familyRow<f>();
+  static_assert(row.family == f, "the rows of kFamilyRows are in the order of Family");
+  return {row.family, row.name, row.section, row.terminator, row.count, row.take, row.linesPerRecord,
+          row.lineBudget, row.dropped,
+          [](const RecordLists& lists) { return lists.get<f>().size(); },
+          [](RecordLists& lists, std::size_t n) { reserveLarge(lists.get<f>(), n); },
+          [](RecordLists& lists) { ListOf<f>().swap(lists.get<f>()); },
+          [](LineWriter& w, const RecordLists& lists) {
+            for (const auto& r : lists.get<f>()) familyRow<f>().write(w, recordOf(r));
+          }};
+}
+template <std::size_t... K>
+constexpr std::array<FamilyDescriptor, sizeof...(K)> descriptors(std::index_sequence<K...>) {
+  return {descriptorOf<K>()...};
+}
+}  // namespace detail
+
+// Every family, indexed by Family.
+inline constexpr std::array<FamilyDescriptor, kFamilyRowCount> kFamilies =
+    detail::descriptors(std::make_index_sequence<kFamilyRowCount>{});
+
+// The sections of a version 33 file in file order: each read into a family or passed over.
+struct Section {
+  std::string_view terminator;
+  const FamilyDescriptor* family = nullptr;      // null: passed over
+  const PassedOverSection* passedOver = nullptr;
+};
+inline constexpr std::size_t kSectionCount = kFamilyRowCount + kPassedOverSections.size();
+
+namespace detail {
+constexpr std::array<Section, kSectionCount> sectionTable() {
+  std::array<Section, kSectionCount> t{};
+  for (const FamilyDescriptor& f : kFamilies) t[f.section] = {f.terminator, &f, nullptr};
+  for (const PassedOverSection& p : kPassedOverSections) t[p.section] = {p.terminator, nullptr, &p};
+  return t;
+}
+constexpr bool sectionsComplete() {
+  // Every position filled once, the families in the order of Family, the passed-over
+  // sections in the order of SkippedSection.
+  std::array<int, kSectionCount> uses{};
+  for (const FamilyDescriptor& f : kFamilies) {
+    if (f.section >= kSectionCount) return false;
+    ++uses[f.section];
+  }
+  for (const PassedOverSection& p : kPassedOverSections) {
+    if (p.section >= kSectionCount) return false;
+    ++uses[p.section];
+  }
+  for (int u : uses)
+    if (u != 1) return false;
+  for (std::size_t k = 1; k < kFamilies.size(); ++k)
+    if (kFamilies[k].section <= kFamilies[k - 1].section) return false;
+  for (std::size_t k = 0; k < kPassedOverSections.size(); ++k)
+    if (static_cast<std::size_t>(kPassedOverSections[k].which) != k) return false;
+  return true;
+}
+}  // namespace detail
+static_assert(detail::sectionsComplete(), "every section of the file is a family or passed over, once");
+static_assert(kPassedOverSections.size() == static_cast<std::size_t>(kSkippedSectionCount));
+
+inline constexpr std::array<Section, kSectionCount> kSections = detail::sectionTable();
+
+inline constexpr std::string_view familyName(Family f) { return kFamilies[static_cast<std::size_t>(f)].name; }
+inline constexpr std::string_view skippedSectionName(SkippedSection s) {
+  return kPassedOverSections[static_cast<std::size_t>(s)].name;
+}
+
+inline void SizeGlobals::add(const SizeGlobals& n) {
+  for (const FamilyDescriptor& f : kFamilies)
+    if (f.count != nullptr) this->*f.count += n.*f.count;
+}
+
 // SBASE, REV and BASFRQ of a case whose first line is missing.
 CaseIdentity defaultCaseIdentity();
-
 void writeCaseIdentity(LineWriter& w, const CaseIdentity& r);
-void writeBus(LineWriter& w, const Bus& r);
-void writeLoad(LineWriter& w, const Load& r);
-void writeFixedShunt(LineWriter& w, const FixedShunt& r);
-void writeGenerator(LineWriter& w, const Generator& r);
-void writeSwitchedShunt(LineWriter& w, const SwitchedShunt& r);
-void writeBranch(LineWriter& w, const Branch& r);
-void writeXfmr(LineWriter& w, const Xfmr& r);
-void writeArea(LineWriter& w, const Area& r);
-void writeZone(LineWriter& w, const Zone& r);
-void writeInterareaTransfer(LineWriter& w, const InterareaTransfer& r);
-void writeOwner(LineWriter& w, const Owner& r);
-void writeImpTable(LineWriter& w, const ImpTable& r);
-void writeMultisection(LineWriter& w, const Multisection& r);
 
 }  // namespace vavuriv

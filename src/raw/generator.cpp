@@ -10,7 +10,7 @@ namespace vavuriv {
 namespace {
 
 using G = Column<Generator>;
-constexpr std::array<G, 20> kGeneratorColumns{{
+constexpr auto kGeneratorColumns = std::to_array<G>({
     busNumber(&Generator::i),
     text(&Generator::id, "1"),
     real(&Generator::pg, 0.0),
@@ -31,25 +31,21 @@ constexpr std::array<G, 20> kGeneratorColumns{{
     real(&Generator::pb, -9999.0),
     integer(&Generator::o1, 1, Default::busOwner),
     real(&Generator::f1, 1.0),
-}};
-
-// Field positions (from 0) of the columns that are dropped but worth a count.
-constexpr std::size_t kO2 = 20, kWmod = 26, kWpf = 27;
+    G::droppedColumn("O2", DroppedData::nonZero),
+    G::droppedColumn("F2"),
+    G::droppedColumn("O3"),
+    G::droppedColumn("F3"),
+    G::droppedColumn("O4"),
+    G::droppedColumn("F4"),
+    G::droppedColumn("WMOD", DroppedData::nonZero),
+    G::droppedColumn("WPF", DroppedData::notOne),
+});
 
 }  // namespace
 
-void VELT::takeGenerator(const FieldList& f) {
-  Generator r{};
-  RowContext ctx{*this, Family::generator, f.empty() ? 0 : toInt(f.cstr(0))};
-  readColumns<Generator>(r, kGeneratorColumns, f, ctx);
-  const bool secondOwner = f.size() > kO2 && toInt(f.cstr(kO2)) != 0;
-  const bool wind = (f.size() > kWmod && toInt(f.cstr(kWmod)) != 0) ||
-                    (f.size() > kWpf && toDouble(f.cstr(kWpf)) != 1.0);
-  if (secondOwner || wind) ++readStats_.droppedGenerators;
-  vpGenerator.push_back(std::move(r));
+std::size_t takeGenerator(ReadContext& context, const FieldList& f, std::size_t) {
+  return takeOneLine<Family::generator>(context, f, kGeneratorColumns, true);
 }
-
-void VELT::readRawGeneratorData(std::string line) { takeGenerator(scan(line)); }
 
 void writeGenerator(LineWriter& w, const Generator& r) { writeRecord(w, r, kGeneratorColumns); }
 

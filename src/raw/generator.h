@@ -1,8 +1,13 @@
 // Generator records: the first 20 RAW columns (up to the first owner and its fraction).
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace vavuriv {
+
+class FieldList;
+class LineWriter;
+class ReadContext;
 
 struct Generator {
   int i;
@@ -26,5 +31,9 @@ struct Generator {
   int o1;
   int ireg;  // 0: the machine's own bus
 };
+
+// The family's reader of one record line and its writer of one record (raw/families.h).
+std::size_t takeGenerator(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeGenerator(LineWriter& w, const Generator& r);
 
 }  // namespace vavuriv

@@ -10,16 +10,16 @@ namespace vavuriv {
 
 namespace {
 
-constexpr std::array<Column<Multisection>, 4> kMultisectionColumns{{
+constexpr auto kMultisectionColumns = std::to_array<Column<Multisection>>({
     busNumber(&Multisection::i),
     busNumber(&Multisection::j),
     text(&Multisection::id, "&1"),
     integer(&Multisection::met, 1),
-}};
+});
 
 }  // namespace
 
-void VELT::takeImpTable(const FieldList& f) {
+std::size_t takeImpTable(ReadContext& context, const FieldList& f, std::size_t) {
   ImpTable r{};
   r.i = f.empty() ? 0 : toInt(f.cstr(0));
   // Every complete pair after the number; a lone last field is dropped.
@@ -30,27 +30,26 @@ void VELT::takeImpTable(const FieldList& f) {
     r.t.push_back(toDouble(f.cstr(1 + 2 * p)));
     r.f.push_back(toDouble(f.cstr(2 + 2 * p)));
   }
-  vpImpTable.push_back(std::move(r));
+  context.list<Family::impTable>().push_back(std::move(r));
+  return 1;
 }
 
-void VELT::takeMultisection(const FieldList& f) {
+std::size_t takeMultisection(ReadContext& context, const FieldList& f, std::size_t) {
   Multisection r{};
-  RowContext ctx{*this, Family::multisection};
+  RowContext ctx{context, Family::multisection};
   readColumns<Multisection>(r, kMultisectionColumns, f, ctx);
   const std::size_t fixed = kMultisectionColumns.size();
   if (f.size() > fixed) {
     r.dum.reserve(f.size() - fixed);
     for (std::size_t k = fixed; k < f.size(); ++k) {
       int bus = toInt(f.cstr(k));
-      reorderReference(bus, Family::multisection);
+      context.reorder(bus, Family::multisection);
       r.dum.push_back(bus);
     }
   }
-  vpMultisection.push_back(std::move(r));
+  context.list<Family::multisection>().push_back(std::move(r));
+  return 1;
 }
-
-void VELT::readRawImpTableData(std::string line) { takeImpTable(scan(line)); }
-void VELT::readRawMultisectionData(std::string line) { takeMultisection(scan(line)); }
 
 void writeImpTable(LineWriter& w, const ImpTable& r) {
   w.field(r.i);

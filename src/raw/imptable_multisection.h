@@ -1,10 +1,15 @@
 // Impedance correction tables and multi-section line groups: the two families with a
 // variable number of columns.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace vavuriv {
+
+class FieldList;
+class LineWriter;
+class ReadContext;
 
 struct ImpTable {
   int i;
@@ -19,5 +24,11 @@ struct Multisection {
   int met;
   std::vector<int> dum;  // dummy buses
 };
+
+// The family's reader of one record line and its writer of one record (raw/families.h).
+std::size_t takeImpTable(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeImpTable(LineWriter& w, const ImpTable& r);
+std::size_t takeMultisection(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeMultisection(LineWriter& w, const Multisection& r);
 
 }  // namespace vavuriv

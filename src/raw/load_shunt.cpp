@@ -11,7 +11,7 @@ namespace {
 
 using L = Column<Load>;
 // In RAW order; OWNER (column 12) comes after the powers on the line.
-constexpr std::array<L, 14> kLoadColumns{{
+constexpr auto kLoadColumns = std::to_array<L>({
     busNumber(&Load::i),
     text(&Load::id, "1"),
     integer(&Load::status, 1),
@@ -26,37 +26,29 @@ constexpr std::array<L, 14> kLoadColumns{{
     integer(&Load::owner, 1, Default::busOwner),
     integer(&Load::scale, 1),
     integer(&Load::intrpt, 0),
-}};
+});
 
 using S = Column<FixedShunt>;
-constexpr std::array<S, 5> kFixedShuntColumns{{
+constexpr auto kFixedShuntColumns = std::to_array<S>({
     busNumber(&FixedShunt::i),
     text(&FixedShunt::id, "1"),
     integer(&FixedShunt::status, 1),
     real(&FixedShunt::gl, 0.0),
     real(&FixedShunt::bl, 0.0),
-}};
+});
 
 }  // namespace
 
-void VELT::takeLoad(const FieldList& f) {
-  Load r{};
-  RowContext ctx{*this, Family::load, f.empty() ? 0 : toInt(f.cstr(0))};
-  readColumns<Load>(r, kLoadColumns, f, ctx);
+std::size_t takeLoad(ReadContext& context, const FieldList& f, std::size_t) {
+  takeOneLine<Family::load>(context, f, kLoadColumns, true);
   // INTRPT is read only from a line of exactly 14 fields.
-  if (f.size() > kLoadColumns.size()) r.intrpt = 0;
-  vpLoad.push_back(std::move(r));
+  if (f.size() > kLoadColumns.size()) context.list<Family::load>().back().intrpt = 0;
+  return 1;
 }
 
-void VELT::takeFixedShunt(const FieldList& f) {
-  FixedShunt r{};
-  RowContext ctx{*this, Family::fixedShunt};
-  readColumns<FixedShunt>(r, kFixedShuntColumns, f, ctx);
-  vpFixedShunt.push_back(std::move(r));
+std::size_t takeFixedShunt(ReadContext& context, const FieldList& f, std::size_t) {
+  return takeOneLine<Family::fixedShunt>(context, f, kFixedShuntColumns);
 }
-
-void VELT::readRawLoadData(std::string line) { takeLoad(scan(line)); }
-void VELT::readRawFixedShuntData(std::string line) { takeFixedShunt(scan(line)); }
 
 void writeLoad(LineWriter& w, const Load& r) { writeRecord(w, r, kLoadColumns); }
 

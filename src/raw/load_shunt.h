@@ -1,8 +1,13 @@
 // Load and fixed shunt records.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace vavuriv {
+
+class FieldList;
+class LineWriter;
+class ReadContext;
 
 struct Load {
   int i;
@@ -28,5 +33,11 @@ struct FixedShunt {
   double gl;
   double bl;
 };
+
+// The family's reader of one record line and its writer of one record (raw/families.h).
+std::size_t takeLoad(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeLoad(LineWriter& w, const Load& r);
+std::size_t takeFixedShunt(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeFixedShunt(LineWriter& w, const FixedShunt& r);
 
 }  // namespace vavuriv

@@ -10,7 +10,7 @@ namespace vavuriv {
 namespace {
 
 using S = Column<SwitchedShunt>;
-constexpr std::array<S, 10> kSwitchedShuntColumns{{
+constexpr auto kSwitchedShuntColumns = std::to_array<S>({
     busNumber(&SwitchedShunt::i),
     integer(&SwitchedShunt::modsw, 1),
     integer(&SwitchedShunt::adjm, 0),
@@ -21,13 +21,13 @@ constexpr std::array<S, 10> kSwitchedShuntColumns{{
     real(&SwitchedShunt::rmpct, 100.0),
     text(&SwitchedShunt::rmidnt, ""),
     real(&SwitchedShunt::binit, 0.0),
-}};
+});
 
 }  // namespace
 
-void VELT::takeSwitchedShunt(const FieldList& f) {
+std::size_t takeSwitchedShunt(ReadContext& context, const FieldList& f, std::size_t) {
   SwitchedShunt r{};
-  RowContext ctx{*this, Family::switchedShunt};
+  RowContext ctx{context, Family::switchedShunt};
   readColumns<SwitchedShunt>(r, kSwitchedShuntColumns, f, ctx);
   // Every complete (N, B) pair after BINIT is a block; a lone last field is dropped.
   const std::size_t fixed = kSwitchedShuntColumns.size();
@@ -40,10 +40,9 @@ void VELT::takeSwitchedShunt(const FieldList& f) {
       r.b.push_back(toDouble(f.cstr(fixed + 2 * k + 1)));
     }
   }
-  vpSwitchedShunt.push_back(std::move(r));
+  context.list<Family::switchedShunt>().push_back(std::move(r));
+  return 1;
 }
-
-void VELT::readRawSwitchedShuntData(std::string line) { takeSwitchedShunt(scan(line)); }
 
 void writeSwitchedShunt(LineWriter& w, const SwitchedShunt& r) {
   writeColumns<SwitchedShunt>(w, r, kSwitchedShuntColumns);

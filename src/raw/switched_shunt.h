@@ -1,9 +1,14 @@
 // Switched shunt records with their variable list of blocks.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace vavuriv {
+
+class FieldList;
+class LineWriter;
+class ReadContext;
 
 struct SwitchedShunt {
   int i;
@@ -19,5 +24,9 @@ struct SwitchedShunt {
   double rmpct;
   std::string rmidnt;  // quoted
 };
+
+// The family's reader of one record line and its writer of one record (raw/families.h).
+std::size_t takeSwitchedShunt(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeSwitchedShunt(LineWriter& w, const SwitchedShunt& r);
 
 }  // namespace vavuriv

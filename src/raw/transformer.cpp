@@ -1,7 +1,8 @@
 // Transformer records: four lines for two windings (K is 0), five for three. I, J, a K
 // that is not 0, and every controlled bus CONTn move to the new numbering (a negative
 // CONTn names bus |CONTn|: its magnitude moves and its sign stays). Owners 2 to 4 and
-// the vector group of line 1 are not carried over.
+// the vector group of line 1 are not carried over. The lines after the first are taken
+// by count, whatever they begin with.
 #include <algorithm>
 #include <array>
 #include <new>
@@ -16,7 +17,7 @@ namespace {
 
 using X = Column<Xfmr>;
 
-constexpr std::array<X, 14> kLine1{{
+constexpr auto kLine1 = std::to_array<X>({
     busNumber(&Xfmr::i),
     busNumber(&Xfmr::j),
     busNumber(&Xfmr::k, Conv::busUnlessZero),  // 0: two windings
@@ -31,10 +32,17 @@ constexpr std::array<X, 14> kLine1{{
     integer(&Xfmr::stat, 1),
     integer(&Xfmr::o1, 1, Default::busOwner),
     real(&Xfmr::f1, 1.0),
-}};
+    X::droppedColumn("O2", DroppedData::nonZero),
+    X::droppedColumn("F2"),
+    X::droppedColumn("O3"),
+    X::droppedColumn("F3"),
+    X::droppedColumn("O4"),
+    X::droppedColumn("F4"),
+    X::droppedColumn("VECGRP", DroppedData::nonBlank),
+});
 
 // Line 2 of a three-winding transformer; a two-winding one has its first three columns.
-constexpr std::array<X, 11> kLine2{{
+constexpr auto kLine2 = std::to_array<X>({
     real(&Xfmr::r1_2, 0.0),
     real(&Xfmr::x1_2, 0.0),
     real(&Xfmr::sbase1_2, 0.0, Default::caseSbase),
@@ -46,20 +54,16 @@ constexpr std::array<X, 11> kLine2{{
     real(&Xfmr::sbase3_1, 0.0, Default::caseSbase),
     real(&Xfmr::vmstar, 1.0),
     real(&Xfmr::anstar, 0.0),
-}};
+});
 constexpr std::size_t kLine2TwoWinding = 3;
 
-#define VAVURIV_WINDING(n)                                                                      \
-  std::array<X, 17> {                                                                           \
-    {                                                                                           \
-      windingRatio(&Xfmr::windv##n, n), real(&Xfmr::nomv##n, 0.0), real(&Xfmr::ang##n, 0.0),    \
-          real(&Xfmr::rata##n, 0.0), real(&Xfmr::ratb##n, 0.0), real(&Xfmr::ratc##n, 0.0),      \
-          integer(&Xfmr::cod##n, 0), busNumber(&Xfmr::cont##n, Conv::controlledBus),            \
-          real(&Xfmr::rma##n, 1.1), real(&Xfmr::rmi##n, 0.9), real(&Xfmr::vma##n, 1.1),         \
-          real(&Xfmr::vmi##n, 0.9), integer(&Xfmr::ntp##n, 33), integer(&Xfmr::tab##n, 0),      \
-          real(&Xfmr::cr##n, 0.0), real(&Xfmr::cx##n, 0.0), real(&Xfmr::cnxa##n, 0.0)           \
-    }                                                                                           \
-  }
+#define VAVURIV_WINDING(n)                                                                              \
+  std::to_array<X>({windingRatio(&Xfmr::windv##n, n), real(&Xfmr::nomv##n, 0.0), real(&Xfmr::ang##n, 0.0), \
+                    real(&Xfmr::rata##n, 0.0), real(&Xfmr::ratb##n, 0.0), real(&Xfmr::ratc##n, 0.0),       \
+                    integer(&Xfmr::cod##n, 0), busNumber(&Xfmr::cont##n, Conv::controlledBus),             \
+                    real(&Xfmr::rma##n, 1.1), real(&Xfmr::rmi##n, 0.9), real(&Xfmr::vma##n, 1.1),          \
+                    real(&Xfmr::vmi##n, 0.9), integer(&Xfmr::ntp##n, 33), integer(&Xfmr::tab##n, 0),       \
+                    real(&Xfmr::cr##n, 0.0), real(&Xfmr::cx##n, 0.0), real(&Xfmr::cnxa##n, 0.0)})
 constexpr auto kWinding1 = VAVURIV_WINDING(1);
 constexpr auto kWinding2 = VAVURIV_WINDING(2);
 constexpr auto kWinding3 = VAVURIV_WINDING(3);
@@ -67,7 +71,8 @@ constexpr auto kWinding3 = VAVURIV_WINDING(3);
 // Line 4 of a two-winding transformer: WINDV2 and NOMV2, the first two winding columns.
 constexpr std::size_t kLine4TwoWinding = 2;
 
-constexpr bool sameShape(const std::array<X, 17>& a, const std::array<X, 17>& b) {
+using WindingColumns = decltype(kWinding1);
+constexpr bool sameShape(const WindingColumns& a, const WindingColumns& b) {
   for (std::size_t k = 0; k < a.size(); ++k) {
     if (a[k].conv != b[k].conv || a[k].dflt != b[k].dflt || (a[k].ip == nullptr) != (b[k].ip == nullptr) ||
         (a[k].dp == nullptr) != (b[k].dp == nullptr))
@@ -79,10 +84,10 @@ constexpr bool sameShape(const std::array<X, 17>& a, const std::array<X, 17>& b)
 static_assert(sameShape(kWinding1, kWinding2) && sameShape(kWinding1, kWinding3),
               "the three winding lines have the same columns");
 
-const std::array<X, 17>& winding(int n) { return n == 1 ? kWinding1 : n == 2 ? kWinding2 : kWinding3; }
+const WindingColumns& winding(int n) { return n == 1 ? kWinding1 : n == 2 ? kWinding2 : kWinding3; }
 
-// Field positions (from 0) of dropped columns of line 1 worth a count.
-constexpr std::size_t kO2 = 14, kVectorGroup = 20;
+// Lines of a record: four for two windings, five for three.
+std::size_t linesOf(const Xfmr& x) { return x.threeWinding() ? 5 : 4; }
 
 }  // namespace
 
@@ -106,47 +111,45 @@ struct XfmrBlock {
   Xfmr* const records;
 };
 
-void VELT::takeXfmrLine(const FieldList& f, int iter) {
-  if (iter == 0) {
-    for (std::size_t k = 0; k < 3; ++k) xfmrOriginalBuses_[k] = k < f.size() ? toInt(f.cstr(k)) : 0;
-    if (!xfmrBlock_ || xfmrBlock_->used == xfmrBlock_->capacity) {
+std::size_t takeXfmr(ReadContext& context, const FieldList& f, std::size_t line) {
+  auto& list = context.list<Family::xfmr>();
+  std::array<int, 3>& originalBuses = context.recordBuses();
+  if (line == 0) {
+    for (std::size_t k = 0; k < 3; ++k) originalBuses[k] = k < f.size() ? toInt(f.cstr(k)) : 0;
+    std::shared_ptr<XfmrBlock>& block = context.xfmrBlock();
+    if (!block || block->used == block->capacity) {
       // A further block only when the first count fell short, as large as the last.
-      const std::size_t last = xfmrBlock_ ? xfmrBlock_->capacity : 0;
-      xfmrBlock_ = std::make_shared<XfmrBlock>(std::max<std::size_t>({xfmrExpected_, last, 64}));
+      const std::size_t last = block ? block->capacity : 0;
+      block = std::make_shared<XfmrBlock>(std::max<std::size_t>({context.expected(Family::xfmr), last, 64}));
     }
-    std::shared_ptr<Xfmr> x(xfmrBlock_, new (xfmrBlock_->records + xfmrBlock_->used) Xfmr());
-    ++xfmrBlock_->used;
-    RowContext ctx{*this, Family::xfmr, xfmrOriginalBuses_[0]};
-    readColumns<Xfmr>(*x, kLine1, f, ctx);
-    const bool secondOwner = f.size() > kO2 && toInt(f.cstr(kO2)) != 0;
-    const bool vectorGroup =
-        f.size() > kVectorGroup && f.text(kVectorGroup).find_first_not_of(" \t") != std::string_view::npos;
-    if (secondOwner || vectorGroup) ++readStats_.droppedXfmrs;
-    vpXfmr.push_back(std::move(x));
-    return;
+    std::shared_ptr<Xfmr> x(block, new (block->records + block->used) Xfmr());
+    ++block->used;
+    RowContext ctx{context, Family::xfmr, originalBuses[0]};
+    if (readColumns<Xfmr>(*x, kLine1, f, ctx)) context.countDropped(Family::xfmr);
+    list.push_back(std::move(x));
+    return linesOf(*list.back());
   }
-  if (vpXfmr.empty()) return;
-  Xfmr& x = *vpXfmr.back();
-  RowContext ctx{*this, Family::xfmr, xfmrOriginalBuses_[0], x.cw};
+  if (list.empty()) return 1;
+  Xfmr& x = *list.back();
+  RowContext ctx{context, Family::xfmr, originalBuses[0], x.cw};
   const bool three = x.threeWinding();
   std::span<const X> cols;
-  switch (iter) {
+  switch (line) {
     case 1: cols = three ? std::span<const X>(kLine2) : std::span<const X>(kLine2).first(kLine2TwoWinding); break;
     case 2: cols = kWinding1; break;
     case 3: cols = three ? std::span<const X>(kWinding2) : std::span<const X>(kWinding2).first(kLine4TwoWinding); break;
     case 4:
-      if (!three) return;
+      if (!three) return linesOf(x);
       cols = kWinding3;
       break;
-    default: return;
+    default: return linesOf(x);
   }
   readColumns<Xfmr>(x, cols, f, ctx);
+  return linesOf(x);
 }
 
-void VELT::readRawXfmrData(std::string line, int iter) { takeXfmrLine(scan(line), iter); }
-
 void writeXfmr(LineWriter& w, const Xfmr& r) {
-  writeColumns<Xfmr>(w, r, kLine1);
+  writeColumns<Xfmr>(w, r, writtenColumns(kLine1));
   w.endLine();
   const bool three = r.threeWinding();
   writeColumns<Xfmr>(w, r, three ? std::span<const X>(kLine2) : std::span<const X>(kLine2).first(kLine2TwoWinding));

@@ -1,8 +1,13 @@
 // Transformer records: four lines for two windings (k == 0), five for three.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace vavuriv {
+
+class FieldList;
+class LineWriter;
+class ReadContext;
 
 struct Xfmr {
   int i, j, k;
@@ -32,5 +37,9 @@ struct Xfmr {
 
   bool threeWinding() const { return k != 0; }
 };
+
+// The family's reader of one record line and its writer of one record (raw/families.h).
+std::size_t takeXfmr(ReadContext& context, const FieldList& fields, std::size_t line);
+void writeXfmr(LineWriter& w, const Xfmr& r);
 
 }  // namespace vavuriv

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -28,26 +31,23 @@ namespace vavuriv {
 
 namespace {
 
-// Path of the temporary file being written, readable from a signal handler: a fixed
-// buffer and a flag, no allocation. Paths longer than the buffer are still written,
-// they are only not offered for removal.
-char gTempPath[4096];
-std::atomic<bool> gTempActive{false};
-
-void setTempInProgress(const std::string& path) {
-  if (path.size() < sizeof gTempPath) {
-    std::memcpy(gTempPath, path.c_str(), path.size() + 1);
-    gTempActive.store(true);
+class FileErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vavuriv file"; }
+  std::string message(int value) const override {
+    switch (static_cast<FileError>(value)) {
+      case FileError::notAFile: return "Not a regular file or a named pipe";
+      case FileError::utf16: return "UTF-16 text; RAW files are 8-bit text";
+    }
+    return "Unknown file error";
   }
+};
+
+// The error of the C library's last call, or an input/output error when it left none.
+std::error_code lastError() {
+  const int e = errno;
+  return e != 0 ? std::error_code(e, std::generic_category()) : std::make_error_code(std::errc::io_error);
 }
-void clearTempInProgress() { gTempActive.store(false); }
-
-}  // namespace
-
-const char* temporaryFileInProgress() { return gTempActive.load() ? gTempPath : ""; }
-
-namespace {
-std::atomic<long long> gFailAfter{-1};
 
 // UTF-16 text: a byte-order mark, or at least four ASCII characters each next to a zero
 // byte at the start (RAW files begin with digits, blanks and commas).
@@ -65,9 +65,72 @@ bool looksLikeUtf16(std::string_view t) {
   }
   return false;
 }
+
+// Room left after a file's text in its buffer: as much again where address space is
+// plentiful (it is never touched unless used), an eighth elsewhere.
+std::size_t roomFor(std::size_t size) {
+  const std::size_t spare = sizeof(void*) >= 8 ? size : size / 8;
+  return size + spare + (std::size_t{1} << 16);
+}
+
+// The temporary name of a file being written: unique per process and thread.
+std::string temporaryName(const std::string& path) {
+  std::size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  std::string hex;
+  do {
+    hex.insert(hex.begin(), "0123456789abcdef"[thread % 16]);
+    thread /= 16;
+  } while (thread != 0);
+  return path + ".tmp-" + std::to_string(VAVURIV_GETPID()) + "-" + hex;
+}
+
 }  // namespace
 
-void failNextWriteAfter(long long bytes) { gFailAfter.store(bytes); }
+const std::error_category& fileErrorCategory() {
+  static const FileErrorCategory category;
+  return category;
+}
+
+std::error_code make_error_code(FileError e) { return {static_cast<int>(e), fileErrorCategory()}; }
+
+const char* TemporaryFiles::inProgress() const noexcept { return state_.load() == kOffered ? path_ : ""; }
+
+// A temporary file offered to a host's TemporaryFiles while it is written.
+class TemporaryFileOffer {
+ public:
+  TemporaryFileOffer(TemporaryFiles* files, const std::string& path) noexcept {
+    if (files == nullptr || path.size() >= sizeof files->path_) return;
+    int expected = TemporaryFiles::kFree;
+    if (!files->state_.compare_exchange_strong(expected, TemporaryFiles::kFilling)) return;
+    std::memcpy(files->path_, path.c_str(), path.size() + 1);
+    files->state_.store(TemporaryFiles::kOffered);
+    files_ = files;
+  }
+  ~TemporaryFileOffer() {
+    if (files_ != nullptr) files_->state_.store(TemporaryFiles::kFree);
+  }
+  TemporaryFileOffer(const TemporaryFileOffer&) = delete;
+  TemporaryFileOffer& operator=(const TemporaryFileOffer&) = delete;
+
+ private:
+  TemporaryFiles* files_ = nullptr;
+};
+
+void WriteFaults::failWriteAfter(long long bytes, int filesBefore) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  bytes_ = bytes;
+  filesBefore_ = filesBefore;
+}
+
+long long WriteFaults::nextWrite() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (bytes_ < 0) return -1;
+  if (filesBefore_ > 0) {
+    --filesBefore_;
+    return -1;
+  }
+  return std::exchange(bytes_, -1);
+}
 
 std::filesystem::path nativePath(std::string_view name) {
 #ifdef _WIN32
@@ -81,33 +144,32 @@ std::filesystem::path nativePath(std::string_view name) {
 #endif
 }
 
-namespace {
-// Room left after a file's text in its buffer: as much again where address space is
-// plentiful (it is never touched unless used), an eighth elsewhere.
-std::size_t roomFor(std::size_t size) {
-  const std::size_t spare = sizeof(void*) >= 8 ? size : size / 8;
-  return size + spare + (std::size_t{1} << 16);
-}
-}  // namespace
-
-OpenResult readWholeFile(const std::string& path, TextBuffer& content) {
+OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::error_code& why) {
   content.clear();
-  std::error_code ec;
+  why.clear();
   const std::filesystem::path native = nativePath(path);
-  const auto status = std::filesystem::status(native, ec);
-  if (ec) return OpenResult::cannotOpen;
+  const auto status = std::filesystem::status(native, why);
+  if (why) return OpenResult::cannotOpen;
   const auto type = status.type();
-  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::fifo)
+  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::fifo) {
+    why = type == std::filesystem::file_type::directory ? std::make_error_code(std::errc::is_a_directory)
+                                                        : make_error_code(FileError::notAFile);
     return OpenResult::notAFile;
+  }
+  errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return OpenResult::cannotOpen;
+  if (f == nullptr) {
+    why = lastError();
+    return OpenResult::cannotOpen;
+  }
   if (type == std::filesystem::file_type::regular) {
     // Read straight into the buffer, sized from the file; a file that grows meanwhile
     // is read on below.
-    const auto size = std::filesystem::file_size(native, ec);
-    if (!ec && size > 0) content.reserve(roomFor(static_cast<std::size_t>(size)));
+    std::error_code ignored;
+    const auto size = std::filesystem::file_size(native, ignored);
+    if (!ignored && size > 0) content.reserve(roomFor(static_cast<std::size_t>(size)));
   }
-  bool failed = false;
+  errno = 0;
   for (;;) {
     if (content.capacity() - content.size() < (std::size_t{1} << 16))
       content.reserve(std::max(roomFor(content.size()), content.capacity() * 2));
@@ -116,14 +178,20 @@ OpenResult readWholeFile(const std::string& path, TextBuffer& content) {
     content.setSize(content.size() + got);
     if (got < want) break;
   }
-  if (std::ferror(f)) failed = true;
+  if (std::ferror(f)) why = lastError();
   std::fclose(f);
-  if (failed) return OpenResult::cannotOpen;
+  if (why) return OpenResult::cannotOpen;
   if (looksLikeUtf16(content.view())) {
     content.clear();
+    why = make_error_code(FileError::utf16);
     return OpenResult::utf16;
   }
   return OpenResult::ok;
+}
+
+OpenResult readWholeFile(const std::string& path, TextBuffer& content) {
+  std::error_code ignored;
+  return readWholeFile(path, content, ignored);
 }
 
 OpenResult readWholeFile(const std::string& path, std::string& content) {
@@ -138,39 +206,55 @@ bool writeFileAtomically(const std::string& path, std::string_view content) {
 }
 
 bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces) {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = path + ".tmp-" + std::to_string(VAVURIV_GETPID()) + "-" +
-                           std::to_string(counter.fetch_add(1));
-  setTempInProgress(temp);
+  std::error_code ignored;
+  return writeFileAtomically(path, pieces, WriteOptions{}, ignored);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view content, const WriteOptions& options,
+                         std::error_code& why) {
+  return writeFileAtomically(path, std::span<const std::string_view>(&content, 1), options, why);
+}
+
+bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
+                         const WriteOptions& options, std::error_code& why) {
+  why.clear();
+  const std::string temp = temporaryName(path);
+  const TemporaryFileOffer offered(options.temporaryFiles, temp);
+  errno = 0;
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) {
-    clearTempInProgress();
+    why = lastError();
     return false;
   }
-  bool ok = true;
-  long long failAfter = gFailAfter.exchange(-1);
+  if (options.faults != nullptr && options.faults->whileWriting) options.faults->whileWriting(temp);
+  long long failAfter = options.faults != nullptr ? options.faults->nextWrite() : -1;
   for (const std::string_view piece : pieces) {
-    if (!ok) break;
+    if (why) break;
     std::size_t n = piece.size();
+    bool full = false;
     if (failAfter >= 0 && static_cast<long long>(n) > failAfter) {
       n = static_cast<std::size_t>(failAfter);  // a full disk: part of the piece, then an error
-      ok = false;
+      full = true;
     }
     if (failAfter >= 0) failAfter -= static_cast<long long>(n);
-    ok = std::fwrite(piece.data(), 1, n, f) == n && ok;
+    errno = 0;
+    if (std::fwrite(piece.data(), 1, n, f) != n) {
+      why = lastError();
+    } else if (full) {
+      why = std::make_error_code(std::errc::no_space_on_device);
+    }
   }
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) {
-    std::error_code ec;
+  errno = 0;
+  if (std::fflush(f) != 0 && !why) why = lastError();
+  errno = 0;
+  if (std::fclose(f) != 0 && !why) why = lastError();
+  if (!why) {
     // std::filesystem::rename replaces an existing file on every platform (on Windows
     // MoveFileEx with MOVEFILE_REPLACE_EXISTING; std::rename fails there).
-    std::filesystem::rename(nativePath(temp), nativePath(path), ec);
-    ok = !ec;
+    std::filesystem::rename(nativePath(temp), nativePath(path), why);
   }
-  if (!ok) std::remove(temp.c_str());
-  clearTempInProgress();
-  return ok;
+  if (why) std::remove(temp.c_str());
+  return !why;
 }
 
 }  // namespace vavuriv

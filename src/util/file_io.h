@@ -1,15 +1,25 @@
 // Whole-file input and output.
 #pragma once
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <type_traits>
 
 #include "util/text_buffer.h"
 
 namespace vavuriv {
 
 enum class OpenResult { ok, cannotOpen, notAFile, utf16 };
+
+// Why a file could not be read, where the system has no error of its own for it.
+enum class FileError { notAFile = 1, utf16 };
+const std::error_category& fileErrorCategory();
+std::error_code make_error_code(FileError e);
 
 // The file-system path of a narrow (8-bit) file name, naming the file that the C
 // library's fopen opens under that name. On Windows the name is text of the ANSI code
@@ -26,20 +36,80 @@ OpenResult readWholeFile(const std::string& path, std::string& content);
 // The same into a buffer, which keeps as much room again after the text (untouched), so
 // that a formatted text of about the file's size can be written into it afterwards.
 OpenResult readWholeFile(const std::string& path, TextBuffer& content);
+// The same, telling in `why` why the file could not be read: the system's error
+// ("No such file or directory", "Not a directory", "Is a directory", ...) or a
+// FileError. Cleared when the file was read.
+OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::error_code& why);
+
+// The temporary files that a host's writes are making at a moment, for the host's
+// signal handler, which removes the one under way when it ends the process. A host
+// owns one (a static object, for its handler) and hands it to the writes it makes.
+// One file is offered at a time: a write that starts while another one's file is
+// offered is not offered itself.
+class TemporaryFiles {
+ public:
+  constexpr TemporaryFiles() noexcept = default;
+  TemporaryFiles(const TemporaryFiles&) = delete;
+  TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+
+  // The temporary file being written at this moment, or an empty text. Async-signal-
+  // safe: no allocation, no lock. Paths longer than the buffer are still written, they
+  // are only not offered.
+  const char* inProgress() const noexcept;
+
+ private:
+  friend class TemporaryFileOffer;
+  enum : int { kFree, kFilling, kOffered };
+  char path_[4096] = {};
+  std::atomic<int> state_{kFree};
+  static_assert(std::atomic<int>::is_always_lock_free);
+};
+
+// For tests of failing writes, handed to the writes under test: a file written through
+// it fails after some bytes, as on a full disk ("No space left on device").
+class WriteFaults {
+ public:
+  // When set, called with the temporary file's name once it is created, before anything
+  // is written into it.
+  std::function<void(const std::string& temporary)> whileWriting;
+
+  // The file written after `filesBefore` more files have been written through this
+  // object fails after `bytes` bytes; a negative count: no failure.
+  void failWriteAfter(long long bytes, int filesBefore = 0);
+  // For the write starting now: the bytes after which it fails, or a negative count.
+  long long nextWrite();
+
+ private:
+  std::mutex lock_;
+  long long bytes_ = -1;
+  int filesBefore_ = 0;
+};
+
+// What a write is given beyond its path and text.
+struct WriteOptions {
+  TemporaryFiles* temporaryFiles = nullptr;  // where its temporary file is offered, or null
+  WriteFaults* faults = nullptr;             // tests only
+};
 
 // Writes `content` under a temporary name in the same folder and renames it over `path`
 // once it is complete, so no reader ever sees half a file and an older file of the same
-// name stays as it was when writing fails. Returns whether the file was written.
+// name stays as it was when writing fails. Returns whether the file was written. The
+// temporary name holds the process id and a hash of the thread's id: one thread never
+// writes the same path twice at once.
 bool writeFileAtomically(const std::string& path, std::string_view content);
 // The same for a file made of pieces, written one after the other.
 bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces);
-
-// For tests of failing writes: the next file written fails after `bytes` bytes, as on a
-// full disk (a negative count: no failure).
-void failNextWriteAfter(long long bytes);
-
-// The temporary file being written at this moment, or an empty text: for a host that
-// must remove it when the process is ended from a signal handler.
-const char* temporaryFileInProgress();
+// The same through `options`, telling in `why` why the file was not written (the
+// system's error: "Permission denied", "No space left on device", "File name too long",
+// ...); cleared when it was.
+bool writeFileAtomically(const std::string& path, std::string_view content, const WriteOptions& options,
+                         std::error_code& why);
+bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
+                         const WriteOptions& options, std::error_code& why);
 
 }  // namespace vavuriv
+
+namespace std {
+template <>
+struct is_error_code_enum<vavuriv::FileError> : true_type {};
+}  // namespace std

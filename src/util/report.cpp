@@ -23,6 +23,22 @@ std::string_view kindName(WarningKind kind) {
   }
   return "other";
 }
+
+// The closing line of a kind of note: "WHERE: N more messages of WHAT not shown".
+struct NoteClosing {
+  std::string_view where;
+  std::string_view what;
+};
+NoteClosing closingOf(NoteKind kind) {
+  switch (kind) {
+    case NoteKind::generatorBusNotInCase: return {"OPF data", "generators at buses not in the case"};
+    case NoteKind::generatorWithoutTemplate:
+      return {"OPF data", "generators without a cost-curve template of their size class"};
+    case NoteKind::elementBusNotInCase: return {"PSLF OPF data", "elements on buses not in the case"};
+    case NoteKind::count: break;
+  }
+  return {"Notes", "other kinds"};
+}
 }  // namespace
 
 void Reporter::warn(WarningKind kind, std::string_view file, long line, std::string_view text) {
@@ -51,6 +67,27 @@ void Reporter::finishFile(std::string_view file) {
       sink_(s);
     }
     counts_[k] = 0;
+  }
+}
+
+void Reporter::note(NoteKind kind, std::string_view text) {
+  if (++noteCounts_[static_cast<int>(kind)] > kCapPerKind) return;
+  sink_(text);
+}
+
+void Reporter::finishNotes() {
+  for (int k = 0; k < static_cast<int>(NoteKind::count); ++k) {
+    if (noteCounts_[k] > kCapPerKind) {
+      const NoteClosing c = closingOf(static_cast<NoteKind>(k));
+      std::string s(c.where);
+      s.append(": ");
+      s.append(std::to_string(noteCounts_[k] - kCapPerKind));
+      s.append(" more messages of ");
+      s.append(c.what);
+      s.append(" not shown");
+      sink_(s);
+    }
+    noteCounts_[k] = 0;
   }
 }
 

@@ -1,7 +1,8 @@
 // Messages of the reader: every warning names the file and, where there is one, the
 // line. Messages go to the sink the reporter is given, and
 // warnings of one kind are capped per file: after the first 20, one closing line gives
-// the count of the rest.
+// the count of the rest. The notes of an operation on a whole case (the OPF messages,
+// one per record concerned) are capped in the same way, per kind and per run.
 #pragma once
 #include <functional>
 #include <string>
@@ -16,6 +17,14 @@ enum class WarningKind {
   shortHeader,
   carriageReturns,
   shortCostCurveRow,
+  count
+};
+
+// The kinds of note, each capped on its own.
+enum class NoteKind {
+  generatorBusNotInCase,     // OPF data: a generator at a bus that is not in the case
+  generatorWithoutTemplate,  // OPF data: no cost-curve template of a generator's size class
+  elementBusNotInCase,       // PSLF OPF data: an element naming a bus that is not in the case
   count
 };
 
@@ -41,11 +50,20 @@ class Reporter {
   // Ends the messages about one file: prints the count of suppressed warnings.
   void finishFile(std::string_view file);
 
+  // TEXT as it is, capped per kind: the first 20 of a kind are shown.
+  void note(NoteKind kind, std::string_view text);
+
+  // Ends a run of notes: for each kind with notes not shown, one line that counts them
+  // ("PSLF OPF data: 180 more messages of elements on buses not in the case not
+  // shown"); the next run shows its first 20 again.
+  void finishNotes();
+
   const MessageSink& sink() const { return sink_; }
 
  private:
   MessageSink sink_;
   int counts_[static_cast<int>(WarningKind::count)] = {};
+  int noteCounts_[static_cast<int>(NoteKind::count)] = {};
 };
 
 }  // namespace vavuriv

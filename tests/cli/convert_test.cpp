@@ -44,23 +44,37 @@ TEST(Convert, ExitStatusTellsWhetherEveryFragmentAndFileCameThrough) {
   const auto inTheWay = [](std::string name) {
     return [name](const TempDir& d) { fs::create_directories(d.path() / "out" / name); };
   };
+  const std::string tooLong(300, 'x');
+  const std::string longStem(240, 'y');  // a name that fits, an output name that does not
   const Case cases[] = {
       {"all converted", none, {"convert", "-o", "out", "a.raw", "b.raw"}, 0, "2 converted, 0 failed", ""},
       {"a missing fragment", none, {"convert", "-o", "out", "a.raw", "missing.raw", "b.raw"}, 1,
-       "Failed to open PTI33 raw file: missing.raw\n", ""},
+       "  could not be read: missing.raw: No such file or directory\n",
+       "\nvavuriv: could not read missing.raw: No such file or directory\n"},
+      {"a fragment under a regular file", none, {"convert", "-o", "out", "a.raw/x.raw"}, 1,
+       "  could not be read: a.raw/x.raw: Not a directory\n",
+       "\nvavuriv: could not read a.raw/x.raw: Not a directory\n"},
+      {"a fragment name too long", none, {"convert", "-o", "out", tooLong}, 1,
+       "  could not be read: " + tooLong + ": File name too long\n",
+       "vavuriv: could not read " + tooLong + ": File name too long\n"},
+      {"an output name too long", [&](const TempDir& d) { writeFile(d.file(longStem + ".raw"), busFragment({1})); },
+       {"convert", "-o", "out", longStem + ".raw"}, 1, "  output not written: " + longStem + ".raw: File name too long\n",
+       "vavuriv: could not write out/Out_fragment_1_" + longStem + ".raw: File name too long\n"},
       {"output folder under a regular file", none, {"convert", "-o", "a.raw/out", "a.raw"}, 1, "",
        "cannot create the output folder a.raw/out"},
       {"name map under a regular file", none, {"convert", "-o", "out", "--name-map", "a.raw/names.csv", "a.raw"}, 1,
-       "Files not written: 1\n  a.raw/names.csv\n", "could not write a.raw/names.csv\n"},
+       "Files not written: 1\n  a.raw/names.csv: Not a directory\n", "could not write a.raw/names.csv: Not a directory\n"},
       {"fragment file in the way of a folder", inTheWay("Out_fragment_1_a.raw"), {"convert", "-o", "out", "a.raw"}, 1,
-       "  output not written: a.raw\n", "could not write out/Out_fragment_1_a.raw\n"},
+       "  output not written: a.raw: Is a directory\n", "could not write out/Out_fragment_1_a.raw: Is a directory\n"},
       {"combined case in the way of a folder", inTheWay("Out_combo.raw"), {"convert", "-o", "out", "a.raw"}, 1,
-       "Files not written: 1\n  out/Out_combo.raw\n", "could not write out/Out_combo.raw\n"},
+       "Files not written: 1\n  out/Out_combo.raw: Is a directory\n", "could not write out/Out_combo.raw: Is a directory\n"},
       {"table in the way of a folder", inTheWay("Out_global_mapper.csv"), {"convert", "-o", "out", "a.raw"}, 1,
-       "Files not written: 1\n  out/Out_global_mapper.csv\n", "could not write out/Out_global_mapper.csv\n"},
+       "Files not written: 1\n  out/Out_global_mapper.csv: Is a directory\n",
+       "could not write out/Out_global_mapper.csv: Is a directory\n"},
       {"an output that would replace a fragment not read yet",
        [](const TempDir& d) { fs::copy_file(d.path() / "b.raw", d.path() / "Out_fragment_1_a.raw"); },
-       {"convert", "a.raw", "Out_fragment_1_a.raw"}, 1, "  output not written: a.raw\n",
+       {"convert", "a.raw", "Out_fragment_1_a.raw"}, 1,
+       "  output not written: a.raw: it is fragment 2 of this run, not read yet\n",
        "could not write Out_fragment_1_a.raw: it is fragment 2 of this run, not read yet\n"},
   };
   for (const Case& c : cases) {
@@ -99,7 +113,10 @@ TEST(Convert, WritesWhatTheLibraryWritesIntoTheFolderAsked) {
     ASSERT_EQ(runCli(args, dir.path().string()).exitStatus, 0);
 
     const std::string input = dir.file("north.raw");
-    runConversion({input.c_str()}, expected.path().string());
+    CapturedMessages messages;
+    ConversionOptions options;
+    options.reporter = &messages.reporter;
+    runConversion({input.c_str()}, expected.path().string(), options);
     const std::vector<std::string> names = listFolder(expected.path());
     ASSERT_EQ(names, (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_north.raw", "Out_global_mapper.csv"}));
     for (const std::string& name : names)
@@ -135,9 +152,11 @@ TEST(Convert, ProgressIsOneLinePerFragmentUnlessQuiet) {
   };
   const Case cases[] = {
       {false,
-       {"fragment 1 of 3: a.raw, 2 buses, # s", "fragment 2 of 3: missing.raw, could not be read, # s",
-        "fragment 3 of 3: b.raw, 1 bus, # s"}},
-      {true, {}},
+       {"fragment 1 of 3: a.raw, 2 buses, # s", "Failed to open PTI33 raw file: missing.raw",
+        "fragment 2 of 3: missing.raw, could not be read, # s", "fragment 3 of 3: b.raw, 1 bus, # s",
+        "vavuriv: could not read missing.raw: No such file or directory"}},
+      {true,
+       {"Failed to open PTI33 raw file: missing.raw", "vavuriv: could not read missing.raw: No such file or directory"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quiet ? "quiet" : "not quiet");
@@ -219,11 +238,12 @@ TEST(Convert, SummaryCountsEverythingAndWhatWasNotCarriedOver) {
 
   const Finished r = runCli({"convert", "-q", "-o", "out", "a.raw", "missing.raw", "b.raw"}, dir.path().string());
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(r.err,
             "Failed to open PTI33 raw file: missing.raw\n"
+            "vavuriv: could not read missing.raw: No such file or directory\n");
+  EXPECT_EQ(r.out,
             "Fragments: 2 converted, 1 failed (of 3)\n"
-            "  could not be read: missing.raw\n"
+            "  could not be read: missing.raw: No such file or directory\n"
             "New bus numbers: 10000 to 10002 (3 buses)\n"
             "Records in the combined case:\n"
             "  bus: 3\n"
@@ -250,6 +270,33 @@ TEST(Convert, SummaryCountsEverythingAndWhatWasNotCarriedOver) {
             "  a.raw: 1 generator record with data in dropped columns (second to fourth owners, WMOD, WPF)\n"
             "  a.raw: 1 branch record with data in dropped columns (second to fourth owners)\n"
             "  a.raw: 1 transformer record with data in dropped columns (second to fourth owners, vector group)\n");
+}
+
+// As `vavuriv convert ... > summary.txt` sees it: every message (the library's warning
+// and the fragment it cannot open, the host's warning, the reason) on standard error,
+// in order; standard output holds the summary and nothing else.
+TEST(Convert, StandardOutputHoldsTheSummaryAlone) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), rawCase({busLine(101) + "\n" + busLine(102)}));  // a blank line
+  writeFile(dir.file("b.raw"), rawCase({busLines({201}), "", "", "", branchLine(201, 101)}));
+  const Finished r = runCli({"convert", "-q", "-o", "out", "a.raw", "missing.raw", "b.raw"}, dir.path().string());
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(errorLines(r),
+            (std::vector<std::string>{
+                "Warning: a.raw:5: blank line passed over",
+                "Failed to open PTI33 raw file: missing.raw",
+                "Warning: b.raw: 1 reference in branch records to a bus not in this fragment keeps its original number: 101",
+                "vavuriv: could not read missing.raw: No such file or directory",
+            }));
+  const std::vector<std::string> out = splitLines(r.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front(), "Fragments: 2 converted, 1 failed (of 3)");
+  EXPECT_EQ(out.back(), "Not carried over: nothing");
+  for (const std::string& line : out) {
+    EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Failed to open"), std::string::npos) << line;
+    EXPECT_EQ(line.find("vavuriv:"), std::string::npos) << line;
+  }
 }
 
 // Fragment a.raw has buses 101 and 102 (10000, 10001); b.raw follows from 10002.

@@ -186,8 +186,8 @@ TEST(Opf, SummaryTellsWhatBecameOfEveryGenerator) {
                                        templateRow(21, 2, 3, 200) + templateRow(91, 9, 4, 2000));
   const Finished r = runCli({"opf", "--costs", "costs.csv", "case.raw"}, dir.path().string());
   EXPECT_EQ(r.exitStatus, 1);  // the generator left out
-  EXPECT_EQ(r.err, "");
-  const std::vector<std::string> lines = splitLines(r.out);
+  EXPECT_EQ(splitLines(r.err).size(), 2u) << r.err;  // the library's messages, before the summary
+  const std::vector<std::string> lines = splitLines(r.err + r.out);
   ASSERT_EQ(lines.size(), 9u) << r.out;
   // The library's messages, one per generator concerned, in generator order.
   for (const char* text : {"10002", "'2'", "size class 4"}) EXPECT_NE(lines[0].find(text), std::string::npos) << lines[0];
@@ -207,6 +207,24 @@ TEST(Opf, SummaryTellsWhatBecameOfEveryGenerator) {
             (std::vector<std::string>{"10000", "10001", "999"}));
 }
 
+// 25 generators at a bus that is not in the case: the messages of the first 20, then one
+// line that counts the rest; the summary counts them all.
+TEST(Opf, MessagesOfOneKindStopAfterTwentyAndTheRestAreCounted) {
+  TempDir dir;
+  std::string generators;
+  for (int k = 1; k <= 25; ++k) generators += generatorLine(999, std::to_string(k), 50, 10);
+  writeFile(dir.file("case.raw"), caseWithGenerators(generators));
+  writeFile(dir.file("costs.csv"), threeTemplatesPerClass());
+  const Finished r = runCli({"opf", "--costs", "costs.csv", "case.raw"}, dir.path().string());
+  EXPECT_EQ(r.exitStatus, 0);
+  const std::vector<std::string> messages = splitLines(r.err);
+  ASSERT_EQ(messages.size(), 21u) << r.err;
+  EXPECT_EQ(messages[0], "The generator at bus 999 with id '1' names a bus that is not in the case; its kv is 0.0");
+  EXPECT_EQ(messages[19], "The generator at bus 999 with id '20' names a bus that is not in the case; its kv is 0.0");
+  EXPECT_EQ(messages[20], "OPF data: 5 more messages of generators at buses not in the case not shown");
+  EXPECT_NE(r.out.find("\n  at a bus that is not in the case (kv 0.0): 25\n"), std::string::npos) << r.out;
+}
+
 TEST(Opf, ExitStatusTellsWhetherEveryGeneratorAndTheFileCameThrough) {
   struct Case {
     const char* label;
@@ -224,14 +242,16 @@ TEST(Opf, ExitStatusTellsWhetherEveryGeneratorAndTheFileCameThrough) {
       {"every generator given data", generatorLine(101, "1", 50, 10) + generatorLine(102, "99", 80, 0), templates,
        plain, 0, "File written: case.opf\n", ""},
       {"a generator at a bus that is not in the case", generatorLine(999, "1", 50, 10), templates, plain, 0,
-       "at a bus that is not in the case (kv 0.0): 1\n", ""},
+       "at a bus that is not in the case (kv 0.0): 1\n",
+       "The generator at bus 999 with id '1' names a bus that is not in the case; its kv is 0.0\n"},
       {"equivalent generators need no template", generatorLine(101, "EQ", 50, 0), onlyHeader, plain, 0,
        "Cost-curve templates: 0 loaded", ""},
       {"no templates at all", generatorLine(101, "1", 50, 10), onlyHeader, plain, 1,
-       "left out, no template of their size class: 1\n", ""},
+       "left out, no template of their size class: 1\n",
+       "No cost-curve template of size class 1 for the generator at bus 10000 with id '1'; it gets no OPF data\n"},
       {"the file cannot be written", generatorLine(101, "1", 50, 10), templates,
        {"opf", "--costs", "costs.csv", "-o", "missing/case.opf", "case.raw"}, 1, "File not written: missing/case.opf\n",
-       "vavuriv: could not write missing/case.opf\n"},
+       "vavuriv: could not write missing/case.opf: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -250,8 +270,9 @@ TEST(Opf, ACaseThatCannotBeReadEndsWithTheLibrarysMessage) {
   writeFile(dir.file("costs.csv"), threeTemplatesPerClass());
   const Finished r = runCli({"opf", "--costs", "costs.csv", "missing.raw"}, dir.path().string());
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.out, "Failed to open PTI33 raw file: missing.raw\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "Failed to open PTI33 raw file: missing.raw\nvavuriv: could not read missing.raw: No such file or directory\n");
   EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"costs.csv"});
 }
 

@@ -1,6 +1,8 @@
 // What the host tells its user, as text, from a conversion's result.
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "cli/report_text.h"
 
 namespace vavuriv::cli {
@@ -44,6 +46,44 @@ TEST(ReportText, AnOutputKeptFromReplacingAFragmentSaysWhy) {
   ASSERT_FALSE(files.empty());
   EXPECT_FALSE(files[0].written);
   EXPECT_EQ(files[0].whyNot, "it is fragment 2 of this run, not read yet");
+}
+
+// The reasons follow the files on standard error and in the summary's lines.
+TEST(ReportText, FilesThatCouldNotBeReadOrWrittenSayWhy) {
+  ConversionResult r;
+  r.cases.resize(3);
+  FragmentOutcome missing = fragment(1, "a.raw", 10000, 10000);
+  missing.read = missing.written = false;
+  missing.readError = std::make_error_code(std::errc::no_such_file_or_directory);
+  FragmentOutcome full = fragment(2, "b.raw", 10000, 10002);
+  full.written = false;
+  full.outputPath = "out/Out_fragment_2_b.raw";
+  full.writeError = std::make_error_code(std::errc::no_space_on_device);
+  FragmentOutcome unknown = fragment(3, "c.raw", 10002, 10002);
+  unknown.read = unknown.written = false;  // why is not known
+  r.fragments = {missing, full, unknown};
+  r.combinedPath = "out/Out_combo.raw";
+  r.combinedError = std::make_error_code(std::errc::permission_denied);
+  r.mapPath = "out/Out_global_mapper.csv";
+  r.mapWritten = true;
+  const std::vector<OutputFile> files = conversionOutputs(r);
+  EXPECT_EQ(failureLines(r, files), (std::vector<std::string>{
+                                        "vavuriv: could not read a.raw: " + r.fragments[0].readError.message(),
+                                        "vavuriv: could not read c.raw",
+                                        "vavuriv: could not write out/Out_fragment_2_b.raw: " + full.writeError.message(),
+                                        "vavuriv: could not write out/Out_combo.raw: " + r.combinedError.message(),
+                                    }));
+  const std::string summary = summaryText(r, files);
+  for (const std::string& line : std::vector<std::string>{"  could not be read: a.raw: " + missing.readError.message() + "\n",
+                                  "  output not written: b.raw: " + full.writeError.message() + "\n",
+                                  "  could not be read: c.raw\n",
+                                  "Files not written: 2\n  out/Out_fragment_2_b.raw: " + full.writeError.message() +
+                                      "\n  out/Out_combo.raw: " + r.combinedError.message() + "\n"})
+    EXPECT_NE(summary.find(line), std::string::npos) << line << summary;
+#ifndef _WIN32
+  EXPECT_EQ(r.combinedError.message(), "Permission denied");
+  EXPECT_EQ(full.writeError.message(), "No space left on device");
+#endif
 }
 
 }  // namespace

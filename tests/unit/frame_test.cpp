@@ -214,7 +214,7 @@ TEST(FrameLineEnds, ByteOrderMarkIsReadAsAbsent) {
 
 TEST(FrameWriter, EmptyCaseIsHeaderTerminatorsAndQ) {
   VELT c;
-  c.setVpCaseIdentity(0, {CaseIdentity{0, 100.0, 33, 0, 1, 60.0}});
+  c.setVpCaseIdentity(0, {CaseIdentity{.ic = 0, .sbase = 100.0, .rev = 33, .xfrrat = 0, .nxfrat = 1, .basfrq = 60.0}});
   const std::string expected =
       "0,\t100.000000,\t33,\t0,\t1,\t60.000000\n"
       "CASE OUTPUT\n"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <system_error>
 #include <thread>
 
 #include "driver/pipeline.h"
@@ -126,37 +127,151 @@ TEST(Hostile, AnOutputNeverReplacesAFragmentNotReadYet) {
 }
 
 TEST(Hostile, WritesThatFailHalfWayLeaveTheOlderFileAndNoTemporaryOne) {
-  const VELT c = test::readRaw(kCase);
+  const std::string text = test::writeRaw(test::readRaw(kCase));
   for (long long after : {0LL, 1LL, 100LL, 1000LL}) {
     SCOPED_TRACE(after);
     TempDir dir;
     writeFile(dir.file("out.raw"), "an older file");
-    failNextWriteAfter(after);
-    EXPECT_FALSE(c.printPTI33Raw(dir.file("out.raw")));
+    WriteFaults faults;
+    faults.failWriteAfter(after);
+    WriteOptions options;
+    options.faults = &faults;
+    std::error_code why;
+    EXPECT_FALSE(writeFileAtomically(dir.file("out.raw"), text, options, why));
+    EXPECT_EQ(why, std::errc::no_space_on_device);
     EXPECT_EQ(readFile(dir.file("out.raw")), "an older file");
     EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"out.raw"});
-    EXPECT_TRUE(c.printPTI33Raw(dir.file("out.raw")));  // the failure was for one file only
+    EXPECT_TRUE(writeFileAtomically(dir.file("out.raw"), text, options, why));  // the failure was for one file only
+    EXPECT_FALSE(why);
+    EXPECT_EQ(readFile(dir.file("out.raw")), text);
   }
-  // Through a conversion: the first file written (the fragment's) fails; the fragment
-  // still counts, the others are written, and the library stays silent.
+}
+
+// Through a conversion: whichever file fails (the fragment's, the combined case, the
+// table), the others are written, the fragment still counts, the result tells why, and
+// the library stays silent.
+TEST(Hostile, AConversionWhoseWriteFailsTellsWhichFileAndWhy) {
+  enum Which { fragment, combined, table };
+  for (const Which which : {fragment, combined, table}) {
+    SCOPED_TRACE(which);
+    TempDir dir;
+    writeFile(dir.file("a.raw"), kCase);
+    CapturedMessages m;
+    WriteFaults faults;
+    faults.failWriteAfter(10, which);  // the files are written in this order
+    ConversionOptions options;
+    options.writing.faults = &faults;
+    const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m, options);
+    ASSERT_EQ(r.fragments.size(), 1u);
+    EXPECT_EQ(r.fragments[0].written, which != fragment);
+    EXPECT_EQ(r.combinedWritten, which != combined);
+    EXPECT_EQ(r.mapWritten, which != table);
+    const std::error_code& why = which == fragment ? r.fragments[0].writeError
+                                 : which == combined ? r.combinedError
+                                                     : r.mapError;
+    EXPECT_EQ(why, std::errc::no_space_on_device);
+    EXPECT_EQ(why.message(), std::make_error_code(std::errc::no_space_on_device).message());
+    EXPECT_FALSE(r.fragments[0].readError);
+    EXPECT_EQ(convertedFileCounter().load(), 1);
+    EXPECT_TRUE(m.lines.empty());
+    std::vector<std::string> files{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv", "a.raw"};
+    files.erase(files.begin() + (which == fragment ? 1 : which == combined ? 0 : 2));
+    EXPECT_EQ(test::listFolder(dir.path()), files);
+  }
+}
+
+// The host's registry offers the temporary file while it is written (for its signal
+// handler) and withdraws it afterwards; a write that starts meanwhile is not offered.
+TEST(Hostile, TheTemporaryFileIsOfferedWhileItIsWritten) {
+  TempDir dir;
+  TemporaryFiles registry;
+  WriteFaults watch, innerWatch;
+  WriteOptions options, inner;
+  options.temporaryFiles = inner.temporaryFiles = &registry;
+  options.faults = &watch;
+  inner.faults = &innerWatch;
+  std::string offered, offeredDuringInner;
+  bool existed = false;
+  watch.whileWriting = [&](const std::string& temporary) {
+    offered = registry.inProgress();
+    existed = test::exists(temporary) && offered == temporary;
+    std::error_code why;
+    EXPECT_TRUE(writeFileAtomically(dir.file("inner.csv"), "b", inner, why));
+  };
+  innerWatch.whileWriting = [&](const std::string&) { offeredDuringInner = registry.inProgress(); };
+  std::error_code why;
+  EXPECT_TRUE(writeFileAtomically(dir.file("out.csv"), "a", options, why));
+  EXPECT_TRUE(existed);
+  EXPECT_EQ(offered.rfind(dir.file("out.csv.tmp-"), 0), 0u) << offered;
+  EXPECT_EQ(offeredDuringInner, offered);
+  EXPECT_STREQ(registry.inProgress(), "");
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"inner.csv", "out.csv"}));
+}
+
+#ifndef _WIN32
+// Reasons that hold even for root: a missing folder, a folder that is a regular file, a
+// name longer than a file name may be, a folder read as a file.
+TEST(Hostile, FilesThatCannotBeReadOrWrittenSayWhy) {
   TempDir dir;
   writeFile(dir.file("a.raw"), kCase);
+  std::filesystem::create_directory(dir.file("folder.raw"));
+  const std::string tooLong = dir.file(std::string(300, 'x') + ".raw");
+  struct Case {
+    std::string path;
+    std::errc read, write;
+    const char* text;  // of the reading
+  } cases[] = {
+      {dir.file("missing/f.raw"), std::errc::no_such_file_or_directory, std::errc::no_such_file_or_directory,
+       "No such file or directory"},
+      {dir.file("a.raw/f.raw"), std::errc::not_a_directory, std::errc::not_a_directory, "Not a directory"},
+      {tooLong, std::errc::filename_too_long, std::errc::filename_too_long, "File name too long"},
+      {dir.file("folder.raw"), std::errc::is_a_directory, std::errc::is_a_directory, "Is a directory"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.path);
+    TextBuffer text;
+    std::error_code why;
+    EXPECT_NE(readWholeFile(k.path, text, why), OpenResult::ok);
+    EXPECT_EQ(why, k.read);
+    EXPECT_EQ(why.message(), k.text);
+    EXPECT_FALSE(writeFileAtomically(k.path, "text", WriteOptions{}, why));
+    EXPECT_EQ(why, k.write);
+  }
+  // Through a conversion: the fragments that cannot be read, and an output name that is
+  // too long for a fragment whose own name is not.
+  const std::string longStem = dir.file(std::string(240, 'y') + ".raw");
+  writeFile(longStem, kCase);
   CapturedMessages m;
-  failNextWriteAfter(10);
-  const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m);
-  EXPECT_FALSE(r.fragments[0].written);
+  const ConversionResult r = convert({cases[0].path, cases[1].path, cases[2].path, cases[3].path, longStem},
+                                     dir.path().string(), m);
+  ASSERT_EQ(r.fragments.size(), 5u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_FALSE(r.fragments[k].read) << k;
+    EXPECT_EQ(r.fragments[k].readError, cases[k].read) << k;
+  }
+  EXPECT_TRUE(r.fragments[4].read);
+  EXPECT_FALSE(r.fragments[4].readError);
+  EXPECT_FALSE(r.fragments[4].written);
+  EXPECT_EQ(r.fragments[4].writeError, std::errc::filename_too_long);
   EXPECT_TRUE(r.combinedWritten);
-  EXPECT_TRUE(r.mapWritten);
-  EXPECT_EQ(convertedFileCounter().load(), 1);
-  EXPECT_TRUE(m.lines.empty());
-  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"Out_combo.raw", "Out_global_mapper.csv", "a.raw"}));
+  EXPECT_FALSE(r.combinedError);
+  // The library's own messages are unchanged.
+  EXPECT_EQ(m.lines.size(), 4u);
+  for (std::size_t k = 0; k < 4 && k < m.lines.size(); ++k)
+    EXPECT_EQ(m.lines[k], "Failed to open PTI33 raw file: " + cases[k].path);
+  // An output folder under a regular file: nothing can be written, and each says why.
+  const ConversionResult under = convert({dir.file("a.raw")}, dir.file("a.raw/out"), m);
+  EXPECT_EQ(under.fragments[0].writeError, std::errc::not_a_directory);
+  EXPECT_EQ(under.combinedError, std::errc::not_a_directory);
+  EXPECT_EQ(under.mapError, std::errc::not_a_directory);
 }
+#endif
 
 #ifndef _WIN32
 // An output folder that is not writable, and an input that becomes unreadable between
 // fragments: nothing is written into the folder, the older files stay as they were, no
-// temporary file is left, and the library's only message is that the input cannot be
-// opened. Root is not held back by permissions, so the conversion runs in a child
+// temporary file is left, the library's only message is that the input cannot be
+// opened, and the result tells why ("Permission denied"). Root is not held back by permissions, so the conversion runs in a child
 // process as the unprivileged user nobody.
 TEST(Hostile, OutputFolderNotWritableAndAnInputUnreadableBetweenFragments) {
   TempDir dir;
@@ -188,7 +303,10 @@ TEST(Hostile, OutputFolderNotWritableAndAnInputUnreadableBetweenFragments) {
     const ConversionResult r = runConversion({a.c_str(), b.c_str()}, out, options);
     const bool expected = r.fragments.size() == 2 && r.fragments[0].read && !r.fragments[0].written &&
                           !r.fragments[1].read && !r.combinedWritten && !r.mapWritten &&
-                          convertedFileCounter().load() == 1 &&
+                          r.fragments[0].writeError == std::errc::permission_denied &&
+                          r.fragments[1].readError == std::errc::permission_denied &&
+                          r.combinedError == std::errc::permission_denied &&
+                          r.mapError == std::errc::permission_denied && convertedFileCounter().load() == 1 &&
                           m.lines == std::vector<std::string>{"Failed to open PTI33 raw file: " + b};
     _exit(expected ? 0 : 11);
   }

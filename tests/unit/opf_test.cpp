@@ -2,10 +2,12 @@
 // generator, and the PSLF OPF data file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "opf/opf.h"
 #include "util/line_writer.h"
 #include "support/test_support.h"
 
@@ -73,6 +75,21 @@ VELT caseWith(const std::vector<Machine>& machines) {
   return readRaw(rawCase({"1,'A',138.0\n2,'B',345.0", "", "", gens}));
 }
 
+// Records as a case holds them, every column named.
+Bus busRecord(int i, std::string name, double baskv) {
+  return Bus{.i = i, .name = std::move(name), .baskv = baskv, .ide = 1, .area = 1, .zone = 1, .owner = 1,
+             .vm = 1, .va = 0, .nvhi = 1.1, .nvlo = 0.9, .evhi = 1.1, .evlo = 0.9};
+}
+Generator generatorRecord(int bus, std::string id, double pt, double pb) {
+  return Generator{.i = bus, .id = std::move(id), .pg = 0, .qg = 0, .qt = 0, .qb = 0, .pt = pt, .pb = pb,
+                   .mbase = 100, .zr = 0, .zx = 1, .rt = 0, .xt = 0, .gtap = 1, .rmpct = 100, .f1 = 1,
+                   .vs = 1, .stat = 1, .o1 = 1, .ireg = 0};
+}
+Load loadRecord(int bus, std::string id) {
+  return Load{.i = bus, .id = std::move(id), .status = 1, .area = 1, .zone = 1, .owner = 1, .pl = 10, .ql = 5,
+              .ip = 0, .iq = 0, .yp = 0, .yq = 0, .scale = 1, .intrpt = 0};
+}
+
 // ---- the cost-curve templates ----
 
 TEST(OpfCostCurves, RowsAreReadUpToTheFirstEmptyLine) {
@@ -88,6 +105,8 @@ TEST(OpfCostCurves, RowsAreReadUpToTheFirstEmptyLine) {
       {"an empty line ends the reading", std::string(kHeader) + row(1) + "\n" + row(2), 1},
       {"a line of blanks does not", std::string(kHeader) + row(1) + "   \n" + row(2), 3},
       {"line ends of a carriage return and a line feed", "h\r\n1,1,0,1,1,0,1,0,1,1,1,1,1,1,1,1,1,1,1\r\n\r\nx", 1},
+      {"a line of a lone carriage return is empty", std::string(kHeader) + row(1) + "\r\n" + row(2), 1},
+      {"an empty file", "", 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -136,6 +155,43 @@ TEST(OpfCostCurves, MissingFileIsReported) {
   c.readGenCostCurve("/no/such/costs.csv");
   EXPECT_TRUE(c.genCostCurves().empty());
   EXPECT_EQ(m.lines, std::vector<std::string>({"Failed to open generator cost curve files: /no/such/costs.csv"}));
+}
+
+// Fields are split at every comma and nothing else: quotes, backslashes and blanks are
+// part of a field, read as atoi and atof read it.
+TEST(OpfCostCurves, FieldsAreSplitAtEveryCommaAlone) {
+  // A row of 19 fields: the label, the reference capacity, 16 ones and zeros, the last increment.
+  const auto row19 = [](std::string_view label, std::string_view ref, std::string_view incr5) {
+    return std::string(label) + "," + std::string(ref) + ",0,1,1,0,1,0,100,1,1,1,1,1,1,1,1,1," + std::string(incr5);
+  };
+  struct Case {
+    const char* what;
+    std::string rows;  // after the header line
+    int curveLabel;
+    double refCapacity;
+    double incr5;
+    bool shortRow;
+  } cases[] = {
+      {"plain", row19("7", "5.5", "9") + "\n", 7, 5.5, 9, false},
+      {"single quotes group nothing", row19("'7", "5'", "9") + "\n", 0, 5, 9, false},
+      {"double quotes neither", row19("\"7", "5\"", "9") + "\n", 0, 5, 9, false},
+      {"a backslash escapes nothing", row19("7\\", "5", "9") + "\n", 7, 5, 9, false},
+      {"blanks stay in the field", row19(" 7", " 5.5 ", "9 ") + "\n", 7, 5.5, 9, false},
+      {"a tab is no separator", row19("7\t8", "5", "9") + "\n", 7, 5, 9, false},
+      {"a carriage return stays in a last line without a line end", row19("7", "5", "9\r"), 7, 5, 9, false},
+      {"a row of one field", "7\n", 7, 0, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CapturedMessages m;
+    std::vector<GenCostCurve> templates;
+    readCostCurveText("header\n" + k.rows, "costs.csv", templates, m.reporter);
+    EXPECT_EQ(m.contains("Warning: costs.csv:2: cost-curve row of "), k.shortRow);
+    ASSERT_EQ(templates.size(), 1u);
+    EXPECT_EQ(templates[0].curveLabel, k.curveLabel);
+    EXPECT_EQ(templates[0].refCapacity, k.refCapacity);
+    EXPECT_EQ(templates[0].incr5, k.incr5);
+  }
 }
 
 // ---- the OPF records ----
@@ -342,9 +398,7 @@ TEST(OpfPslfFile, ElementsOnBusesNotInTheCaseGetAnEmptyNameAndKvZero) {
 
 TEST(OpfPslfFile, QuoteCleanUpRemovesAtMostTwoQuotes) {
   VELT c;
-  c.setVpBus(0, {Bus{1, "'O'HARE'", 1, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9},
-                 Bus{2, "'ONE", 1, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9},
-                 Bus{3, "NONE", 1, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9}});
+  c.setVpBus(0, {busRecord(1, "'O'HARE'", 1), busRecord(2, "'ONE", 1), busRecord(3, "NONE", 1)});
   const auto lines = test::writtenLines(c.formatPSLFGenCost());
   EXPECT_EQ(lines[3], "1\t\"OHARE'\"\t1.000000\t:\t1");
   EXPECT_EQ(lines[4], "2\t\"ONE\"\t1.000000\t:\t1");
@@ -358,6 +412,67 @@ TEST(OpfPslfFile, WriterReportsWhetherTheFileWasWritten) {
   writeFile(dir.file("x.opf"), std::string(10000, 'x'));
   EXPECT_TRUE(c.printPSLFGenCost(dir.file("x.opf")));
   EXPECT_EQ(test::readFile(dir.file("x.opf")), c.formatPSLFGenCost());
+}
+
+// ---- the messages of one per record, capped ----
+
+// Generators at buses that are not in the case, without a template of their size class:
+// two messages each, the first 20 of each kind shown and the rest counted after them.
+// The cap hides messages only; every generator is counted.
+TEST(OpfMessages, GenerationShowsTwentyOfEachKindAndCountsTheRest) {
+  const struct {
+    int generators;
+    std::vector<std::string> closing;
+  } cases[] = {
+      {20, {}},
+      {21,
+       {"OPF data: 1 more messages of generators at buses not in the case not shown",
+        "OPF data: 1 more messages of generators without a cost-curve template of their size class not shown"}},
+      {200000,
+       {"OPF data: 199980 more messages of generators at buses not in the case not shown",
+        "OPF data: 199980 more messages of generators without a cost-curve template of their size class not shown"}},
+  };
+  const std::vector<Bus> buses{busRecord(1, "'A'", 138.0)};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.generators);
+    std::vector<Generator> generators;
+    for (int g = 0; g < k.generators; ++g) generators.push_back(generatorRecord(1000 + g, "'1'", 50, 0));
+    CapturedMessages m;
+    std::vector<PSLFOPFGen> opfGenerators;
+    std::vector<PSLFOPFCostCurve> curves;
+    const OpfGenerationSummary summary = generateOpfData(buses, generators, {}, opfGenerators, curves, m.reporter);
+    EXPECT_EQ(summary.busNotInCase, k.generators);
+    EXPECT_EQ(summary.withoutTemplate, k.generators);
+    ASSERT_EQ(m.lines.size(), 40 + k.closing.size());
+    EXPECT_EQ(m.lines[0], "The generator at bus 1000 with id '1' names a bus that is not in the case; its kv is 0.0");
+    EXPECT_EQ(m.lines[1], "No cost-curve template of size class 1 for the generator at bus 1000 with id '1'; it gets "
+                          "no OPF data");
+    EXPECT_EQ(m.lines[39], "No cost-curve template of size class 1 for the generator at bus 1019 with id '1'; it gets "
+                           "no OPF data");
+    EXPECT_EQ(std::vector<std::string>(m.lines.begin() + 40, m.lines.end()), k.closing);
+  }
+}
+
+// 200,000 loads on buses that are not in the case: every one is written, 20 messages
+// name one each and one line counts the rest; the next file shows its first 20 again.
+TEST(OpfMessages, PslfFileShowsTwentyAndCountsTheRest) {
+  constexpr int kLoads = 200000;
+  const std::vector<Bus> buses{busRecord(1, "'A'", 138.0)};
+  std::vector<Load> loads;
+  for (int l = 0; l < kLoads; ++l) loads.push_back(loadRecord(1000 + l, "'L'"));
+  const PslfOpfInput input{.buses = buses, .generators = {}, .costCurves = {}, .loads = loads, .branches = {},
+                           .xfmrs = {}};
+  CapturedMessages m;
+  for (int file = 0; file < 2; ++file) {
+    SCOPED_TRACE(file);
+    m.lines.clear();
+    const TextBuffer text = formatPslfOpfData(input, m.reporter);
+    EXPECT_EQ(std::count(text.view().begin(), text.view().end(), '\n'), 12 + kLoads);  // 11 fixed lines, one bus
+    ASSERT_EQ(m.lines.size(), 21u);
+    EXPECT_EQ(m.lines[0], "PSLF OPF data: the load at bus 1000 with id 'L' names bus 1000, which is not in the case; "
+                          "written with an empty name and kv 0.0");
+    EXPECT_EQ(m.lines[20], "PSLF OPF data: 199980 more messages of elements on buses not in the case not shown");
+  }
 }
 
 }  // namespace

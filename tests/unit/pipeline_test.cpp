@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include "driver/pipeline.h"
@@ -128,6 +129,9 @@ TEST(Pipeline, FragmentThatCannotBeReadIsPassedOver) {
                                                                           "1,101,10000\n1,102,10001\n1,103,10002\n"
                                                                           "3,7,10003\n3,101,10004\n"));
   EXPECT_EQ(r.messages.lines, std::vector<std::string>({"Failed to open PTI33 raw file: " + r.dir.file("gone.raw")}));
+  ASSERT_EQ(r.result.fragments.size(), 3u);
+  EXPECT_EQ(r.result.fragments[1].readError, std::errc::no_such_file_or_directory);  // and the caller knows why
+  EXPECT_FALSE(r.result.fragments[0].readError);
 }
 
 TEST(Pipeline, CombinedCaseWithoutAFirstFragmentGetsTheDefaultIdentification) {
@@ -165,6 +169,8 @@ TEST(Pipeline, OutputsThatCannotBeWrittenAreReportedToTheCallerOnly) {
   EXPECT_FALSE(r.result.fragments[0].written);
   EXPECT_FALSE(r.result.combinedWritten);
   EXPECT_FALSE(r.result.mapWritten);
+  for (const std::error_code& why : {r.result.fragments[0].writeError, r.result.combinedError, r.result.mapError})
+    EXPECT_EQ(why, std::errc::no_such_file_or_directory) << why.message();
   EXPECT_TRUE(r.messages.lines.empty());
   EXPECT_FALSE(test::exists(r.dir.file("no-such-folder")));
 }

@@ -106,15 +106,18 @@ TEST(Velt, CaseWithoutBusesLeavesItsCounterAndMap) {
 
 TEST(Velt, CopyInReplacesAtIndexZeroAndAppendsOtherwise) {
   VELT c;
-  c.setVpBus(0, {Bus{1, "'A'", 1.0, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9}});
-  c.setVpBus(1, {Bus{2, "'B'", 1.0, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9}});
+  c.setVpBus(0, {Bus{.i = 1, .name = "'A'", .baskv = 1.0, .ide = 1, .area = 1, .zone = 1, .owner = 1,
+                     .vm = 1.0, .va = 0.0, .nvhi = 1.1, .nvlo = 0.9, .evhi = 1.1, .evlo = 0.9}});
+  c.setVpBus(1, {Bus{.i = 2, .name = "'B'", .baskv = 1.0, .ide = 1, .area = 1, .zone = 1, .owner = 1,
+                     .vm = 1.0, .va = 0.0, .nvhi = 1.1, .nvlo = 0.9, .evhi = 1.1, .evlo = 0.9}});
   ASSERT_EQ(c.getVpBus().size(), 2u);
-  c.setVpBus(0, {Bus{3, "'C'", 1.0, 1, 1, 1, 1, 1, 0, 1.1, 0.9, 1.1, 0.9}});
+  c.setVpBus(0, {Bus{.i = 3, .name = "'C'", .baskv = 1.0, .ide = 1, .area = 1, .zone = 1, .owner = 1,
+                     .vm = 1.0, .va = 0.0, .nvhi = 1.1, .nvlo = 0.9, .evhi = 1.1, .evlo = 0.9}});
   ASSERT_EQ(c.getVpBus().size(), 1u);
   EXPECT_EQ(c.getVpBus()[0].i, 3);
   // The case identification is taken at index 0 only.
-  c.setVpCaseIdentity(0, {CaseIdentity{0, 100, 33, 0, 0, 60}});
-  c.setVpCaseIdentity(1, {CaseIdentity{1, 50, 33, 0, 0, 50}});
+  c.setVpCaseIdentity(0, {CaseIdentity{.ic = 0, .sbase = 100, .rev = 33, .xfrrat = 0, .nxfrat = 0, .basfrq = 60}});
+  c.setVpCaseIdentity(1, {CaseIdentity{.ic = 1, .sbase = 50, .rev = 33, .xfrrat = 0, .nxfrat = 0, .basfrq = 50}});
   ASSERT_EQ(c.getVpCaseIdentity().size(), 1u);
   EXPECT_EQ(c.getVpCaseIdentity()[0].sbase, 100);
 }

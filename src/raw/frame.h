@@ -1,0 +1,46 @@
+// The RAW version 33 file as a whole: the reading of a text (RawReader::readText, in
+// frame.cpp) and the writing of one or more cases' records as one file.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "raw/families.h"
+#include "util/file_io.h"
+#include "util/text_buffer.h"
+
+namespace vavuriv {
+
+// The written record lines of each section of a case, in file order (the sections
+// that are passed over are empty).
+class SectionTexts {
+ public:
+  static constexpr std::size_t kCount = kSectionCount;
+  std::string_view operator[](std::size_t k) const { return texts_[k]; }
+  static constexpr std::size_t size() { return kCount; }
+  bool operator==(const SectionTexts& other) const { return texts_ == other.texts_; }
+
+ private:
+  friend void formatOnThisThread(SectionTexts&, const RecordLists&, std::size_t, TextBuffer);
+  friend void formatInParallel(SectionTexts&, const RecordLists&, const std::array<std::size_t, kCount>&, unsigned);
+  std::vector<TextBuffer> buffers_;  // the texts are views into these
+  std::array<std::string_view, kCount> texts_{};
+};
+
+// Formats the sections of `records`. `threads` 0 formats large cases on the cores the
+// process may use, small ones on the calling thread; any other number uses that many
+// threads. The texts are the same. `reuse` is a buffer whose text is no longer needed
+// (a file already read): its memory holds formatted text again.
+SectionTexts formatSections(const RecordLists& records, unsigned threads = 0, TextBuffer reuse = {});
+
+// A whole RAW text assembled from the sections of one or more cases: the first line
+// from `identity` (the defaults when null), the two fixed titles, then per section the
+// bodies of every case in order and the section's terminator, and "Q".
+std::string assembleRaw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases);
+// Writes that text to a file (temporary name, then rename) without joining it first.
+bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,
+                       const std::vector<const SectionTexts*>& cases);
+
+}  // namespace vavuriv

@@ -1,0 +1,148 @@
+// Reading RAW version 33 text into plain record lists.
+//
+// A RawCase is the data of one case: its record lists, its counts per section and the
+// new numbers of its buses. A RawReader holds what the reading of one file needs beyond
+// that (the file and line being read, the scratch fields, what the reading found), and
+// hands every record line to the family that takes it (raw/families.h), through a
+// ReadContext that gives the family the case and the reader's services: moving a bus
+// reference to the new numbering, the bus of an original number, the case's SBASE.
+//
+// Nothing here throws on bad input: a field that holds no number reads as 0, a column
+// that a line omits takes the RAW format's default, and what the reader has to say
+// about a file goes to its Reporter as a message that names the file and the line.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "raw/bus_number_map.h"
+#include "raw/families.h"
+#include "raw/tokenizer.h"
+#include "util/report.h"
+
+namespace vavuriv {
+
+// The new numbers of a case's buses.
+struct BusNumbering {
+  int next = 0;       // the next new number to give
+  BusNumberMap map;   // original -> new, for the first bus record of each number
+  std::vector<std::pair<int, int>> order;  // the map's pairs in the order of their bus records
+};
+
+// The plain data of one case: what a reading fills.
+struct RawCase {
+  SizeGlobals counts;
+  RecordLists records;
+  BusNumbering numbering;
+};
+
+// Storage of transformer records, many to one allocation (raw/transformer.cpp).
+struct XfmrBlock;
+
+class RawReader {
+ public:
+  // Where the messages go; a reading needs one.
+  void setReporter(Reporter* reporter) { reporter_ = reporter; }
+  Reporter* reporter() const { return reporter_; }
+  // Keep each bus record's original number and name in stats().
+  void setKeepOriginalNames(bool keep) { keepOriginalNames_ = keep; }
+  const ReadStats& stats() const { return stats_; }
+
+  // Reads a whole RAW text into `c`; `filename` names it in messages. `sections` are the
+  // sections of the file in order (a test may give its own).
+  void readText(RawCase& c, std::string_view text, std::string_view filename,
+                std::span<const Section> sections = kSections);
+  // One line as a host hands it over: the case identification line, or line
+  // `lineOfRecord` (from 0) of a record of family `f`.
+  void readCaseIdentityLine(RawCase& c, std::string_view line);
+  void readRecordLine(RawCase& c, Family f, std::string_view line, std::size_t lineOfRecord = 0);
+
+  // The first bus record read with an original number, or null.
+  const Bus* busByOriginalNumber(const RawCase& c, int original) const;
+  // Lets go of the storage that records made while reading share (once the case's
+  // lists have let go of them too, its memory is given back).
+  void releaseStorage() { xfmrBlock_.reset(); }
+
+ private:
+  friend class ReadContext;
+
+  // The fields of a line (in the scratch list), read again with backslashes as ordinary
+  // characters, after a warning, when an escape is malformed.
+  const FieldList& scan(std::string_view line);
+  void warn(WarningKind kind, long line, std::string_view text);
+  // Sizes the lists for the record lines that a first quick pass over the text counts.
+  void reserveForText(RawCase& c, std::string_view text, std::size_t sectionCount);
+  // Reads one record, its first line already at hand, taking its further lines from `lines`.
+  template <class LineSource>
+  void readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, LineSource& lines);
+
+  Reporter* reporter_ = nullptr;
+  bool keepOriginalNames_ = false;
+  ReadStats stats_;
+  int busSectionStart_ = 0;  // the next new number when the first bus record was read
+  bool busSectionStarted_ = false;
+  // The record being read: the original numbers of its first bus fields (a transformer's
+  // I, J and K), which defaults read after they have been renumbered.
+  std::array<int, 3> recordBuses_{};
+  // The block new transformer records are made in, shared by every record made in it.
+  std::shared_ptr<XfmrBlock> xfmrBlock_;
+  // Records of each family that the first count of the file's lines expects.
+  std::array<std::size_t, kFamilyCount> expected_{};
+  std::string_view currentFile_;
+  long currentLine_ = 0;
+  FieldList fields_;
+};
+
+// What a family's reader works with while it takes a line.
+class ReadContext {
+ public:
+  ReadContext(RawReader& reader, RawCase& c) : reader_(reader), case_(c) {}
+
+  template <Family F>
+  ListOf<F>& list() {
+    return case_.records.get<F>();
+  }
+  RawCase& rawCase() { return case_; }
+  ReadStats& stats() { return reader_.stats_; }
+  bool keepOriginalNames() const { return reader_.keepOriginalNames_; }
+
+  // Moves a bus reference of a record of family `f` to the new numbering; a number that
+  // names no bus of the file stays as it is and, unless it is 0, is remembered.
+  void reorder(int& number, Family f) {
+    if (const int* renumbered = case_.numbering.map.find(number)) {
+      number = *renumbered;
+    } else if (number != 0) {
+      reader_.stats_.unresolved[static_cast<int>(f)].push_back(number);
+    }
+  }
+  const Bus* busByOriginalNumber(int original) const { return reader_.busByOriginalNumber(case_, original); }
+  // SBASE of the case being read.
+  double caseSbase() const;
+  // Counts a record of family `f` whose dropped columns held data.
+  void countDropped(Family f) {
+    if (int ReadStats::*counter = kFamilies[static_cast<std::size_t>(f)].dropped) ++(reader_.stats_.*counter);
+  }
+
+  // For the bus family: the numbering, and the first bus record of the file.
+  BusNumbering& numbering() { return case_.numbering; }
+  void busRecordStarts() {
+    if (reader_.busSectionStarted_) return;
+    reader_.busSectionStarted_ = true;
+    reader_.busSectionStart_ = case_.numbering.next;
+  }
+  // For records with several lines: the original numbers of the record's first buses.
+  std::array<int, 3>& recordBuses() { return reader_.recordBuses_; }
+  // For the transformer family: its block and the records the file is expected to hold.
+  std::shared_ptr<XfmrBlock>& xfmrBlock() { return reader_.xfmrBlock_; }
+  std::size_t expected(Family f) const { return reader_.expected_[static_cast<std::size_t>(f)]; }
+
+ private:
+  RawReader& reader_;
+  RawCase& case_;
+};
+
+}  // namespace vavuriv

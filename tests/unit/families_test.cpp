@@ -1,0 +1,91 @@
+// The family table and the reader's engine for records of several lines: what the
+// coming families with a line count in their first line will rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "raw/families.h"
+#include "raw/reader.h"
+#include "support/test_support.h"
+
+namespace vavuriv {
+namespace {
+
+using test::CapturedMessages;
+
+// A family whose first line gives in its first field how many further lines follow:
+// each line's fields are kept as they reached the family.
+std::vector<std::vector<std::string>> gTaken;
+
+std::size_t takeCounted(ReadContext&, const FieldList& f, std::size_t line) {
+  std::vector<std::string> fields;
+  for (std::size_t k = 0; k < f.size(); ++k) fields.emplace_back(f.raw(k));
+  gTaken.push_back(fields);
+  static std::size_t total = 1;
+  if (line == 0) total = 1 + static_cast<std::size_t>(f.empty() ? 0 : std::stoi(fields[0]));
+  return total;
+}
+
+constexpr FamilyDescriptor kCounted{
+    Family::bus, "counted", 0, "0 / END OF COUNTED DATA", &SizeGlobals::nBus, takeCounted, 1, 0, nullptr,
+    [](const RecordLists&) -> std::size_t { return 0; }, [](RecordLists&, std::size_t) {}, [](RecordLists&) {},
+    nullptr};
+constexpr Section kCountedSection[] = {{kCounted.terminator, &kCounted, nullptr}};
+
+std::vector<std::vector<std::string>> readCounted(const std::string& body, CapturedMessages& messages,
+                                                  SizeGlobals& counts) {
+  gTaken.clear();
+  RawReader reader;
+  reader.setReporter(&messages.reporter);
+  RawCase c;
+  reader.readText(c, "0, 100.0, 33\nT1\nT2\n" + body, "counted.raw", kCountedSection);
+  counts = c.counts;
+  return gTaken;
+}
+
+TEST(FamilyRecipe, FurtherLinesAreTakenByTheCountOfTheFirstWhateverTheyBeginWith) {
+  CapturedMessages messages;
+  SizeGlobals counts;
+  // The second record's lines begin with 0 and Q: taken as its lines, not as a section
+  // end or the end of the data; the line after them ends the section.
+  const auto taken = readCounted("1,A\nx,y\n2,B\n0 / not an end\nQ\n0\n9,Z\n", messages, counts);
+  const std::vector<std::vector<std::string>> expected{
+      {"1", "A"}, {"x", "y"}, {"2", "B"}, {"0 / not an end"}, {"Q"}};
+  EXPECT_EQ(taken, expected);
+  EXPECT_EQ(counts.nBus, 2);  // records, not lines
+  EXPECT_TRUE(messages.lines.empty());
+}
+
+TEST(FamilyRecipe, ARecordCutShortByTheEndOfTheFileGetsItsMissingLinesEmptyWithAWarning) {
+  CapturedMessages messages;
+  SizeGlobals counts;
+  const auto taken = readCounted("3,A\nx\n", messages, counts);
+  const std::vector<std::vector<std::string>> expected{{"3", "A"}, {"x"}, {}, {}};
+  EXPECT_EQ(taken, expected);
+  EXPECT_TRUE(messages.contains(
+      "Warning: counted.raw:4: the file ends inside this counted record; its missing lines take their defaults"));
+}
+
+TEST(FamilyTable, SectionsAndNamesFollowTheFileOrder) {
+  // The sections of a version 33 file, in order, as the table gives them.
+  std::vector<std::string> names;
+  for (const Section& s : kSections)
+    names.emplace_back(s.family != nullptr ? s.family->name : s.passedOver->name);
+  const std::vector<std::string> expected{
+      "bus",  "load", "fixed shunt", "generator", "branch", "transformer", "area", "two-terminal DC", "VSC DC",
+      "impedance correction", "multi-terminal DC", "multi-section line", "zone", "inter-area transfer", "owner",
+      "FACTS device", "switched shunt", "GNE device", "induction machine"};
+  EXPECT_EQ(names, expected);
+  // Every family counts into its own SizeGlobals field.
+  SizeGlobals one;
+  for (const FamilyDescriptor& f : kFamilies) {
+    SizeGlobals n;
+    n.*f.count = 1;
+    one.add(n);
+  }
+  for (const FamilyDescriptor& f : kFamilies) EXPECT_EQ(one.*f.count, 1) << f.name;
+}
+
+}  // namespace
+}  // namespace vavuriv
