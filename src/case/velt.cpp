@@ -59,12 +59,4 @@ bool VELT::printPTI33Raw(std::string filename) const {
   return writeAssembledRaw(filename, ids.empty() ? nullptr : &ids.front(), {&sections});
 }
 
-std::unordered_map<int, std::size_t> VELT::firstBusByNumber() const {
-  const auto& buses = case_.records.get<Family::bus>();
-  std::unordered_map<int, std::size_t> index;
-  index.reserve(buses.size());
-  for (std::size_t k = 0; k < buses.size(); ++k) index.try_emplace(buses[k].i, k);
-  return index;
-}
-
 }  // namespace vavuriv

@@ -3,9 +3,10 @@
 // It holds the records read from one RAW version 33 file (or gathered from several),
 // the count of records read per section, the counter from which new bus numbers are
 // handed out while a file is read, and the map from the file's original bus numbers to
-// the new ones. Its members are the names the system's callers use; the work is done
-// by the RAW reader and writer (src/raw/), which fill and write the plain record lists,
-// and by the OPF operations (src/opf/).
+// the new ones. Its members are the names the system's callers use, defined in
+// src/case/ (velt.cpp, velt_opf.cpp); the work is done by the RAW reader and writer
+// (src/raw/), which fill and write the plain record lists, and by the OPF operations
+// (src/opf/), which work on those lists.
 //
 // Nothing here throws on bad input: a field that holds no number reads as 0, a column
 // that a line omits takes the RAW format's default, and what the reader has to say
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "opf/opf.h"
 #include "opf/opf_records.h"
 #include "raw/families.h"
 #include "raw/frame.h"
@@ -166,12 +168,7 @@ class VELT {
   // template of its size class chosen with the C library's rand (one draw per such
   // generator, in generator order). A generator whose size class has no template gets
   // no records and draws nothing; the result counts what happened.
-  struct OpfGenerationSummary {
-    int fromTemplates = 0;
-    int equivalent = 0;
-    int withoutTemplate = 0;  // left out: no template of their size class
-    int busNotInCase = 0;     // given kv 0.0
-  };
+  using OpfGenerationSummary = vavuriv::OpfGenerationSummary;
   OpfGenerationSummary GenerateOPFData();
   // Writes the PSLF OPF data file. Returns whether it was written.
   bool printPSLFGenCost(std::string filename) const;
@@ -205,9 +202,6 @@ class VELT {
     reader_.setReporter(&reporter());
     return reader_;
   }
-  TextBuffer pslfGenCostText() const;
-  // Position in vpBus of the first bus of each number.
-  std::unordered_map<int, std::size_t> firstBusByNumber() const;
 
   RawCase case_;  // the records, the counts per section, the new bus numbers
   RawReader reader_;

@@ -23,11 +23,7 @@ PslfOpfInput pslfInputOf(const VELT& c) {
 void VELT::readGenCostCurve(std::string filename) { readCostCurveFile(filename, vpGenCostCurve, reporter()); }
 
 VELT::OpfGenerationSummary VELT::GenerateOPFData() {
-  const auto s = generateOpfData(buses(), generators(), genCostCurves(), vpPSLFOPFGen, vpPSLFOPFCostCurve, reporter());
-  return {.fromTemplates = s.fromTemplates,
-          .equivalent = s.equivalent,
-          .withoutTemplate = s.withoutTemplate,
-          .busNotInCase = s.busNotInCase};
+  return generateOpfData(buses(), generators(), genCostCurves(), vpPSLFOPFGen, vpPSLFOPFCostCurve, reporter());
 }
 
 std::string VELT::formatPSLFGenCost() const {

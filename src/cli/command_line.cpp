@@ -25,16 +25,7 @@ constexpr const char* kExamples =
     "  vavuriv convert -o merged north.raw south.raw east.raw\n"
     "  vavuriv opf --costs cost_curves.csv --seed 1 -o merged.opf merged/Out_combo.raw\n";
 
-}  // namespace
-
-ParsedCommandLine parseCommandLine(int argc, char** argv) {
-  CLI::App app{"Renumbers PSS/E version 33 RAW case fragments into one bus numbering, and writes "
-               "generator cost data in the GE PSLF OPF format.",
-               "vavuriv"};
-  app.set_version_flag("--version", std::string("vavuriv ") + VAVURIV_VERSION);
-  app.require_subcommand(1);
-
-  ConvertRequest request;
+void addConvertCommand(CLI::App& app, ConvertRequest& request) {
   CLI::App* convert = app.add_subcommand(
       "convert",
       "Convert FRAGMENT... in order: every bus gets a new number from 10000 on. Writes "
@@ -50,20 +41,24 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   convert->add_option("FRAGMENT", request.fragments, "RAW version 33 case files, in the order to number them")
       ->required()
       ->type_name("FILE");
+}
 
-  OpfRequest opfRequest;
-  opfRequest.firstBus = kFirstNewBusNumber;
-  unsigned seed = 0;
+struct OpfCommand {
+  CLI::App* command;
+  CLI::Option* seed;  // given or not
+};
+
+OpfCommand addOpfCommand(CLI::App& app, OpfRequest& request, unsigned& seed) {
   CLI::App* opf = app.add_subcommand(
       "opf",
       "Give every generator of CASE an OPF record and a heat curve from the cost-curve templates of "
       "its size class, and write the PSLF OPF data file.");
-  opf->add_option("--costs", opfRequest.costs,
+  opf->add_option("--costs", request.costs,
                   "Cost-curve templates: a header line, then rows of 19 comma-separated fields")
       ->required()
       ->check(CLI::ExistingFile.description(""))  // the type name says it already
       ->type_name("FILE");
-  opf->add_option("--first-bus", opfRequest.firstBus,
+  opf->add_option("--first-bus", request.firstBus,
                   "First new bus number of the case (default 10000, which keeps the numbers of a "
                   "combined case that a conversion wrote)")
       ->check(kAtLeastOne)
@@ -71,11 +66,27 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   CLI::Option* seedOption =
       opf->add_option("--seed", seed, "Seed the C library's random generator first, for reproducible choices")
           ->type_name("S");
-  opf->add_option("-o,--output", opfRequest.output,
+  opf->add_option("-o,--output", request.output,
                   "The PSLF OPF data file (default: the case's stem + .opf in the current directory)")
       ->type_name("OUT");
-  opf->add_option("CASE", opfRequest.casePath, "RAW version 33 case file")->required()->type_name("CASE.raw");
+  opf->add_option("CASE", request.casePath, "RAW version 33 case file")->required()->type_name("CASE.raw");
+  return {opf, seedOption};
+}
 
+}  // namespace
+
+ParsedCommandLine parseCommandLine(int argc, char** argv) {
+  CLI::App app{"Renumbers PSS/E version 33 RAW case fragments into one bus numbering, and writes "
+               "generator cost data in the GE PSLF OPF format.",
+               "vavuriv"};
+  app.set_version_flag("--version", std::string("vavuriv ") + VAVURIV_VERSION);
+  app.require_subcommand(1);
+  ConvertRequest request;
+  addConvertCommand(app, request);
+  OpfRequest opfRequest;
+  opfRequest.firstBus = kFirstNewBusNumber;
+  unsigned seed = 0;
+  const OpfCommand opf = addOpfCommand(app, opfRequest, seed);
   // Set last: the subcommands' help does not repeat the examples.
   app.footer(kExamples);
 
@@ -87,8 +98,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     parsed.exitStatus = app.exit(e) == 0 ? kExitSuccess : kExitUsage;
     return parsed;
   }
-  if (opf->parsed()) {
-    if (seedOption->count() > 0) opfRequest.seed = seed;
+  if (opf.command->parsed()) {
+    if (opf.seed->count() > 0) opfRequest.seed = seed;
     parsed.opf = std::move(opfRequest);
   } else {
     parsed.convert = std::move(request);

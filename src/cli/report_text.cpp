@@ -47,12 +47,10 @@ std::string busGiven(const ConversionResult& r, const FragmentOutcome& self, int
   return s + " of " + nameOf(*g) + " (fragment " + std::to_string(g->number) + ")";
 }
 
-void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome& f) {
-  const VELT& c = r.cases[f.number - 1];
-  const ReadStats& stats = c.readStats();
+// References to buses that are not in the fragment, per family; the loud ones among them.
+void appendReferenceWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome& f) {
+  const ReadStats& stats = r.cases[f.number - 1].readStats();
   const std::string file = nameOf(f);
-
-  // References to buses that are not in the fragment, per family; the loud ones among them.
   std::vector<std::string> loud;
   for (int family = 0; family < kFamilyCount; ++family) {
     const std::vector<int>& references = stats.unresolved[family];
@@ -86,8 +84,13 @@ void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResul
     }
   }
   appendCapped(out, loud, "WARNING: " + file + ": ", "references to bus numbers given in this run");
+}
 
-  // Bus numbers that an earlier bus record of the fragment already carries.
+// Bus numbers that an earlier bus record of the fragment already carries.
+void appendRepeatedBusWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome& f) {
+  const VELT& c = r.cases[f.number - 1];
+  const ReadStats& stats = c.readStats();
+  const std::string file = nameOf(f);
   std::vector<std::string> repeated;
   const auto firstRecord = [&](int original) {
     std::string s = " the bus-number table and the references of this fragment use its first record";
@@ -110,6 +113,11 @@ void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResul
                          firstRecord(original));
   }
   appendCapped(out, repeated, "Warning: " + file + ": ", "repeated bus numbers");
+}
+
+void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome& f) {
+  appendReferenceWarnings(out, r, f);
+  appendRepeatedBusWarnings(out, r, f);
 }
 
 std::string reason(const std::error_code& e) { return e ? e.message() : std::string(); }

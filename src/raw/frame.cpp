@@ -115,7 +115,7 @@ void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::stri
     }
   }
   if (truncated)
-    warn(WarningKind::truncatedTransformer, firstLine,
+    warn(WarningKind::truncatedRecord, firstLine,
          "the file ends inside this " + std::string(family.name) +
              " record; its missing lines take their defaults");
 }

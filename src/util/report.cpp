@@ -15,7 +15,7 @@ std::string_view kindName(WarningKind kind) {
   switch (kind) {
     case WarningKind::malformedEscape: return "malformed escape";
     case WarningKind::blankLine: return "blank line";
-    case WarningKind::truncatedTransformer: return "truncated transformer";
+    case WarningKind::truncatedRecord: return "truncated record";
     case WarningKind::shortHeader: return "short header";
     case WarningKind::carriageReturns: return "carriage return";
     case WarningKind::shortCostCurveRow: return "short cost-curve row";

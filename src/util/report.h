@@ -13,7 +13,7 @@ namespace vavuriv {
 enum class WarningKind {
   malformedEscape,
   blankLine,
-  truncatedTransformer,
+  truncatedRecord,
   shortHeader,
   carriageReturns,
   shortCostCurveRow,

@@ -296,6 +296,24 @@ TEST(OpfGeneration, TemplateWithoutWidthsIsFlatAtTheMaximum) {
   for (double h : {k.heat2, k.heat3, k.heat4, k.heat5, k.heat6}) EXPECT_EQ(h, 40.0);
 }
 
+// A NaN of a template keeps its sign through the curve: in each sum and product the
+// first operand that is not a number is the result, so the file tells "nan" from "-nan"
+// as the formulas are written, whatever order the compiler adds in.
+TEST(OpfGeneration, NaNsFollowTheFormulasAsWritten) {
+  // Base heat -nan; the increments 1, 1, 1, 1 and nan.
+  Templates t(std::string(kHeader) + "1,200,0,1,1,0,1,0,-nan,10,1,10,1,10,1,10,1,10,nan\n");
+  VELT c = caseWith({{"1", 50, 0}});
+  c.readGenCostCurve(t.path);
+  c.GenerateOPFData();
+  ASSERT_EQ(c.opfCostCurves().size(), 1u);
+  const PSLFOPFGen& g = c.opfGenerators()[0];
+  EXPECT_TRUE(std::isnan(g.totalHeat) && std::signbit(g.totalHeat));
+  const PSLFOPFCostCurve& k = c.opfCostCurves()[0];
+  for (double h : {k.heat1, k.heat2, k.heat3, k.heat4, k.heat5}) EXPECT_TRUE(std::isnan(h) && std::signbit(h)) << h;
+  EXPECT_TRUE(std::isnan(k.heat6) && !std::signbit(k.heat6));  // nan + -nan
+  EXPECT_EQ(k.mw6, 50.0);
+}
+
 TEST(OpfGeneration, TypeLetters) {
   const struct {
     int type;
