@@ -31,7 +31,12 @@ bool VELT::readPTI33Raw(std::string filename) {
 }
 
 bool VELT::readPTI33Raw(const std::string& filename, TextBuffer& text) {
-  const OpenResult opened = readWholeFile(filename, text);
+  std::error_code why;
+  return readPTI33Raw(filename, text, why);
+}
+
+bool VELT::readPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why) {
+  const OpenResult opened = readWholeFile(filename, text, why);
   if (opened != OpenResult::ok) {
     reporter().message("Failed to open PTI33 raw file: " + filename);
     if (opened == OpenResult::utf16)

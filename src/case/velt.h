@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -118,6 +119,8 @@ class VELT {
   // The same, reading into `text`: the file's text stays there afterwards, so the
   // caller can hand the buffer on (to formatSections) once the reading is done.
   bool readPTI33Raw(const std::string& filename, TextBuffer& text);
+  // The same, with the reason when the file could not be read.
+  bool readPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why);
   // Reads RAW text already in memory; `filename` names it in messages.
   void readPTI33RawText(std::string_view text, std::string_view filename);
   // Writes this container as a RAW version 33 file. Returns whether it was written.
@@ -163,6 +166,8 @@ class VELT {
   // line, then rows of 19 fields, up to the first empty line). A file that cannot be
   // opened gives the message "Failed to open generator cost curve files: " and the name.
   void readGenCostCurve(std::string filename);
+  // The same; returns whether the file could be read, and `why` when it could not.
+  bool readGenCostCurve(const std::string& filename, std::error_code& why);
   // Appends an OPF generator record and a six-point heat curve for every generator:
   // flat for an equivalent generator (an id holding "99" or "EQ"), otherwise from a
   // template of its size class chosen with the C library's rand (one draw per such

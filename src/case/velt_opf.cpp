@@ -20,7 +20,14 @@ PslfOpfInput pslfInputOf(const VELT& c) {
 
 }  // namespace
 
-void VELT::readGenCostCurve(std::string filename) { readCostCurveFile(filename, vpGenCostCurve, reporter()); }
+void VELT::readGenCostCurve(std::string filename) {
+  std::error_code why;
+  readGenCostCurve(filename, why);
+}
+
+bool VELT::readGenCostCurve(const std::string& filename, std::error_code& why) {
+  return readCostCurveFile(filename, vpGenCostCurve, reporter(), why);
+}
 
 VELT::OpfGenerationSummary VELT::GenerateOPFData() {
   return generateOpfData(buses(), generators(), genCostCurves(), vpPSLFOPFGen, vpPSLFOPFCostCurve, reporter());

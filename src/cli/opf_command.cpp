@@ -50,15 +50,6 @@ std::string summaryText(const VELT& c, const OpfRequest& request, const VELT::Op
   return s;
 }
 
-// Why a file cannot be read (the library tells that it could not open one, not why);
-// nothing when it can be now.
-std::error_code whyUnreadable(const std::string& path) {
-  TextBuffer text;
-  std::error_code why;
-  readWholeFile(path, text, why);
-  return why;
-}
-
 // "vavuriv: could not read NAME: No such file or directory", for standard error.
 std::string couldNotRead(const std::string& path, const std::error_code& why) {
   return "vavuriv: could not read " + path + (why ? ": " + why.message() : std::string()) + "\n";
@@ -75,14 +66,13 @@ int runOpf(const OpfRequest& request) {
   VELT c;
   c.setReporter(&reporter);
   c.setIBeginBus(request.firstBus);
-  if (!c.readPTI33Raw(request.casePath)) {
-    writeError(couldNotRead(request.casePath, whyUnreadable(request.casePath)));
+  TextBuffer text;
+  std::error_code why;
+  if (!c.readPTI33Raw(request.casePath, text, why)) {
+    writeError(couldNotRead(request.casePath, why));
     return kExitFailure;
   }
-  c.readGenCostCurve(request.costs);
-  if (c.genCostCurves().empty()) {
-    if (const std::error_code why = whyUnreadable(request.costs)) writeError(couldNotRead(request.costs, why));
-  }
+  if (!c.readGenCostCurve(request.costs, why)) writeError(couldNotRead(request.costs, why));
 
   if (request.seed) std::srand(*request.seed);
   const VELT::OpfGenerationSummary generation = c.GenerateOPFData();
@@ -91,7 +81,7 @@ int runOpf(const OpfRequest& request) {
   const std::string output = request.output.empty() ? fragmentStem(request.casePath) + ".opf" : request.output;
   WriteOptions options;
   options.temporaryFiles = &temporaryFiles();
-  std::error_code why;
+  why.clear();
   const bool written = writeFileAtomically(output, c.formatPSLFGenCost(), options, why);
   if (!written) writeError("vavuriv: could not write " + output + ": " + why.message() + "\n");
   writeOutput(summaryText(c, request, generation, output, written));

@@ -63,37 +63,6 @@ TextBuffer formatBusNumberTable(const ConversionResult& r) {
   return w.take();
 }
 
-// Writes the RAW text that VELT::printAssembledPTI33Raw writes for `cases`, piece by
-// piece as it does, through the host's write options. The text around the sections
-// (the three header lines, then a terminator line per section and "Q") is VELT's
-// assembly of no case; should it ever take another shape, the whole text is written
-// at once.
-bool writeAssembled(const std::string& path, const CaseIdentity* identity,
-                    const std::vector<const VELT::SectionTexts*>& cases, const WriteOptions& options,
-                    std::error_code& why) {
-  constexpr std::size_t kHeaderLines = 3;
-  constexpr std::size_t kSections = VELT::SectionTexts::size();
-  const std::string frame = VELT::assemblePTI33Raw(identity, {});
-  std::vector<std::string_view> lines;  // with their line ends
-  for (std::size_t at = 0; at < frame.size();) {
-    const std::size_t end = std::min(frame.find('\n', at), frame.size() - 1) + 1;
-    lines.push_back(std::string_view(frame).substr(at, end - at));
-    at = end;
-  }
-  if (lines.size() != kHeaderLines + kSections + 1)
-    return writeFileAtomically(path, VELT::assemblePTI33Raw(identity, cases), options, why);
-  std::vector<std::string_view> pieces;
-  pieces.reserve(2 + kSections * (cases.size() + 1));
-  pieces.push_back(std::string_view(frame).substr(0, static_cast<std::size_t>(lines[kHeaderLines].data() - frame.data())));
-  for (std::size_t k = 0; k < kSections; ++k) {
-    for (const VELT::SectionTexts* c : cases)
-      if (!(*c)[k].empty()) pieces.push_back((*c)[k]);
-    pieces.push_back(lines[kHeaderLines + k]);
-  }
-  pieces.push_back(lines.back());
-  return writeFileAtomically(path, pieces, options, why);
-}
-
 // Whether `path` names the same file as one of `names` from position `from` on.
 int laterFragmentAt(const std::string& path, const std::vector<const char*>& names, std::size_t from) {
   std::error_code ec;
@@ -106,17 +75,14 @@ int laterFragmentAt(const std::string& path, const std::vector<const char*>& nam
   return 0;
 }
 
-// Reads one fragment into `c`, numbering its buses from `first`. The reader tells that
-// a file could not be opened, not why: a second look at the file tells `why`.
+// Reads one fragment into `c`, numbering its buses from `first`; `why` tells why it
+// could not be read.
 bool readFragment(VELT& c, const std::string& fileName, int first, const ConversionOptions& options,
                   Reporter& reporter, TextBuffer& text, std::error_code& why) {
   c.setReporter(&reporter);
   c.setKeepOriginalNames(options.keepOriginalNames);
   c.setIBeginBus(first);
-  if (c.readPTI33Raw(fileName, text)) return true;
-  TextBuffer again;
-  readWholeFile(fileName, again, why);
-  return false;
+  return c.readPTI33Raw(fileName, text, why);
 }
 
 // A fragment read on a thread of its own while the one before it is formatted and
@@ -286,7 +252,7 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
   outcome.outputIsFragment = laterFragmentAt(outcome.outputPath, names_, k + 1);
   if (outcome.outputIsFragment == 0) {
     const auto& ids = c.caseIdentities();
-    outcome.written = writeAssembled(outcome.outputPath, ids.empty() ? nullptr : &ids.front(), {&sections_[k]},
+    outcome.written = writeAssembledRaw(outcome.outputPath, ids.empty() ? nullptr : &ids.front(), {&sections_[k]},
                                      options_.writing, outcome.writeError);
   }
   convertedFileCounter().fetch_add(1);
@@ -305,7 +271,7 @@ void Conversion::writeCombinedCase() {
     if (!result_.cases.empty() && !result_.cases.front().caseIdentities().empty())
       identity = &result_.cases.front().caseIdentities().front();
     result_.combinedPath = outputPath(outputDir_, "Out_combo.raw");
-    result_.combinedWritten = writeAssembled(result_.combinedPath, identity, parts, options_.writing, result_.combinedError);
+    result_.combinedWritten = writeAssembledRaw(result_.combinedPath, identity, parts, options_.writing, result_.combinedError);
   } catch (const std::exception& e) {
     failed(std::string("Unexpected failure while writing the combined case: ") + e.what());
   } catch (...) {

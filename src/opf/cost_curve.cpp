@@ -80,13 +80,14 @@ void readCostCurveText(std::string_view text, std::string_view filename, std::ve
   reporter.finishFile(filename);
 }
 
-bool readCostCurveFile(const std::string& filename, std::vector<GenCostCurve>& templates, Reporter& reporter) {
-  std::string text;
-  if (readWholeFile(filename, text) != OpenResult::ok) {
+bool readCostCurveFile(const std::string& filename, std::vector<GenCostCurve>& templates, Reporter& reporter,
+                       std::error_code& why) {
+  TextBuffer text;
+  if (readWholeFile(filename, text, why) != OpenResult::ok) {
     reporter.message("Failed to open generator cost curve files: " + filename);
     return false;
   }
-  readCostCurveText(text, filename, templates, reporter);
+  readCostCurveText(text.view(), filename, templates, reporter);
   return true;
 }
 

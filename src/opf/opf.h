@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "opf/opf_records.h"
@@ -27,7 +28,9 @@ namespace vavuriv {
 
 // Appends the templates of a file. Returns false, after the message "Failed to open
 // generator cost curve files: " and the name, when it cannot be read.
-bool readCostCurveFile(const std::string& filename, std::vector<GenCostCurve>& templates, Reporter& reporter);
+// `why` tells why a file could not be read.
+bool readCostCurveFile(const std::string& filename, std::vector<GenCostCurve>& templates, Reporter& reporter,
+                       std::error_code& why);
 // The same for the text of a file already in memory; `filename` names it in warnings.
 void readCostCurveText(std::string_view text, std::string_view filename, std::vector<GenCostCurve>& templates,
                        Reporter& reporter);

@@ -342,4 +342,11 @@ bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity
   return writeFileAtomically(filename, assembledPieces(header, cases));
 }
 
+bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,
+                       const std::vector<const SectionTexts*>& cases, const WriteOptions& options,
+                       std::error_code& why) {
+  const std::string header = headerLines(identity);
+  return writeFileAtomically(filename, assembledPieces(header, cases), options, why);
+}
+
 }  // namespace vavuriv

@@ -42,5 +42,9 @@ std::string assembleRaw(const CaseIdentity* identity, const std::vector<const Se
 // Writes that text to a file (temporary name, then rename) without joining it first.
 bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,
                        const std::vector<const SectionTexts*>& cases);
+// The same through a host's write options, with the reason when it was not written.
+bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,
+                       const std::vector<const SectionTexts*>& cases, const WriteOptions& options,
+                       std::error_code& why);
 
 }  // namespace vavuriv

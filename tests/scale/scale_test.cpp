@@ -56,7 +56,11 @@ TEST(Scale, AMillionBusesAndMillionsOfRecords) {
   std::string().swap(branches);
   const std::string input = dir.file("big.raw");
   const long before = peakResidentKilobytes();
-  const ConversionResult r = runConversion({input.c_str()}, dir.path().string());
+  test::CapturedMessages m;
+  ConversionOptions options;
+  options.reporter = &m.reporter;
+  const ConversionResult r = runConversion({input.c_str()}, dir.path().string(), options);
+  EXPECT_TRUE(m.lines.empty());
   EXPECT_EQ(r.nextNewBus, 10000 + 1000000);
   EXPECT_EQ(r.combinedRecords[static_cast<int>(Family::load)], 1000000u);
   EXPECT_TRUE(r.fragments[0].written);
