@@ -79,6 +79,9 @@ struct ReadStats {
   int droppedXfmrs = 0;
   // Original numbers of bus references that name no bus of the file, per family.
   std::array<std::vector<int>, kFamilyCount> unresolved{};
+  // Record lines passed over because their first field names nothing (a number that
+  // reads 0, or no number), each with a warning; comment lines (@!) are not counted.
+  int skippedRecordLines = 0;
   // Original numbers that more than one bus record carries (once per extra record).
   std::vector<int> duplicateBuses;
   // When names are kept: each bus record's original number and name, in file order.
