@@ -1,7 +1,7 @@
 // vavuriv_gen: writes a deterministic synthetic PSS/E version 33 network, split into
 // fragments, for the conversion benchmarks.
 //
-//   vavuriv_gen --buses N --fragments F --out DIR [--seed S]
+//   vavuriv_gen --buses N --fragments F --out DIR [--seed S] [--numbering dense|spread|adversarial]
 //
 // writes DIR/frag_01.raw ... DIR/frag_FF.raw holding N buses in total. Every record
 // family is present in the proportions of a real transmission model (per 100 buses
@@ -12,7 +12,15 @@
 // records that the converter passes over. A few branches of each fragment name buses of
 // the next fragment, as tie lines do when a model is split by utility.
 //
-// The output depends only on N, F and the seed: the random numbers come from a 64-bit
+// Bus numbers rise through the whole set. --numbering dense (the default) gives them the
+// gaps of a real numbering plan (close enough for the converter's table by number);
+// spread gives gaps of 1 to 127, 64 on average, too far apart for that table, so the
+// converter hashes them; adversarial gives numbers as far apart on average but chosen to
+// crowd a plain multiplicative hash: the numbers whose product with 0x9E3779B97F4A7C15
+// (mod 2^64) has its top six bits zero, which that hash sent into the first 64th of its
+// table.
+//
+// The output depends only on N, F, the numbering and the seed: the random numbers come from a 64-bit
 // LCG of our own (no std::uniform_*_distribution, whose results differ between standard
 // libraries), and every number is printed from an integer, so the bytes are the same on
 // every platform. Each file is built in one std::string and written with one fwrite.
@@ -191,12 +199,21 @@ constexpr int kNumPlaces = sizeof(kPlaces) / sizeof(kPlaces[0]);
 
 constexpr const char* kLoadIds[] = {"1 ", "2 ", "3 ", "IN", "CM"};
 
+enum class Numbering { dense, spread, adversarial };
+
 struct Options {
     std::uint64_t buses = 0;
     std::uint64_t fragments = 1;
     std::uint64_t seed = 1;
+    Numbering numbering = Numbering::dense;
     std::string out;
 };
+
+// Whether a plain multiplicative hash (the top bits of the number times the 64-bit golden
+// ratio) puts `n` into the first 64th of any table.
+bool crowdsAPlainHash(std::int64_t n) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * 0x9E3779B97F4A7C15ull) >> 58 == 0;
+}
 
 // What the later sections of a fragment need to know about its buses.
 struct BusInfo {
@@ -931,8 +948,12 @@ private:
 
 void usage(std::FILE* to) {
     std::fputs("usage: vavuriv_gen --buses N --fragments F --out DIR [--seed S]\n"
+               "                   [--numbering dense|spread|adversarial]\n"
                "Writes F synthetic PSS/E version 33 fragments DIR/frag_01.raw ... holding N buses\n"
-               "in total. The same N, F and S always give the same bytes.\n",
+               "in total. Bus numbers rise with the gaps of a real numbering plan (dense, the\n"
+               "default), with gaps of 1 to 127 (spread), or as far apart but chosen to crowd a\n"
+               "plain multiplicative hash (adversarial). The same N, F, S and numbering always\n"
+               "give the same bytes.\n",
                to);
 }
 
@@ -966,6 +987,19 @@ int main(int argc, char** argv) {
             ok = parseCount(val, opt.fragments);
         } else if (arg == "--seed") {
             ok = parseCount(val, opt.seed);
+        } else if (arg == "--numbering") {
+            const std::string_view v = val != nullptr ? val : "";
+            if (v == "dense") {
+                opt.numbering = Numbering::dense;
+            } else if (v == "spread") {
+                opt.numbering = Numbering::spread;
+            } else if (v == "adversarial") {
+                opt.numbering = Numbering::adversarial;
+            } else {
+                std::fprintf(stderr, "vavuriv_gen: --numbering takes dense, spread or adversarial\n");
+                usage(stderr);
+                return 2;
+            }
         } else if (arg == "--out") {
             ok = val != nullptr && *val != '\0';
             if (ok) opt.out = val;
@@ -1023,18 +1057,28 @@ int main(int argc, char** argv) {
         table += fr.tables;
     }
 
-    // Bus numbers: one rising sequence with the gaps of a real numbering plan; each
+    // Bus numbers: one rising sequence, with the gaps of the numbering chosen; each
     // fragment starts at the next thousand, so no number is used in two fragments and a
     // tie line names a bus that only the neighbouring fragment holds.
     std::vector<std::int32_t> numbers(static_cast<std::size_t>(opt.buses));
     {
         Rng r(opt.seed);
         std::int64_t cur = 101;
-        for (std::size_t f = 0; f < F; ++f) {
+        const auto settle = [&] {  // the next number of the numbering from cur on
+            if (opt.numbering == Numbering::adversarial)
+                while (cur <= INT32_MAX && !crowdsAPlainHash(cur)) ++cur;
+        };
+        for (std::size_t f = 0; f < F && cur <= INT32_MAX; ++f) {
             if (f > 0) cur = (cur / 1000 + 1) * 1000 + 1;
-            for (std::size_t b = 0; b < frags[f].count; ++b) {
+            settle();
+            for (std::size_t b = 0; b < frags[f].count && cur <= INT32_MAX; ++b) {
                 numbers[frags[f].first + b] = static_cast<std::int32_t>(cur);
-                cur += r.chance(850) ? 1 : r.range(2, 9);
+                switch (opt.numbering) {
+                    case Numbering::dense: cur += r.chance(850) ? 1 : r.range(2, 9); break;
+                    case Numbering::spread: cur += r.range(1, 127); break;
+                    case Numbering::adversarial: ++cur; break;
+                }
+                settle();
             }
         }
         if (cur > INT32_MAX) {

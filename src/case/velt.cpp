@@ -4,6 +4,8 @@
 #include "raw/tokenizer.h"
 #include "util/file_io.h"
 
+#include <optional>
+
 namespace vavuriv {
 
 void VELT::reorder(int& mykey) const {
@@ -39,9 +41,17 @@ bool VELT::readPTI33Raw(const std::string& filename, TextBuffer& text, std::erro
   const OpenResult opened = readWholeFile(filename, text, why);
   if (opened != OpenResult::ok) {
     reporter().message("Failed to open PTI33 raw file: " + filename);
-    if (opened == OpenResult::utf16)
-      reporter().message("Warning: " + filename +
-                         ": the file is UTF-16 text; RAW files are 8-bit text (save it as ANSI or UTF-8)");
+    if (opened == OpenResult::utf16 || opened == OpenResult::utf32)
+      reporter().message("Warning: " + filename + ": the file is " + (opened == OpenResult::utf16 ? "UTF-16" : "UTF-32") +
+                         " text; RAW files are 8-bit text (save it as ANSI or UTF-8)");
+    return false;
+  }
+  // A text that is not a version 33 case is refused as a file that cannot be opened
+  // is: the container stays as it was.
+  if (const std::optional<CaseRefusal> refused = refusalOf(text.view())) {
+    reporter().message("Failed to open PTI33 raw file: " + filename);
+    reporter().message("Warning: " + filename + ": " + refused->reason);
+    why = refused->error;
     return false;
   }
   readPTI33RawText(text.view(), filename);

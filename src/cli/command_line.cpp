@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/exit_status.h"
+#include "cli/output.h"
 #include "driver/pipeline.h"
+#include "util/file_identity.h"
 
 namespace vavuriv::cli {
 
@@ -73,6 +75,29 @@ OpfCommand addOpfCommand(CLI::App& app, OpfRequest& request, unsigned& seed) {
   return {opf, seedOption};
 }
 
+// The position (from 1) among `inputs` of the file that `output` names (the same file),
+// or 0; an output that does not exist names none.
+std::size_t inputNamed(const std::string& output, const std::vector<std::string>& inputs) {
+  const std::optional<FileIdentity> out = fileIdentity(output);
+  if (!out) return 0;
+  for (std::size_t k = 0; k < inputs.size(); ++k)
+    if (fileIdentity(inputs[k]) == out) return k + 1;
+  return 0;
+}
+
+// An output option that names an input of the same command: a usage error, told before
+// anything is read or written. Returns whether there is one.
+bool outputNamesAnInput(const std::string& command, const std::string& option, const std::string& output,
+                        const std::vector<std::string>& inputs, const std::vector<std::string>& inputNames,
+                        const std::string& what) {
+  if (output.empty()) return false;
+  const std::size_t k = inputNamed(output, inputs);
+  if (k == 0) return false;
+  writeError("vavuriv " + command + ": " + option + " " + output + " names " + inputNames[k - 1] + ": " + what +
+             " would replace it; give " + what + " a file of its own\nRun with --help for more information.\n");
+  return true;
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
@@ -99,9 +124,21 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     return parsed;
   }
   if (opf.command->parsed()) {
+    if (outputNamesAnInput("opf", "-o", opfRequest.output, {opfRequest.casePath, opfRequest.costs},
+                           {"the case of this run", "the cost-curve file of this run (--costs)"}, "the OPF data")) {
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
     if (opf.seed->count() > 0) opfRequest.seed = seed;
     parsed.opf = std::move(opfRequest);
   } else {
+    std::vector<std::string> inputNames;
+    for (std::size_t k = 1; k <= request.fragments.size(); ++k)
+      inputNames.push_back("input " + std::to_string(k) + " of this run, a fragment to convert");
+    if (outputNamesAnInput("convert", "--name-map", request.nameMap, request.fragments, inputNames, "the name map")) {
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
     parsed.convert = std::move(request);
   }
   return parsed;

@@ -1,8 +1,10 @@
 #include "cli/convert_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,6 +21,7 @@
 #include "cli/interrupt.h"
 #include "cli/report_text.h"
 #include "driver/pipeline.h"
+#include "util/file_identity.h"
 #include "util/file_io.h"
 #include "util/report.h"
 
@@ -97,6 +100,7 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress) {
   options.reporter = &reporter;
   options.writing.temporaryFiles = &temporaryFiles();
   options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
+  options.closingFilesWhenNothingRead = false;  // a run that read nothing replaces nothing
   options.fragmentDone = [&progress](const FragmentOutcome& fragment, const VELT&) {
     progress.fragmentDone(fragment, fragment.records[static_cast<int>(Family::bus)]);
   };
@@ -112,6 +116,34 @@ OutputFile writeNameMap(const std::string& path, const ConversionResult& result)
   std::error_code why;
   const bool written = writeFileAtomically(path, nameMapText(result), options, why);
   return {path, written, why ? why.message() : std::string()};
+}
+
+// The fragments' warnings before the conversion: names like outputs, files given twice.
+void warnOfInputs(const ConvertRequest& request) {
+  std::vector<std::optional<FileIdentity>> identities;
+  identities.reserve(request.fragments.size());
+  for (const std::string& name : request.fragments) identities.push_back(fileIdentity(name));
+  std::string errors;
+  for (const std::string& line : inputWarningLines(request.fragments, identities)) errors += line + "\n";
+  writeError(errors);
+}
+
+// The Out_fragment_* files of the output folder that this run did not write.
+OtherRunFiles otherRunFiles(const ConvertRequest& request, const ConversionResult& result) {
+  namespace fs = std::filesystem;
+  OtherRunFiles others{request.outputDir, 0};
+  std::vector<fs::path> written;
+  for (const FragmentOutcome& f : result.fragments)
+    if (f.written) written.push_back(nativePath(f.outputPath).filename());
+  const fs::path::string_type prefix = fs::path("Out_fragment_").native();
+  std::error_code ec;
+  for (fs::directory_iterator it(nativePath(request.outputDir.empty() ? "." : request.outputDir), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const fs::path name = it->path().filename();
+    if (name.native().rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
+    if (std::find(written.begin(), written.end(), name) == written.end()) ++others.fragmentFiles;
+  }
+  return others;
 }
 
 int exitStatus(const ConvertRequest& request, const ConversionResult& result, const std::vector<OutputFile>& files) {
@@ -131,18 +163,20 @@ int runConvert(const ConvertRequest& request) {
   if (!request.outputDir.empty() && !makeOutputFolder(request.outputDir)) return kExitFailure;
 
   installInterruptHandler();
+  warnOfInputs(request);
   Progress progress(!request.quiet, request.fragments.size());
   const ConversionResult result = convert(request, progress);
   progress.endLine();
 
   std::vector<OutputFile> files = conversionOutputs(result);
-  if (!request.nameMap.empty()) files.push_back(writeNameMap(request.nameMap, result));
+  // A run that read nothing leaves an earlier name map as it was, as it does the table.
+  if (!request.nameMap.empty() && !result.closingFilesLeftOut) files.push_back(writeNameMap(request.nameMap, result));
 
   std::string errors;
   for (const std::string& line : warningLines(result)) errors += line + "\n";
   for (const std::string& line : failureLines(result, files)) errors += line + "\n";
   writeError(errors);
-  writeOutput(summaryText(result, files));
+  writeOutput(summaryText(result, files, otherRunFiles(request, result)));
   return exitStatus(request, result, files);
 }
 

@@ -33,6 +33,12 @@ constexpr char kCancelNotice[] =
     "vavuriv: cancel requested; the fragment under way is finished, then the combined case and the "
     "table are written (Ctrl-C again to stop at once)\n";
 
+// The status of a process ended by a signal of its own handling: 128 and the signal's
+// number, as a shell reports a process the signal ended (130 for SIGINT, 143 for
+// SIGTERM, 129 for SIGHUP).
+constexpr int exitStatusFor(int signal) { return 128 + signal; }
+static_assert(exitStatusFor(SIGINT) == kExitCancelled);
+
 #ifdef _WIN32
 
 // Windows calls the console control handler on a thread of its own, not in a signal
@@ -42,10 +48,11 @@ void writeToStandardError(const char* text, std::size_t size) {
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(size), &written, nullptr);
 }
 
-[[noreturn]] void stopNow() {
+// The temporary file was opened shared for deletion: it goes when the process ends.
+[[noreturn]] void stopNow(int signal) {
   const char* temporary = gTemporaryFiles.inProgress();
   if (temporary[0] != '\0') DeleteFileA(temporary);
-  ExitProcess(kExitCancelled);
+  ExitProcess(static_cast<UINT>(exitStatusFor(signal)));
 }
 
 #else
@@ -60,15 +67,15 @@ void writeToStandardError(const char* text, std::size_t size) {
 }
 
 // Only async-signal-safe calls in the handlers.
-[[noreturn]] void stopNow() {
+[[noreturn]] void stopNow(int signal) {
   const char* temporary = gTemporaryFiles.inProgress();
   if (temporary[0] != '\0') ::unlink(temporary);
-  ::_exit(kExitCancelled);
+  ::_exit(exitStatusFor(signal));
 }
 
 #endif
 
-void onInterrupt(int) {
+void onInterrupt(int signal) {
   const int saved = errno;
   if (gInterrupts.fetch_add(1) == 0) {
     cancelConversion();
@@ -77,21 +84,27 @@ void onInterrupt(int) {
     errno = saved;
     return;
   }
-  stopNow();
+  stopNow(signal);
 }
 
-void onStop(int) { stopNow(); }
+void onStop(int signal) { stopNow(signal); }
 
 #ifdef _WIN32
 
-// Ctrl-C and Ctrl-Break of the console; the other events (closing the console, logging
-// off) keep their default, which ends the process.
+// Ctrl-C and Ctrl-Break of the console go to the handler installed; closing the console,
+// logging off and shutting down end the process as SIGTERM does (status 143), the
+// temporary file removed.
 std::atomic<void (*)(int)> gHandler{nullptr};
 
 BOOL WINAPI onConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  gHandler.load()(SIGINT);
-  return TRUE;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: gHandler.load()(SIGINT); return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: stopNow(SIGTERM);
+    default: return FALSE;
+  }
 }
 
 void install(void (*handler)(int)) {
@@ -101,12 +114,24 @@ void install(void (*handler)(int)) {
 
 #else
 
-void install(void (*handler)(int)) {
+void handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(signal, &action, nullptr);
+}
+
+// SIGINT goes to `handler`; SIGTERM (kill, timeout) and SIGHUP (the terminal closed)
+// end the process at once, as a second Ctrl-C does, unless the host was started with
+// them ignored (nohup): they stay ignored then.
+void install(void (*handler)(int)) {
+  handle(SIGINT, handler);
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    handle(signal, onStop);
+  }
 }
 
 #endif

@@ -1,8 +1,11 @@
 // Ctrl-C. During a conversion the first SIGINT asks for a cancel (the fragment under
 // way is finished, then the combined case and the table are written); the second ends
 // the process at once with status 130, after removing the temporary file being written.
-// Other commands stop at the first. On Windows the same holds for Ctrl-C and Ctrl-Break
-// of the console (a console control handler).
+// Other commands stop at the first. SIGTERM and SIGHUP always end the process at once,
+// as a second Ctrl-C does, with status 143 and 129 (128 and the signal's number, as a
+// shell tells a process a signal ended). On Windows the same holds for Ctrl-C and
+// Ctrl-Break of the console (a console control handler); closing the console, logging
+// off and shutting down end it as SIGTERM does.
 #pragma once
 
 namespace vavuriv {
@@ -16,11 +19,12 @@ namespace vavuriv::cli {
 TemporaryFiles& temporaryFiles();
 
 // Installs the conversion's SIGINT handler (with SA_RESTART, so a read from a named pipe
-// goes on; on Windows the console control handler).
+// goes on; on Windows the console control handler), and the SIGTERM and SIGHUP handlers
+// unless those signals are ignored.
 void installInterruptHandler();
 
 // For a command that has nothing to cancel: Ctrl-C ends the process at once with status
-// 130, after removing the temporary file being written.
+// 130, after removing the temporary file being written; SIGTERM and SIGHUP as above.
 void installStopHandler();
 
 // Whether a Ctrl-C came since the handler was installed. Unlike the library's shared

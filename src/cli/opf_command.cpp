@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "cli/output.h"
 #include "cli/interrupt.h"
 #include "driver/pipeline.h"
+#include "util/file_identity.h"
 #include "util/file_io.h"
 #include "util/report.h"
 
@@ -61,6 +63,17 @@ std::string couldNotRead(const std::string& path, const std::error_code& why) {
 // cannot open, lines it reads specially, generators left out); standard output holds
 // the summary alone.
 int runOpf(const OpfRequest& request) {
+  // Decided before anything is read: the output never replaces an input. (An -o that
+  // names one is a usage error; the default name can still meet one.)
+  const std::string output = request.output.empty() ? fragmentStem(request.casePath) + ".opf" : request.output;
+  const std::optional<FileIdentity> outputIdentity = fileIdentity(output);
+  std::string outputIsInput;
+  if (outputIdentity && outputIdentity == fileIdentity(request.casePath)) {
+    outputIsInput = "it is the case of this run";
+  } else if (outputIdentity && outputIdentity == fileIdentity(request.costs)) {
+    outputIsInput = "it is the cost-curve file of this run (--costs)";
+  }
+
   installStopHandler();
   Reporter reporter([](std::string_view line) { writeError(std::string(line) + "\n"); });
   VELT c;
@@ -78,12 +91,13 @@ int runOpf(const OpfRequest& request) {
   const VELT::OpfGenerationSummary generation = c.GenerateOPFData();
 
   // Written here rather than by the library, so that Ctrl-C removes its temporary file.
-  const std::string output = request.output.empty() ? fragmentStem(request.casePath) + ".opf" : request.output;
   WriteOptions options;
   options.temporaryFiles = &temporaryFiles();
   why.clear();
-  const bool written = writeFileAtomically(output, c.formatPSLFGenCost(), options, why);
-  if (!written) writeError("vavuriv: could not write " + output + ": " + why.message() + "\n");
+  const bool written = outputIsInput.empty() && writeFileAtomically(output, c.formatPSLFGenCost(), options, why);
+  if (!written)
+    writeError("vavuriv: could not write " + output + ": " + (outputIsInput.empty() ? why.message() : outputIsInput) +
+               "\n");
   writeOutput(summaryText(c, request, generation, output, written));
   return written && generation.withoutTemplate == 0 ? kExitSuccess : kExitFailure;
 }

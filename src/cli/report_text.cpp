@@ -1,5 +1,6 @@
 #include "cli/report_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <unordered_set>
@@ -9,6 +10,9 @@ namespace vavuriv::cli {
 namespace {
 
 constexpr std::size_t kNumbersListed = 10;  // bus numbers listed in one warning line
+
+// What ends a folder in a name, as fragmentStem reads it.
+constexpr const char* kSeparators = "/\\";
 
 std::string count(std::size_t n, std::string_view one, std::string_view many) {
   std::string s = std::to_string(n);
@@ -115,6 +119,32 @@ void appendRepeatedBusWarnings(std::vector<std::string>& out, const ConversionRe
   appendCapped(out, repeated, "Warning: " + file + ": ", "repeated bus numbers");
 }
 
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The case identification fields in which fragment f differs from `first`, the first
+// fragment read, whose values the combined case holds.
+void appendCaseIdentityWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome& first,
+                                const FragmentOutcome& f) {
+  const auto& a = r.cases[first.number - 1].caseIdentities();
+  const auto& b = r.cases[f.number - 1].caseIdentities();
+  if (a.empty() || b.empty()) return;
+  const auto differs = [&](std::string_view field, const std::string& mine, const std::string& theirs) {
+    if (mine == theirs) return;
+    out.push_back("Warning: " + std::string(nameOf(f)) + " (fragment " + std::to_string(f.number) + ") has " +
+                  std::string(field) + " " + mine + " where " + nameOf(first) + " (fragment " +
+                  std::to_string(first.number) + ") has " + theirs + "; the combined case holds " + theirs +
+                  ", so the per-unit values and ratings of " + nameOf(f) + " mean something else there");
+  };
+  differs("base MVA", numberText(b.front().sbase), numberText(a.front().sbase));
+  differs("base frequency", numberText(b.front().basfrq), numberText(a.front().basfrq));
+  differs("XFRRAT", std::to_string(b.front().xfrrat), std::to_string(a.front().xfrrat));
+  differs("NXFRAT", std::to_string(b.front().nxfrat), std::to_string(a.front().nxfrat));
+}
+
 void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome& f) {
   appendReferenceWarnings(out, r, f);
   appendRepeatedBusWarnings(out, r, f);
@@ -123,11 +153,12 @@ void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResul
 std::string reason(const std::error_code& e) { return e ? e.message() : std::string(); }
 std::string withReason(const std::string& why) { return why.empty() ? why : ": " + why; }
 
-// Why a fragment's own file was not written, when known.
-std::string whyNotWritten(const FragmentOutcome& f) {
-  if (f.outputIsFragment != 0) return "it is fragment " + std::to_string(f.outputIsFragment) + " of this run, not read yet";
-  return reason(f.writeError);
+// Why an output was not written: it is an input, or the system's reason when known.
+std::string whyNotWritten(int isFragment, const std::error_code& e) {
+  if (isFragment != 0) return "it is input " + std::to_string(isFragment) + " of this run";
+  return reason(e);
 }
+std::string whyNotWritten(const FragmentOutcome& f) { return whyNotWritten(f.outputIsFragment, f.writeError); }
 
 // "Fragments: 2 converted, 1 failed (of 3)" and a line per fragment that failed.
 std::string fragmentsSummary(const ConversionResult& r) {
@@ -204,6 +235,10 @@ std::string notCarriedOver(const ConversionResult& r) {
     dropped(stats.droppedGenerators, "generator", "second to fourth owners, WMOD, WPF");
     dropped(stats.droppedBranches, "branch", "second to fourth owners");
     dropped(stats.droppedXfmrs, "transformer", "second to fourth owners, vector group");
+    if (stats.skippedRecordLines > 0)
+      lost += file +
+              count(static_cast<std::size_t>(stats.skippedRecordLines), "record line whose", "record lines whose") +
+              " first field names no bus or number (passed over)\n";
   }
   return lost.empty() ? "Not carried over: nothing\n" : "Not carried over:\n" + lost;
 }
@@ -226,8 +261,9 @@ std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
     if (!f.read) continue;
     files.push_back({f.outputPath, f.written, whyNotWritten(f)});
   }
-  files.push_back({r.combinedPath, r.combinedWritten, reason(r.combinedError)});
-  files.push_back({r.mapPath, r.mapWritten, reason(r.mapError)});
+  if (r.closingFilesLeftOut) return files;
+  files.push_back({r.combinedPath, r.combinedWritten, whyNotWritten(r.combinedIsFragment, r.combinedError)});
+  files.push_back({r.mapPath, r.mapWritten, whyNotWritten(r.mapIsFragment, r.mapError)});
   return files;
 }
 
@@ -244,8 +280,14 @@ std::vector<std::string> warningLines(const ConversionResult& r) {
   std::vector<std::string> out;
   constexpr int kLargestPsseBus = 999997;
   bool passed = false;
+  const FragmentOutcome* first = nullptr;  // the first fragment read
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
+    if (first == nullptr) {
+      first = &f;
+    } else {
+      appendCaseIdentityWarnings(out, r, *first, f);
+    }
     if (!passed && f.nextNewBus - 1 > kLargestPsseBus) {
       passed = true;
       out.push_back("WARNING: " + std::string(nameOf(f)) + " (fragment " + std::to_string(f.number) +
@@ -257,8 +299,40 @@ std::vector<std::string> warningLines(const ConversionResult& r) {
   return out;
 }
 
-std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files) {
-  return fragmentsSummary(r) + busNumbersSummary(r) + recordsSummary(r) + filesSummary(files) + notCarriedOver(r);
+std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files, const OtherRunFiles& others) {
+  std::string s = fragmentsSummary(r) + busNumbersSummary(r) + recordsSummary(r) + filesSummary(files);
+  if (r.closingFilesLeftOut)
+    s += "No fragment could be read: no combined case, bus-number table or name map written (those of an earlier "
+         "run stay as they were)\n";
+  if (others.fragmentFiles > 0)
+    s += "Other files in " + (others.folder.empty() ? std::string("the current directory") : others.folder) +
+         " from another run: " + count(others.fragmentFiles, "Out_fragment_* file", "Out_fragment_* files") + "\n";
+  return s + notCarriedOver(r);
+}
+
+bool namedLikeAnOutput(std::string_view fileName) {
+  const std::size_t slash = fileName.find_last_of(kSeparators);
+  const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  return base.rfind("Out_fragment_", 0) == 0 || base == "Out_combo.raw";
+}
+
+std::vector<std::string> inputWarningLines(const std::vector<std::string>& fragments,
+                                           const std::vector<std::optional<FileIdentity>>& identities) {
+  std::vector<std::string> out;
+  const auto input = [&](std::size_t k) { return fragments[k] + " (input " + std::to_string(k + 1) + ")"; };
+  for (std::size_t k = 0; k < fragments.size(); ++k) {
+    if (namedLikeAnOutput(fragments[k]))
+      out.push_back("Warning: " + input(k) +
+                    " is named like an output of vavuriv, perhaps of an earlier run; it is converted as a fragment, "
+                    "and no output of this run replaces it");
+    if (k >= identities.size() || !identities[k]) continue;
+    for (std::size_t j = 0; j < k; ++j) {
+      if (identities[j] != identities[k]) continue;
+      out.push_back("Warning: " + input(k) + " is the same file as " + input(j) + "; it is converted again");
+      break;
+    }
+  }
+  return out;
 }
 
 std::string quotedCsvField(std::string_view text) {

@@ -4,10 +4,13 @@
 // Pure functions of a conversion's result.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/pipeline.h"
+#include "util/file_identity.h"
 
 namespace vavuriv::cli {
 
@@ -39,17 +42,39 @@ std::vector<std::string> failureLines(const ConversionResult& r, const std::vect
 //   their original numbers);
 // - "WARNING:" for each such number that falls among the new numbers of this run, since
 //   it now names another bus;
-// - each bus number that another bus record of the fragment already carries.
+// - each bus number that another bus record of the fragment already carries;
+// - each case identification field (base MVA, base frequency, XFRRAT, NXFRAT) in which a
+//   fragment differs from the first fragment read, whose values the combined case holds.
 // The last two are capped per file at kWarningCap, with one line for the rest.
 // Expects the original bus numbers to have been kept (keepOriginalNames) to name the
 // buses concerned; without them the lines say less.
 std::vector<std::string> warningLines(const ConversionResult& r);
 
+// The Out_fragment_* files of the output folder (empty: the current directory) that the
+// run did not write: those of another run.
+struct OtherRunFiles {
+  std::string folder;
+  std::size_t fragmentFiles = 0;
+};
+
 // The closing summary for standard output: fragments converted and failed (with the
 // reason where it is known), new bus numbers, records per family of the combined case,
-// files written and not written (with the reason), and what was not carried over.
-// `files`: conversionOutputs and any further file written.
-std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files);
+// files written and not written (with the reason), that nothing was written when no
+// fragment could be read, the Out_fragment_* files of another run in the output folder,
+// and what was not carried over. `files`: conversionOutputs and any further file written.
+std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files,
+                        const OtherRunFiles& others = {});
+
+// Whether a file's name (after its last slash or backslash) is one that a conversion
+// writes: Out_fragment_* or Out_combo.raw.
+bool namedLikeAnOutput(std::string_view fileName);
+
+// The warnings about the fragments given, before the conversion, for standard error: each
+// one named like an output of this tool ("... is named like an output of vavuriv, perhaps
+// of an earlier run; ..."), each one that is the same file (by `identities`, one per
+// fragment, none for a missing file) as an earlier one ("... is the same file as ...").
+std::vector<std::string> inputWarningLines(const std::vector<std::string>& fragments,
+                                           const std::vector<std::optional<FileIdentity>>& identities);
 
 // The name map: a CSV line per bus record of every fragment read (original names kept).
 std::string nameMapText(const ConversionResult& r);

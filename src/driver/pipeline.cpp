@@ -4,10 +4,12 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "util/cores.h"
+#include "util/file_identity.h"
 #include "util/file_io.h"
 #include "util/line_writer.h"
 
@@ -63,15 +65,20 @@ TextBuffer formatBusNumberTable(const ConversionResult& r) {
   return w.take();
 }
 
-// Whether `path` names the same file as one of `names` from position `from` on.
-int laterFragmentAt(const std::string& path, const std::vector<const char*>& names, std::size_t from) {
-  std::error_code ec;
-  const std::filesystem::path out = nativePath(path);
-  if (!std::filesystem::exists(out, ec)) return 0;
-  for (std::size_t j = from; j < names.size(); ++j) {
-    if (names[j] == nullptr) continue;
-    if (std::filesystem::equivalent(out, nativePath(names[j]), ec) && !ec) return static_cast<int>(j + 1);
-  }
+// The identity of every fragment that exists (none for a null name or a missing file).
+std::vector<std::optional<FileIdentity>> fragmentIdentities(const std::vector<const char*>& names) {
+  std::vector<std::optional<FileIdentity>> identities;
+  identities.reserve(names.size());
+  for (const char* name : names) identities.push_back(name != nullptr ? fileIdentity(name) : std::nullopt);
+  return identities;
+}
+
+// The number of the fragment that `path` names (the same file), or 0.
+int fragmentAt(const std::string& path, const std::vector<std::optional<FileIdentity>>& fragments) {
+  const std::optional<FileIdentity> out = fileIdentity(path);
+  if (!out) return 0;  // a path that does not exist replaces nothing
+  for (std::size_t j = 0; j < fragments.size(); ++j)
+    if (fragments[j] == out) return static_cast<int>(j + 1);
   return 0;
 }
 
@@ -87,11 +94,13 @@ bool readFragment(VELT& c, const std::string& fileName, int first, const Convers
 
 // A fragment read on a thread of its own while the one before it is formatted and
 // written. Its messages are held until finish(); one that is never finished (a failure
-// of the fragment before it) is discarded, its case emptied again.
+// of the fragment before it) is discarded, its case emptied again. The constructor
+// throws std::system_error when the thread cannot be started; the case is untouched.
 class ReadAhead {
  public:
   ReadAhead(VELT& c, std::string fileName, int first, const ConversionOptions& options)
       : case_(c), held_([this](std::string_view line) { messages_.emplace_back(line); }) {
+    if (options.startingReadAheadThread) options.startingReadAheadThread();
     thread_ = std::thread([this, fileName = std::move(fileName), first, &options] {
       try {
         read_ = readFragment(case_, fileName, first, options, held_, text_, why_);
@@ -147,6 +156,8 @@ class Conversion {
         // fragment at a time.
         readAhead_(options.readAhead && names.size() > 1 && availableCores() > 1) {}
 
+  // Before the first fragment: which outputs would replace a fragment.
+  void findCollisions();
   // Every fragment in order, up to a cancel or a failure.
   void convertFragments();
   // The first fragment's case identification (none when it was not read), then every
@@ -160,6 +171,11 @@ class Conversion {
     return conversionCancelFlag().load() || (options_.cancelRequested && options_.cancelRequested());
   }
   std::string nameAt(std::size_t k) const { return std::string(names_[k] != nullptr ? names_[k] : ""); }
+  std::string fragmentOutputPath(std::size_t k) const {
+    return outputPath(outputDir_, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(nameAt(k)) + ".raw");
+  }
+  // The closing files are left out: nothing was read and the host asked for that.
+  bool closingFilesLeftOut() const;
   TextBuffer read(std::size_t k, FragmentOutcome& outcome);
   bool readAheadAfter(std::size_t k);
   void formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text);
@@ -176,9 +192,37 @@ class Conversion {
   const bool readAhead_;
   std::unique_ptr<ReadAhead> ahead_;
   int base_ = kFirstNewBusNumber;  // the next new bus number
+  // The fragment that each output would replace (0: none), decided before the first
+  // fragment is read: per fragment's own file, then the combined case and the table.
+  std::vector<int> fragmentOutputIs_;
+  int combinedIs_ = 0;
+  int mapIs_ = 0;
+  bool collisionsKnown_ = false;
 };
 
+void Conversion::findCollisions() {
+  try {
+    const std::vector<std::optional<FileIdentity>> fragments = fragmentIdentities(names_);
+    fragmentOutputIs_.assign(names_.size(), 0);
+    for (std::size_t k = 0; k < names_.size(); ++k) fragmentOutputIs_[k] = fragmentAt(fragmentOutputPath(k), fragments);
+    combinedIs_ = fragmentAt(outputPath(outputDir_, "Out_combo.raw"), fragments);
+    mapIs_ = fragmentAt(outputPath(outputDir_, "Out_global_mapper.csv"), fragments);
+    collisionsKnown_ = true;
+  } catch (const std::exception& e) {
+    failed(std::string("Unexpected failure during the conversion: ") + e.what());
+  } catch (...) {
+    failed("Unexpected failure during the conversion");
+  }
+}
+
+bool Conversion::closingFilesLeftOut() const {
+  if (options_.closingFilesWhenNothingRead) return false;
+  return std::none_of(result_.fragments.begin(), result_.fragments.end(),
+                      [](const FragmentOutcome& f) { return f.read; });
+}
+
 void Conversion::convertFragments() {
+  if (!collisionsKnown_) return;  // nothing is written that might replace a fragment
   try {
     result_.cases.resize(names_.size());
     convertedFileCounter().store(0);
@@ -235,7 +279,12 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
 bool Conversion::readAheadAfter(std::size_t k) {
   if (!readAhead_ || k + 1 >= names_.size()) return false;
   if (cancelRequested()) return true;
-  ahead_ = std::make_unique<ReadAhead>(result_.cases[k + 1], nameAt(k + 1), base_, options_);
+  try {
+    ahead_ = std::make_unique<ReadAhead>(result_.cases[k + 1], nameAt(k + 1), base_, options_);
+  } catch (const std::system_error&) {
+    // No thread to be had: fragment k + 1 is read on this thread once fragment k is done.
+    ahead_.reset();
+  }
   return false;
 }
 
@@ -243,13 +292,12 @@ bool Conversion::readAheadAfter(std::size_t k) {
 // written or not.
 void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text) {
   VELT& c = result_.cases[k];
-  outcome.outputPath = outputPath(
-      outputDir_, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(outcome.fileName) + ".raw");
+  outcome.outputPath = fragmentOutputPath(k);
   sections_[k] = c.formatSections(0, std::move(text));
   for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
   if (!options_.keepRecords) c.releaseRecords();  // before writing: the files can use the memory
-  // Never replace an input before it is read: such an output is not written.
-  outcome.outputIsFragment = laterFragmentAt(outcome.outputPath, names_, k + 1);
+  // Never replace an input: such an output is not written.
+  outcome.outputIsFragment = fragmentOutputIs_[k];
   if (outcome.outputIsFragment == 0) {
     const auto& ids = c.caseIdentities();
     outcome.written = writeAssembledRaw(outcome.outputPath, ids.empty() ? nullptr : &ids.front(), {&sections_[k]},
@@ -259,6 +307,7 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
 }
 
 void Conversion::writeCombinedCase() {
+  if (!collisionsKnown_) return;  // nothing is written that might replace a fragment
   try {
     std::vector<const VELT::SectionTexts*> parts;
     for (std::size_t k = 0; k < result_.cases.size(); ++k) {
@@ -271,6 +320,12 @@ void Conversion::writeCombinedCase() {
     if (!result_.cases.empty() && !result_.cases.front().caseIdentities().empty())
       identity = &result_.cases.front().caseIdentities().front();
     result_.combinedPath = outputPath(outputDir_, "Out_combo.raw");
+    if (closingFilesLeftOut()) {
+      result_.closingFilesLeftOut = true;
+      return;
+    }
+    result_.combinedIsFragment = combinedIs_;
+    if (combinedIs_ != 0) return;
     result_.combinedWritten = writeAssembledRaw(result_.combinedPath, identity, parts, options_.writing, result_.combinedError);
   } catch (const std::exception& e) {
     failed(std::string("Unexpected failure while writing the combined case: ") + e.what());
@@ -280,8 +335,12 @@ void Conversion::writeCombinedCase() {
 }
 
 void Conversion::writeBusNumberTable() {
+  if (!collisionsKnown_) return;  // nothing is written that might replace a fragment
   try {
     result_.mapPath = outputPath(outputDir_, "Out_global_mapper.csv");
+    if (closingFilesLeftOut()) return;
+    result_.mapIsFragment = mapIs_;
+    if (mapIs_ != 0) return;
     result_.mapWritten =
         writeFileAtomically(result_.mapPath, formatBusNumberTable(result_).view(), options_.writing, result_.mapError);
   } catch (const std::exception& e) {
@@ -316,6 +375,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
     ~Release() { gRunning.store(false); }
   } release;
   Conversion conversion(names, outputDir, options, reporter);
+  conversion.findCollisions();
   conversion.convertFragments();
   // The closing steps run after the last fragment, a cancel or a failure alike.
   conversion.writeCombinedCase();

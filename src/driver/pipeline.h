@@ -30,8 +30,8 @@ struct FragmentOutcome {
   std::string outputPath;    // empty when the fragment was not read
   int firstNewBus = 0;       // the new numbers it was given: [firstNewBus, nextNewBus)
   int nextNewBus = 0;
-  // Its output was not written because it is a fragment of this call not read yet:
-  // the number of that fragment (0: none).
+  // Its output was not written because the file at that path is a fragment of this
+  // call (the same file, by identity, read or not): the number of that fragment (0: none).
   int outputIsFragment = 0;
   // Its records of each family, as read.
   std::array<std::size_t, kFamilyCount> records{};
@@ -62,6 +62,15 @@ struct ConversionOptions {
   // How the files are written: the host's registry of temporary files (for its signal
   // handler), and for tests the failures of writes.
   WriteOptions writing;
+  // False: a run in which no fragment could be read writes neither the combined case nor
+  // the bus-number table, so that those of an earlier run stay as they are (the command
+  // line's choice). True: they are written all the same, an empty case and a bare header
+  // (the C interface's behaviour).
+  bool closingFilesWhenNothingRead = true;
+  // Tests only: called just before the thread that reads a fragment ahead is started;
+  // what it throws stands for what starting the thread threw (std::system_error when
+  // the system has no thread to give, under a low `ulimit -u` or `ulimit -v`).
+  std::function<void()> startingReadAheadThread;
 };
 
 struct ConversionResult {
@@ -76,9 +85,14 @@ struct ConversionResult {
   std::string combinedPath;
   bool combinedWritten = false;
   std::error_code combinedError;  // why it was not written
+  int combinedIsFragment = 0;     // not written: it is that fragment of this call (0: none)
   std::string mapPath;
   bool mapWritten = false;
   std::error_code mapError;  // why it was not written
+  int mapIsFragment = 0;     // not written: it is that fragment of this call (0: none)
+  // No fragment could be read and closingFilesWhenNothingRead was false: the combined
+  // case and the table were not written (nor attempted).
+  bool closingFilesLeftOut = false;
   SizeGlobals combinedCounts;
   std::array<std::size_t, kFamilyCount> combinedRecords{};
 };
@@ -94,8 +108,12 @@ std::string outputPath(std::string_view folder, std::string_view name);
 // Its messages go to options.reporter, in the order of a run one fragment at a time.
 // Resets the shared counter and flag before the first fragment. Never throws. A call
 // made while another conversion of this process runs returns at once, with a message,
-// and touches neither the other's counter nor its flag. A fragment's output that would
-// replace a fragment of the same call not read yet is not written.
+// and touches neither the other's counter nor its flag. No output ever replaces a
+// fragment of the same call, read or not, cancelled or not: files are compared by
+// identity (device and file), every collision decided before the first fragment is
+// read, among the files that exist then; an output that is a fragment is not written.
+// A read-ahead thread that cannot be started is no failure: that fragment is read on
+// the calling thread.
 ConversionResult runConversion(const std::vector<const char*>& names, std::string_view outputDir,
                                const ConversionOptions& options = {});
 

@@ -3,7 +3,11 @@
 // area) it is a table indexed by number: the other records of a file name their buses
 // mostly in the order of the bus records, so lookups walk the table nearly in order.
 // When the numbers spread too far for that, it becomes an open-addressing hash table of
-// int pairs in one array. Neither allocates anything per bus.
+// int pairs in one array. Neither allocates anything per bus. The hash scrambles every
+// bit of a number into the bits that choose its slot, so numbers that share their low
+// or their high bits, multiples of the table's size and arithmetic progressions spread
+// over the table as well as numbers drawn at random do (probes() counts the slots a
+// lookup examines, for the tests).
 #pragma once
 #include <algorithm>
 #include <climits>
@@ -59,6 +63,18 @@ class BusNumberMap {
     if (slots_.empty()) return nullptr;
     const Slot& s = slots_[indexFor(original)];
     return s.used ? &s.renumbered : nullptr;
+  }
+
+  // How many slots a lookup of `original` examines: 1 in the table form and for a number
+  // found in its first slot; 0 when the hashed form has no slots yet. Not on any hot path.
+  std::size_t probes(int original) const {
+    if (!hashed_) return 1;
+    if (slots_.empty()) return 0;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t count = 1;
+    for (std::size_t at = homeOf(original); slots_[at].used && slots_[at].original != original; at = (at + 1) & mask)
+      ++count;
+    return count;
   }
 
   std::unordered_map<int, int> toUnorderedMap() const {
@@ -139,12 +155,23 @@ class BusNumberMap {
     if (capacity > slots_.size()) rehash(capacity);
   }
 
-  // The slot holding `original`, or the empty one where it would go (linear probing
-  // from a multiplicative hash; the table is never full).
+  // The first slot tried for `original`: the top bits of the 64-bit finaliser of
+  // MurmurHash3 (fmix64) of the number's 32 bits. A single multiplication by a constant
+  // is not enough: its top bits hardly move for the numbers whose products with it wrap
+  // just past a multiple of 2^64, and those crowd into one run of slots.
+  std::size_t homeOf(int original) const {
+    std::uint64_t h = static_cast<std::uint32_t>(original);
+    h *= std::uint64_t{0xFF51AFD7ED558CCD};
+    h ^= h >> 33;
+    h *= std::uint64_t{0xC4CEB9FE1A85EC53};
+    return static_cast<std::size_t>(h >> shift_);
+  }
+
+  // The slot holding `original`, or the empty one where it would go (linear probing from
+  // its home slot; the table is never full).
   std::size_t indexFor(int original) const {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t hash = static_cast<std::uint32_t>(original) * std::uint64_t{0x9E3779B97F4A7C15};
-    std::size_t at = static_cast<std::size_t>(hash >> shift_);  // the product's top bits
+    std::size_t at = homeOf(original);
     while (slots_[at].used && slots_[at].original != original) at = (at + 1) & mask;
     return at;
   }

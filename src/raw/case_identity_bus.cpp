@@ -101,7 +101,16 @@ double ReadContext::caseSbase() const {
   return ids.empty() ? defaultCaseIdentity().sbase : ids.front().sbase;
 }
 
-void writeCaseIdentity(LineWriter& w, const CaseIdentity& r) { writeRecord(w, r, kCaseIdentityColumns); }
+// The written text is version 33, whatever REV the record holds.
+void writeCaseIdentity(LineWriter& w, const CaseIdentity& r) {
+  constexpr std::size_t kRev = 2;
+  static_assert(kCaseIdentityColumns[kRev].ip == &CaseIdentity::rev);
+  const std::span<const C> columns(kCaseIdentityColumns);
+  writeColumns<CaseIdentity>(w, r, columns.first(kRev));
+  w.field(33);
+  writeColumns<CaseIdentity>(w, r, columns.subspan(kRev + 1));
+  w.endLine();
+}
 
 void writeBus(LineWriter& w, const Bus& r) { writeRecord(w, r, kBusColumns); }
 

@@ -87,6 +87,48 @@ constexpr Column<R> windingRatio(double R::*m, int winding) {
           DroppedData::notCounted};
 }
 
+inline std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q.push_back('\'');
+  q.append(s);
+  q.push_back('\'');
+  return q;
+}
+
+// RAW text has no escapes that other readers know. A text is written between quotes as
+// it stands, so a quote, a line feed or a carriage return in it cannot be carried, and
+// neither can a backslash that would read back as the start of an escape (before a
+// backslash, a quote, a comma or an n, or last, before the closing quote). A backslash
+// is carried when the text also holds a malformed escape (a backslash before any other
+// character): the reader then takes the whole line's backslashes as they stand. The
+// characters that cannot be carried are written as blanks.
+
+// Whether `inside` (a text without its quotes) may need blanks: a quick look for the
+// characters concerned, in the inner loop of the reader and the writer.
+inline bool textMayNeedBlanks(std::string_view inside) {
+  for (const char c : inside)
+    if (c == '\'' || c == '\\' || c == '\n' || c == '\r') return true;
+  return false;
+}
+
+// `inside` with blanks for the characters RAW text cannot carry; a text without them,
+// and one with blanks already, is given back as it is.
+inline std::string textWithBlanks(std::string_view inside) {
+  std::string t(inside);
+  for (char& c : t)
+    if (c == '\'' || c == '\n' || c == '\r') c = ' ';
+  const auto escapes = [](char c) { return c == '\\' || c == '\'' || c == ',' || c == 'n'; };
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    if (t[k] != '\\') continue;
+    if (k + 1 < t.size() && !escapes(t[k + 1])) return t;  // a malformed escape: carried as it stands
+    ++k;  // the character the escape takes
+  }
+  for (std::size_t k = 0; k < t.size(); ++k)
+    if (t[k] == '\\' && (k + 1 == t.size() || escapes(t[k + 1]))) t[k] = ' ';
+  return t;
+}
+
 // What a default may need to know about the record being read.
 struct RowContext {
   ReadContext& read;
@@ -95,6 +137,24 @@ struct RowContext {
   int cw = 1;      // CW of the transformer being read, for windingBaseKv
 
   void reorder(int& number) { read.reorder(number, family); }
+  // A text column's value, quoted: with blanks, after a warning, for the characters
+  // RAW text cannot carry.
+  std::string text(std::string_view t) {
+    if (!textMayNeedBlanks(t)) [[likely]]
+      return quoted(t);
+    const std::string blanked = textWithBlanks(t);
+    if (blanked != t) {
+      std::string shown;
+      for (const char c : t) {
+        if (c == '\n') shown += "\\n";
+        else if (c == '\r') shown += "\\r";
+        else shown += c;
+      }
+      read.warn(WarningKind::unwritableText,
+                "text '" + shown + "' holds characters RAW text cannot carry; written with blanks for them");
+    }
+    return quoted(blanked);
+  }
   int busDefault(Default d) const {
     const Bus* b = read.busByOriginalNumber(ownBus);
     if (b == nullptr) return 1;
@@ -116,15 +176,6 @@ struct RowContext {
     return number;
   }
 };
-
-inline std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q.push_back('\'');
-  q.append(s);
-  q.push_back('\'');
-  return q;
-}
 
 // Whether a dropped column's field holds data worth a count.
 inline bool holdsDroppedData(DroppedData rule, const FieldList& f, std::size_t at) {
@@ -151,7 +202,7 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
       switch (c.conv) {
         case Conv::integer: rec.*c.ip = toInt(f.cstr(at)); break;
         case Conv::real: rec.*c.dp = toDouble(f.cstr(at), f.length(at)); break;
-        case Conv::text: rec.*c.sp = quoted(f.text(at)); break;
+        case Conv::text: rec.*c.sp = ctx.text(f.text(at)); break;
         case Conv::bus: {
           int v = toInt(f.cstr(at));
           ctx.reorder(v);
@@ -193,12 +244,26 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
   return droppedData;
 }
 
+// A text column as stored (between quotes, as the reader keeps it), never with
+// characters RAW text cannot carry: a value that a caller set with them is written
+// with blanks for them.
+inline void writeText(LineWriter& w, std::string_view stored) {
+  const bool enclosed = stored.size() >= 2 && stored.front() == '\'' && stored.back() == '\'';
+  const std::string_view inside = enclosed ? stored.substr(1, stored.size() - 2) : stored;
+  if (!textMayNeedBlanks(inside)) [[likely]] {
+    w.field(stored);
+    return;
+  }
+  const std::string blanked = textWithBlanks(inside);
+  w.field(std::string_view(enclosed ? quoted(blanked) : blanked));
+}
+
 template <class R>
 void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) {
   for (const Column<R>& c : cols) {
     switch (c.conv) {
       case Conv::real: w.field(rec.*c.dp); break;
-      case Conv::text: w.field(std::string_view(rec.*c.sp)); break;
+      case Conv::text: writeText(w, rec.*c.sp); break;
       case Conv::dropped: break;
       default: w.field(rec.*c.ip); break;
     }

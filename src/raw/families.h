@@ -112,6 +112,9 @@ struct FamilyRow {
   std::size_t linesPerRecord;   // what the first count of lines divides by
   std::size_t lineBudget;       // room for one written record: generous, untouched room costs nothing
   int ReadStats::*dropped;      // records whose dropped columns held data; null: none are counted
+  // The record's first field is a number that names it (a bus, an area, a table...):
+  // a first line whose first field reads 0 names nothing and is passed over.
+  bool numberedFirst = true;
 };
 
 // The families in file order.
@@ -228,6 +231,7 @@ struct FamilyDescriptor {
   std::size_t linesPerRecord;
   std::size_t lineBudget;
   int ReadStats::*dropped;
+  bool numberedFirst;
   std::size_t (*size)(const RecordLists&);
   void (*reserve)(RecordLists&, std::size_t);
   void (*release)(RecordLists&);  // empties the list and gives its memory back
@@ -250,7 +254,7 @@ constexpr FamilyDescriptor descriptorOf() {
   constexpr const auto& row = familyRow<f>();
   static_assert(row.family == f, "the rows of kFamilyRows are in the order of Family");
   return {row.family, row.name, row.section, row.terminator, row.count, row.take, row.linesPerRecord,
-          row.lineBudget, row.dropped,
+          row.lineBudget, row.dropped, row.numberedFirst,
           [](const RecordLists& lists) { return lists.get<f>().size(); },
           [](RecordLists& lists, std::size_t n) { reserveLarge(lists.get<f>(), n); },
           [](RecordLists& lists) { ListOf<f>().swap(lists.get<f>()); },

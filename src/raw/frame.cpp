@@ -22,6 +22,7 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "raw/reader.h"
@@ -30,6 +31,7 @@
 #include "util/line_writer.h"
 #include "util/lines.h"
 #include "util/memory.h"
+#include "util/numbers.h"
 
 namespace vavuriv {
 
@@ -42,13 +44,16 @@ constexpr std::string_view kTitle2 = "SOLUTION TIME: 02-Mar-2017 00:00:01";
 // nothing (a blank line), "0" followed by the end of the line, a blank, a tab, a slash
 // or a comma (a terminator), "Q" followed by the end, a blank, a tab or a slash (the
 // end of the data), or anything else (a record line).
-enum class LineKind { blank, record, terminator, quit };
+// A line whose first characters after blanks and tabs are "@!" is a comment (the
+// column headings that some tools write above a section's records).
+enum class LineKind { blank, record, terminator, quit, comment };
 
 LineKind classify(std::string_view line) {
   std::size_t k = 0;
   while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
   if (k == line.size()) return LineKind::blank;
   const char c = line[k];
+  if (c == '@' && k + 1 < line.size() && line[k + 1] == '!') return LineKind::comment;
   if (c != '0' && c != 'Q') return LineKind::record;
   const char after = k + 1 == line.size() ? '\0' : line[k + 1];
   const bool wordEnds = after == '\0' || after == ' ' || after == '\t' || after == '/';
@@ -91,6 +96,114 @@ void RawReader::reserveForText(RawCase& c, std::string_view text, std::size_t se
   }
 }
 
+namespace {
+
+// The part of a line before its comment: a slash outside single quotes begins it.
+std::string_view beforeComment(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (line[k] == '\'') quoted = !quoted;
+    if (line[k] == '/' && !quoted) return line.substr(0, k);
+  }
+  return line;
+}
+
+std::string_view trimmed(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// Whether a whole text is a number (an integer when `integer`), as strtol/strtod read one.
+bool isNumber(std::string_view s, bool integer) {
+  const std::string text(s);
+  if (text.empty()) return false;
+  char* end = nullptr;
+  if (integer) {
+    static_cast<void>(std::strtol(text.c_str(), &end, 10));
+  } else {
+    static_cast<void>(std::strtod(text.c_str(), &end));
+  }
+  return end == text.c_str() + text.size();
+}
+
+// The first line of a text, without a byte-order mark and its line end (a carriage
+// return ends it too: a file with carriage returns alone is read as one line, after a
+// warning, and its first line is still the case identification).
+std::string_view firstLineOf(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
+// The fields of the case identification line before its comment (no texts there).
+std::vector<std::string_view> identificationFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  const std::string_view data = beforeComment(line);
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = data.find(',', at);
+    fields.push_back(trimmed(data.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at)));
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  return fields;
+}
+
+// The PSS/E version a header's comment names ("PSS/E-35.0", "PSS(R)E 34 RAW"), or 0.
+int versionInComment(std::string_view line) {
+  const std::string_view data = beforeComment(line);
+  if (data.size() == line.size()) return 0;
+  const std::string_view comment = line.substr(data.size());
+  const std::size_t pss = comment.find("PSS");
+  if (pss == std::string_view::npos) return 0;
+  std::size_t k = pss + 3;
+  for (std::size_t skipped = 0; k < comment.size() && !(comment[k] >= '0' && comment[k] <= '9') && skipped < 6;
+       ++k, ++skipped) {
+  }
+  int version = 0;
+  for (; k < comment.size() && comment[k] >= '0' && comment[k] <= '9' && version < 1000; ++k)
+    version = version * 10 + (comment[k] - '0');
+  return version;
+}
+
+class CaseErrorCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vavuriv.case"; }
+  std::string message(int e) const override {
+    switch (static_cast<CaseError>(e)) {
+      case CaseError::notARawCase: return "not a RAW case";
+      case CaseError::otherVersion: return "not a version 33 case";
+    }
+    return "not read";
+  }
+};
+
+}  // namespace
+
+const std::error_category& caseErrorCategory() {
+  static const CaseErrorCategory category;
+  return category;
+}
+
+std::error_code make_error_code(CaseError e) { return {static_cast<int>(e), caseErrorCategory()}; }
+
+std::optional<CaseRefusal> refusalOf(std::string_view text) {
+  if (text.empty()) return std::nullopt;  // read with defaults and a warning
+  const std::vector<std::string_view> f = identificationFields(firstLineOf(text));
+  const bool identification = f.size() >= 2 && isNumber(f[0], true) && isNumber(f[1], false) &&
+                              (toInt(std::string(f[0]).c_str()) == 0 || toInt(std::string(f[0]).c_str()) == 1);
+  if (!identification)
+    return CaseRefusal{CaseError::notARawCase,
+                       "not a RAW case: its first line is not a case identification line (IC 0 or 1, SBASE, REV, ...)"};
+  if (f.size() < 3 || f[2].empty()) return std::nullopt;  // REV omitted: version 33
+  if (!isNumber(f[2], true))
+    return CaseRefusal{CaseError::notARawCase, "not a RAW case: the version (REV) of its first line is not a number"};
+  const int rev = toInt(std::string(f[2]).c_str());
+  if (rev != 33)
+    return CaseRefusal{CaseError::otherVersion,
+                       "version " + std::to_string(rev) + " cases are not read; save it as version 33"};
+  return std::nullopt;
+}
+
 void RawReader::warn(WarningKind kind, long line, std::string_view text) {
   reporter_->warn(kind, currentFile_, line, text);
   ++stats_.warnings;
@@ -100,8 +213,16 @@ template <class LineSource>
 void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, LineSource& lines) {
   static const FieldList kNoFields;
   ReadContext context(*this, c);
+  const FieldList& fields = scan(first);
+  if (family.numberedFirst && (fields.empty() || toInt(fields.cstr(0)) == 0)) {
+    // Written again, such a line would begin with 0: a section end.
+    ++stats_.skippedRecordLines;
+    warn(WarningKind::unnamedRecord, currentLine_,
+         "line of " + std::string(family.name) + " data passed over: its first field reads 0 and names nothing");
+    return;
+  }
   if (family.count != nullptr) ++(c.counts.*family.count);
-  std::size_t recordLines = family.take(context, scan(first), 0);
+  std::size_t recordLines = family.take(context, fields, 0);
   const long firstLine = currentLine_;
   bool truncated = false;
   std::string_view line;
@@ -128,6 +249,7 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
   if (text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos)
     warn(WarningKind::carriageReturns, 0, "the file has carriage returns without line feeds; it reads as one line");
   reserveForText(c, text, sections.size());
+  const std::size_t busesBefore = c.records.get<Family::bus>().size();
   Lines lines(text);
   std::string_view line;
 
@@ -135,7 +257,14 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
   int headerLines = 0;
   while (headerLines < 3 && lines.next(line)) {
     currentLine_ = lines.number();
-    if (headerLines++ == 0) readCaseIdentityLine(c, line);
+    if (headerLines++ != 0) continue;
+    readCaseIdentityLine(c, line);
+    const std::vector<std::string_view> f = identificationFields(line);
+    const int named = versionInComment(line);
+    if ((f.size() < 3 || f[2].empty()) && named != 0 && named != 33)
+      warn(WarningKind::headerVersion, currentLine_,
+           "the version (REV) is omitted, but the comment names version " + std::to_string(named) +
+               "; read as version 33");
   }
   if (headerLines < 3) {
     if (headerLines == 0) c.records.caseIdentity.push_back(defaultCaseIdentity());
@@ -152,7 +281,7 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
       if (section < sections.size()) ++section;
       continue;
     }
-    if (section >= sections.size()) continue;  // after the last section: passed over
+    if (section >= sections.size() || kind == LineKind::comment) continue;  // passed over
     const Section& s = sections[section];
     if (s.family == nullptr) {
       if (kind != LineKind::blank) ++stats_.skippedLines[static_cast<std::size_t>(s.passedOver->which)];
@@ -162,6 +291,7 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
       readRecord(c, *s.family, line, lines);
     }
   }
+  if (c.records.get<Family::bus>().size() == busesBefore) warn(WarningKind::noBuses, 0, "the case has no bus");
   reporter_->finishFile(filename);
   currentFile_ = {};
   currentLine_ = 0;
@@ -172,8 +302,15 @@ void RawReader::readRecordLine(RawCase& c, Family f, std::string_view line, std:
   kFamilies[static_cast<std::size_t>(f)].take(context, scan(line), lineOfRecord);
 }
 
+namespace {
+// Fields of a line that are kept: far more than any record has columns (the longest
+// lines, switched shunts with their blocks, have some thirty), so no family loses a
+// column, while a line of millions of fields takes no more memory than this many.
+constexpr std::size_t kFieldsKept = 4096;
+}  // namespace
+
 const FieldList& RawReader::scan(std::string_view line) {
-  const ScanError e = scanFields(line, fields_);
+  const ScanError e = scanFields(line, fields_, true, kFieldsKept);
   if (e != ScanError::none) {
     // Read the line again with the backslash as an ordinary character: a name such as
     // 'A\B' is data, not an escape. Nothing is dropped.
@@ -181,7 +318,7 @@ const FieldList& RawReader::scan(std::string_view line) {
     text.append(scanErrorText(e));
     text.push_back(')');
     warn(WarningKind::malformedEscape, currentLine_, text);
-    scanFields(line, fields_, false);
+    scanFields(line, fields_, false, kFieldsKept);
   }
   return fields_;
 }
@@ -249,7 +386,13 @@ void formatInParallel(SectionTexts& texts, const RecordLists& records, const Est
     }
   };
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had (a process or memory limit): fewer do the work
+    }
+  }
   work();
   for (auto& h : helpers) h.join();
   if (failure) std::rethrow_exception(failure);

@@ -3,7 +3,9 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +14,18 @@
 #include "util/text_buffer.h"
 
 namespace vavuriv {
+
+// Why a text is not read as a case: it is not a RAW case (its first line is not a case
+// identification line: IC 0 or 1, SBASE a number), or a case of another version than 33
+// (REV, its third field; omitted means 33). An empty text is read (with defaults).
+enum class CaseError { notARawCase = 1, otherVersion };
+const std::error_category& caseErrorCategory();
+std::error_code make_error_code(CaseError e);
+struct CaseRefusal {
+  CaseError error;
+  std::string reason;  // for the user: "version 35 cases are not read; save it as version 33"
+};
+std::optional<CaseRefusal> refusalOf(std::string_view text);
 
 // The written record lines of each section of a case, in file order (the sections
 // that are passed over are empty).
@@ -48,3 +62,8 @@ bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity
                        std::error_code& why);
 
 }  // namespace vavuriv
+
+namespace std {
+template <>
+struct is_error_code_enum<vavuriv::CaseError> : true_type {};
+}  // namespace std

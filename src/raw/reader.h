@@ -122,6 +122,8 @@ class ReadContext {
   const Bus* busByOriginalNumber(int original) const { return reader_.busByOriginalNumber(case_, original); }
   // SBASE of the case being read.
   double caseSbase() const;
+  // A warning about the line being read, naming its file and line.
+  void warn(WarningKind kind, std::string_view text) { reader_.warn(kind, reader_.currentLine_, text); }
   // Counts a record of family `f` whose dropped columns held data.
   void countDropped(Family f) {
     if (int ReadStats::*counter = kFamilies[static_cast<std::size_t>(f)].dropped) ++(reader_.stats_.*counter);

@@ -24,13 +24,19 @@ std::string_view scanErrorText(ScanError e) {
 namespace {
 constexpr bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
-// The characters that mean something to the scanner are a comma, a quote and, with
-// escapes, a backslash: "specials". A block of 64 bytes of the line is turned into
-// 64-bit masks of where they stand (bit k for byte k), one of all specials and one of
-// the commas, so the scanner visits the specials alone and never looks at an ordinary
-// character. Without escapes the backslash's place is taken by a second comma, so the
-// search never branches on `escapes`.
+// The characters that mean something to the scanner are a comma, a quote, a slash (the
+// start of a comment, outside quotes) and, with escapes, a backslash: "specials". A
+// block of 64 bytes of the line is turned into 64-bit masks of where they stand (bit k
+// for byte k), one of all specials and one of the commas, so the scanner visits the
+// specials alone and never looks at an ordinary character. Without escapes the
+// backslash's place is taken by a second comma, so the search never branches on
+// `escapes`.
 constexpr std::size_t kBlock = 64;
+
+// The line is copied into the field storage a segment at a time, ahead of the scan: a
+// line of up to this many bytes at once, a longer one in segments that double, so
+// that a line whose kept fields end early is never copied whole.
+constexpr std::size_t kFirstSegment = std::size_t{1} << 16;
 
 void copyBytesWithCommasAsNul(const char* from, char* to, std::size_t n) {
   for (std::size_t k = 0; k < n; ++k) to[k] = from[k] == ',' ? '\0' : from[k];
@@ -41,7 +47,10 @@ void copyBytesWithCommasAsNul(const char* from, char* to, std::size_t n) {
 class SpecialFinder {
  public:
   explicit SpecialFinder(bool escapes)
-      : comma_(_mm_set1_epi8(',')), quote_(_mm_set1_epi8('\'')), backslash_(_mm_set1_epi8(escapes ? '\\' : ',')) {}
+      : comma_(_mm_set1_epi8(',')),
+        quote_(_mm_set1_epi8('\'')),
+        slash_(_mm_set1_epi8('/')),
+        backslash_(_mm_set1_epi8(escapes ? '\\' : ',')) {}
   // Where the specials stand among the kBlock bytes at `p`: all of them, and the commas.
   void find(const char* p, std::uint64_t& specials, std::uint64_t& commas) const {
     specials = 0;
@@ -49,8 +58,8 @@ class SpecialFinder {
     for (std::size_t k = 0; k < kBlock; k += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
       const __m128i isComma = _mm_cmpeq_epi8(v, comma_);
-      const __m128i hits =
-          _mm_or_si128(_mm_or_si128(isComma, _mm_cmpeq_epi8(v, quote_)), _mm_cmpeq_epi8(v, backslash_));
+      const __m128i hits = _mm_or_si128(_mm_or_si128(isComma, _mm_cmpeq_epi8(v, quote_)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, slash_), _mm_cmpeq_epi8(v, backslash_)));
       specials |= bits(hits) << k;
       commas |= bits(isComma) << k;
     }
@@ -65,14 +74,17 @@ class SpecialFinder {
 
  private:
   static std::uint64_t bits(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
-  __m128i comma_, quote_, backslash_;
+  __m128i comma_, quote_, slash_, backslash_;
 };
 #else
 // Portable: eight bytes per comparison, in a 64-bit word; the same interface.
 class SpecialFinder {
  public:
   explicit SpecialFinder(bool escapes)
-      : comma_(everyByte(',')), quote_(everyByte('\'')), backslash_(everyByte(escapes ? '\\' : ',')) {}
+      : comma_(everyByte(',')),
+        quote_(everyByte('\'')),
+        slash_(everyByte('/')),
+        backslash_(everyByte(escapes ? '\\' : ',')) {}
   void find(const char* p, std::uint64_t& specials, std::uint64_t& commas) const {
     specials = 0;
     commas = 0;
@@ -81,7 +93,7 @@ class SpecialFinder {
       std::memcpy(&v, p + k, 8);
       if constexpr (std::endian::native == std::endian::big) v = byteSwapped(v);
       const std::uint64_t isComma = zeroBytes(v ^ comma_);
-      specials |= bits(isComma | zeroBytes(v ^ quote_) | zeroBytes(v ^ backslash_)) << k;
+      specials |= bits(isComma | zeroBytes(v ^ quote_) | zeroBytes(v ^ slash_) | zeroBytes(v ^ backslash_)) << k;
       commas |= bits(isComma) << k;
     }
   }
@@ -110,7 +122,7 @@ class SpecialFinder {
     for (int j = 0; j < 8; ++j) y = (y << 8) | ((x >> (8 * j)) & 0xFF);
     return y;
   }
-  std::uint64_t comma_, quote_, backslash_;
+  std::uint64_t comma_, quote_, slash_, backslash_;
 };
 #endif
 
@@ -144,25 +156,86 @@ std::string_view FieldList::text(std::size_t k) const {
   return {t + a, e - a};
 }
 
-ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
+namespace {
+// The masks of the bytes [block, min(block + kBlock, n)) of the line, bit 0 for byte
+// `block`.
+inline void blockMasks(const SpecialFinder& finder, const char* src, std::size_t n, std::size_t block,
+                       std::uint64_t& specials, std::uint64_t& commas) {
+  if (n - block >= kBlock) {
+    finder.find(src + block, specials, commas);
+  } else if (n >= kBlock) {
+    // The last, partial, block: the line's last kBlock bytes, shifted so that bit 0
+    // stands for the block's first byte.
+    finder.find(src + n - kBlock, specials, commas);
+    specials >>= kBlock - (n - block);
+    commas >>= kBlock - (n - block);
+  } else {
+    // A line shorter than a block, padded with zeros (no special) to a whole one.
+    char padded[kBlock] = {};
+    std::memcpy(padded, src + block, n - block);
+    finder.find(padded, specials, commas);
+  }
+}
+
+// The rest of a line from `from`, outside quotes, past the fields that are kept: only
+// checked, with the same rules, for a malformed escape before the line's comment.
+ScanError checkRest(const SpecialFinder& finder, const char* src, std::size_t n, std::size_t from, bool escapes) {
+  bool inQuotes = false;
+  std::size_t next = from;  // the characters before it have been dealt with
+  for (std::size_t block = from; block < n; block += kBlock) {
+    std::uint64_t specials;
+    std::uint64_t commas;
+    blockMasks(finder, src, n, block, specials, commas);
+    specials &= ~commas;
+    while (specials != 0) {
+      const std::size_t p = block + static_cast<std::size_t>(std::countr_zero(specials));
+      specials &= specials - 1;
+      if (p < next) continue;  // the character an escape took
+      const char c = src[p];
+      if (c == '\'') {
+        inQuotes = !inQuotes;
+      } else if (c == '/') {
+        if (!inQuotes) return ScanError::none;
+      } else if (escapes) {  // a backslash
+        if (p + 1 == n) return ScanError::endsWithEscape;
+        const char e = src[p + 1];
+        if (e != 'n' && e != '\'' && e != ',' && e != '\\') return ScanError::unknownEscape;
+        next = p + 2;
+      }
+    }
+  }
+  return ScanError::none;
+}
+}  // namespace
+
+ScanError scanFields(std::string_view line, FieldList& out, bool escapes, std::size_t keep) {
   std::vector<FieldList::Field>& fields = out.fields_;
   fields.clear();
+  out.more_ = false;
   const std::size_t n = line.size();
   if (n == 0) return ScanError::none;
-  // The line is copied once, every comma as a NUL, and each field is compacted in
-  // place: removing quotes and escape backslashes only ever moves characters to the
-  // left, so the write position never passes the read position, and a field's
-  // terminating NUL can take the place of the comma that ended it. Fields need not be
-  // contiguous: each starts where its text starts in the line. Characters are always
-  // read from the line itself, so a field without quotes or escapes is ready as copied,
-  // its NUL already in place; a comma that is part of a field is written back. The
-  // storage only grows, so lines of varying length fill nothing.
+  // The line is copied, every comma as a NUL, and each field is compacted in place:
+  // removing quotes and escape backslashes only ever moves characters to the left, so
+  // the write position never passes the read position, and a field's terminating NUL
+  // can take the place of the comma that ended it. Fields need not be contiguous: each
+  // starts where its text starts in the line. Characters are always read from the line
+  // itself, so a field without quotes or escapes is ready as copied, its NUL already in
+  // place; a comma that is part of a field is written back. The copy runs ahead of the
+  // scan by segments (kFirstSegment), and stops with the last field kept. The storage
+  // only grows, so lines of varying length fill nothing; room for a long line is
+  // reserved, not filled, so only what is copied is touched.
   std::string& s = out.storage_;
-  if (s.size() < n + 1) s.resize(n + 1);
+  if (s.capacity() < n + 1) {
+    s.clear();
+    s.reserve(n + 1);
+  }
+  std::size_t copied = std::min(n, kFirstSegment);
+  if (s.size() < copied + 1) s.resize(copied + 1);
   char* const b = s.data();
   const char* const src = line.data();
   const SpecialFinder finder(escapes);
-  copyWithCommasAsNul(finder, src, b, n);
+  copyWithCommasAsNul(finder, src, b, copied);
+  std::size_t room = keep == 0 ? 1 : keep;  // fields that may still be kept
   std::size_t r = 0;      // read position: the line before it has been dealt with
   std::size_t w = 0;      // write position
   std::size_t begin = 0;  // where the current field starts
@@ -183,26 +256,21 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
                       static_cast<std::uint32_t>(lastQuote), endsInQuotes});
   };
   for (std::size_t block = 0; block < n; block += kBlock) {
+    if (block == copied) [[unlikely]] {
+      // A long line: the next segment, twice the copy so far (the scan has written
+      // nothing at or past `copied`).
+      const std::size_t upto = std::min(n, 2 * copied);
+      if (s.size() < upto + 1) s.resize(upto + 1);  // within the capacity: `b` stays
+      copyWithCommasAsNul(finder, src + copied, b + copied, upto - copied);
+      copied = upto;
+    }
     std::uint64_t specials;
     std::uint64_t commas;
-    if (n - block >= kBlock) {
-      finder.find(src + block, specials, commas);
-    } else if (n >= kBlock) {
-      // The last, partial, block: the line's last kBlock bytes, shifted so that bit 0
-      // stands for the block's first byte.
-      finder.find(src + n - kBlock, specials, commas);
-      specials >>= kBlock - (n - block);
-      commas >>= kBlock - (n - block);
-    } else {
-      // A line shorter than a block, padded with zeros (no special) to a whole one.
-      char padded[kBlock] = {};
-      std::memcpy(padded, src, n);
-      finder.find(padded, specials, commas);
-    }
+    blockMasks(finder, src, n, block, specials, commas);
     while (specials != 0) {
       if (r == begin) {
         // Nothing of the current field read yet: the commas before the block's next
-        // quote or backslash end fields exactly as they stand in the line.
+        // quote, slash or backslash end fields exactly as they stand in the line.
         const std::uint64_t others = specials & ~commas;
         std::uint64_t plain = specials & (others == 0 ? ~std::uint64_t{0} : (others & (0 - others)) - 1);
         if (plain != 0) {
@@ -212,6 +280,10 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
             fields.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(p - begin),
                               FieldList::kNoQuote, 0, false});
             begin = p + 1;
+            if (--room == 0) [[unlikely]] {
+              out.more_ = true;
+              return checkRest(finder, src, n, begin, escapes);
+            }
             plain &= plain - 1;
           } while (plain != 0);
           r = w = begin;
@@ -230,6 +302,10 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
           continue;
         }
         endField(false);
+        if (--room == 0) [[unlikely]] {
+          out.more_ = true;
+          return checkRest(finder, src, n, p + 1, escapes);
+        }
         begin = w = r = p + 1;
         firstQuote = std::string::npos;
         lastQuote = 0;
@@ -239,6 +315,12 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes) {
         const std::size_t at = w - begin;
         if (firstQuote == std::string::npos) firstQuote = at;
         lastQuote = at;
+      } else if (c == '/') {
+        if (inQuotes) continue;  // text: left for the next run
+        // The comment: the line's data ends before it; a line that is all comment has
+        // no fields.
+        if (p != 0) endField(false);
+        return ScanError::none;
       } else {  // a backslash, with escapes
         if (p + 1 == n) return ScanError::endsWithEscape;
         const char e = src[p + 1];

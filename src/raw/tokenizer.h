@@ -4,9 +4,13 @@
 // comma is an ordinary character; quotes are not part of a field; a backslash escapes
 // the next character (\\ \, \' and \n; anything else is an error); nothing is trimmed.
 // These are the rules of Boost's escaped_list_separator('\\', ',', '\''), which
-// `splitRawLine` implements with Boost itself. `scanFields` is the reader's own scanner:
-// it gives the same fields and the same errors (a differential test holds it to that),
-// without allocating per field, and it also knows where each field's quotes stood.
+// `splitRawLine` implements with Boost itself. `scanFields` is the reader's own scanner.
+// It also ends the line's data at its first slash outside quotes, as the RAW format
+// has it: what follows is a comment ("1,'A',138.0 / ties, north", "0, 100.0 / PSS/E-33"),
+// and an escape there is no error. A slash taken by an escape (\/) is a malformed
+// escape. On the line cut at that slash it gives Boost's fields and errors (a
+// differential test holds it to that), without allocating per field, and it also knows
+// where each field's quotes stood.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,13 +43,19 @@ class FieldList {
   // quotes loses its leading and trailing blanks and tabs. Inside text is kept.
   // Worked out when asked: only text columns need it.
   std::string_view text(std::size_t k) const;
+  // Whether the line has fields beyond those kept (scanFields' `keep`): with keep = N+1,
+  // size() > N tells a line of more than N fields.
+  bool moreFields() const { return more_; }
   void clear() {
     storage_.clear();
     fields_.clear();
+    more_ = false;
   }
 
+  static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+
  private:
-  friend ScanError scanFields(std::string_view line, FieldList& out, bool escapes);
+  friend ScanError scanFields(std::string_view line, FieldList& out, bool escapes, std::size_t keep);
   struct Field {
     std::uint32_t begin;
     std::uint32_t length;
@@ -56,12 +66,17 @@ class FieldList {
   static constexpr std::uint32_t kNoQuote = 0xFFFFFFFFu;
   std::string storage_;
   std::vector<Field> fields_;
+  bool more_ = false;
 };
 
 // Splits `line` into `out` (replacing its contents); `line` must not lie in `out`'s own
 // fields. With `escapes` false a backslash is an ordinary character and no error can
-// occur. On an error the contents of `out` are unspecified.
-ScanError scanFields(std::string_view line, FieldList& out, bool escapes = true);
+// occur. On an error the contents of `out` are unspecified. Only the first `keep`
+// fields (at least one) are kept; the rest of the line is still scanned, so a malformed
+// escape anywhere before the comment is the same error, and out.moreFields() tells
+// whether there were more. Memory follows the kept fields, not the line.
+ScanError scanFields(std::string_view line, FieldList& out, bool escapes = true,
+                     std::size_t keep = FieldList::kAll);
 
 // Splits `line` with Boost's escaped_list_separator. Throws boost::escaped_list_error
 // with the tokenizer's error text on a malformed escape.

@@ -5,13 +5,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -19,10 +27,10 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <io.h>
 #include <process.h>
 #define VAVURIV_GETPID _getpid
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #define VAVURIV_GETPID getpid
 #endif
@@ -38,6 +46,7 @@ class FileErrorCategory final : public std::error_category {
     switch (static_cast<FileError>(value)) {
       case FileError::notAFile: return "Not a regular file or a named pipe";
       case FileError::utf16: return "UTF-16 text; RAW files are 8-bit text";
+      case FileError::utf32: return "UTF-32 text; RAW files are 8-bit text";
     }
     return "Unknown file error";
   }
@@ -47,6 +56,24 @@ class FileErrorCategory final : public std::error_category {
 std::error_code lastError() {
   const int e = errno;
   return e != 0 ? std::error_code(e, std::generic_category()) : std::make_error_code(std::errc::io_error);
+}
+
+// UTF-32 text: a byte-order mark, or at least four ASCII characters each with three
+// zero bytes at the start. Looked for before UTF-16, whose little-endian mark begins
+// the little-endian one of UTF-32.
+bool looksLikeUtf32(std::string_view t) {
+  using namespace std::string_view_literals;
+  if (t.starts_with("\xFF\xFE\0\0"sv) || t.starts_with("\0\0\xFE\xFF"sv)) return true;
+  if (t.size() < 16) return false;
+  for (std::size_t characterAt : {0, 3}) {
+    bool all = true;
+    for (std::size_t k = 0; k < 16 && all; ++k) {
+      const unsigned char c = static_cast<unsigned char>(t[k]);
+      all = k % 4 == characterAt ? c >= 0x09 && c < 0x7F : c == 0;
+    }
+    if (all) return true;
+  }
+  return false;
 }
 
 // UTF-16 text: a byte-order mark, or at least four ASCII characters each next to a zero
@@ -73,15 +100,158 @@ std::size_t roomFor(std::size_t size) {
   return size + spare + (std::size_t{1} << 16);
 }
 
-// The temporary name of a file being written: unique per process and thread.
-std::string temporaryName(const std::string& path) {
-  std::size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  std::string hex;
-  do {
-    hex.insert(hex.begin(), "0123456789abcdef"[thread % 16]);
-    thread /= 16;
-  } while (thread != 0);
-  return path + ".tmp-" + std::to_string(VAVURIV_GETPID()) + "-" + hex;
+// 64 bits that cannot be foreseen: the system's random source (std::random_device),
+// mixed with the clock, the process, the thread and a count of the calls, which alone
+// keep the names of one process apart where the random source is not to be had.
+std::uint64_t unforeseeableBits() {
+  static std::atomic<std::uint64_t> calls{0};
+  std::uint64_t bits = 0;
+  try {
+    std::random_device device;
+    bits = (std::uint64_t{device()} << 32) ^ std::uint64_t{device()};
+  } catch (const std::exception&) {
+  }
+  std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (static_cast<std::uint64_t>(VAVURIV_GETPID()) << 40) ^
+                      (std::hash<std::thread::id>{}(std::this_thread::get_id()) << 1) ^
+                      (calls.fetch_add(1) * 0x9E3779B97F4A7C15u);
+  mix ^= mix >> 30;  // the finalizer of splitmix64
+  mix *= 0xBF58476D1CE4E5B9u;
+  mix ^= mix >> 27;
+  mix *= 0x94D049BB133111EBu;
+  mix ^= mix >> 31;
+  return bits ^ mix;
+}
+
+// The folder part of a path, with its last separator ("" for a bare name).
+std::string folderOf(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t end = path.find_last_of("/\\:");
+#else
+  const std::size_t end = path.rfind('/');
+#endif
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+// A new temporary name in the folder of `path`: short whatever the length of the name
+// of `path` (29 bytes), and not to be foreseen by anyone who can write into the folder.
+std::string temporaryNameBeside(const std::string& path) {
+  std::uint64_t bits = unforeseeableBits();
+  char hex[16];
+  for (char& digit : hex) {
+    digit = "0123456789abcdef"[bits & 15];
+    bits >>= 4;
+  }
+  return folderOf(path) + ".vavuriv-" + std::string(hex, sizeof hex) + ".tmp";
+}
+
+#ifdef _WIN32
+// A Windows error as the C library's error of the same meaning, where there is one.
+std::error_code windowsError(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return std::make_error_code(std::errc::permission_denied);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return std::make_error_code(std::errc::file_exists);
+    case ERROR_FILENAME_EXCED_RANGE: return std::make_error_code(std::errc::filename_too_long);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return std::make_error_code(std::errc::no_space_on_device);
+    case ERROR_WRITE_PROTECT: return std::make_error_code(std::errc::read_only_file_system);
+    case ERROR_DIRECTORY: return std::make_error_code(std::errc::not_a_directory);
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return std::make_error_code(std::errc::invalid_argument);
+    default: return {static_cast<int>(e), std::system_category()};
+  }
+}
+#endif
+
+// How many names a write tries for its temporary file before it gives up.
+constexpr int kTemporaryNameTries = 8;
+
+// Creates the temporary file of a write to `path`: a new file under a new name (in
+// `temp`), never anything that is there already, be it a file or a symbolic link (which
+// is not followed). Returns it open for writing, or null and why not.
+std::FILE* createTemporaryFile(const std::string& path, const WriteFaults* faults, std::string& temp,
+                               std::error_code& why) {
+  why = std::make_error_code(std::errc::file_exists);
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    temp = temporaryNameBeside(path);
+    if (faults != nullptr && faults->beforeCreating) faults->beforeCreating(temp);
+#ifdef _WIN32
+    // Shared for deletion too: the console handler removes it while it is open.
+    const HANDLE handle = CreateFileW(nativePath(temp).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD e = GetLastError();
+      why = windowsError(e);
+      if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
+      return nullptr;
+    }
+    errno = 0;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      why = lastError();
+      CloseHandle(handle);
+      std::error_code ignored;
+      std::filesystem::remove(nativePath(temp), ignored);
+      return nullptr;
+    }
+    errno = 0;
+    std::FILE* f = _fdopen(fd, "wb");
+    if (f == nullptr) {
+      why = lastError();
+      _close(fd);
+    }
+#else
+    errno = 0;
+    // Mode 0666 less the umask, as fopen gives.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int e = errno;
+      why = lastError();
+      if (e == EEXIST) continue;
+      return nullptr;
+    }
+    errno = 0;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (f == nullptr) {
+      why = lastError();
+      ::close(fd);
+    }
+#endif
+    if (f == nullptr) {
+      std::error_code ignored;
+      std::filesystem::remove(nativePath(temp), ignored);
+      return nullptr;
+    }
+    why.clear();
+    return f;
+  }
+  return nullptr;
+}
+
+// What an open file is, as the system tells of the open file itself: a regular file
+// (its size in `size`), a named pipe, or something else.
+enum class OpenedKind { regular, pipe, other };
+
+OpenedKind openedKind(std::FILE* f, std::uint64_t& size) {
+#ifdef _WIN32
+  struct _stat64 st {};
+  if (_fstat64(_fileno(f), &st) != 0) return OpenedKind::other;
+  const auto type = st.st_mode & _S_IFMT;
+  const bool regular = type == _S_IFREG, pipe = type == _S_IFIFO;
+#else
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) != 0) return OpenedKind::other;
+  const bool regular = S_ISREG(st.st_mode), pipe = S_ISFIFO(st.st_mode);
+#endif
+  size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return regular ? OpenedKind::regular : pipe ? OpenedKind::pipe : OpenedKind::other;
 }
 
 }  // namespace
@@ -145,9 +315,14 @@ std::filesystem::path nativePath(std::string_view name) {
 }
 
 OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::error_code& why) {
+  return readWholeFile(path, content, why, ReadHooks{});
+}
+
+OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::error_code& why, const ReadHooks& hooks) {
   content.clear();
   why.clear();
   const std::filesystem::path native = nativePath(path);
+  // Looked at before it is opened: opening a device may do something of its own.
   const auto status = std::filesystem::status(native, why);
   if (why) return OpenResult::cannotOpen;
   const auto type = status.type();
@@ -157,30 +332,60 @@ OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::erro
     return OpenResult::notAFile;
   }
   errno = 0;
+#ifdef _WIN32
   std::FILE* f = std::fopen(path.c_str(), "rb");
+#else
+  std::FILE* f = std::fopen(path.c_str(), "rbe");  // e: not handed to programs the host starts
+#endif
   if (f == nullptr) {
     why = lastError();
     return OpenResult::cannotOpen;
   }
-  if (type == std::filesystem::file_type::regular) {
-    // Read straight into the buffer, sized from the file; a file that grows meanwhile
-    // is read on below.
-    std::error_code ignored;
-    const auto size = std::filesystem::file_size(native, ignored);
-    if (!ignored && size > 0) content.reserve(roomFor(static_cast<std::size_t>(size)));
+  // What was opened, which is what counts if the name was given to something else
+  // since it was looked at.
+  std::uint64_t size = 0;
+  const OpenedKind kind = openedKind(f, size);
+  if (kind == OpenedKind::other) {
+    std::fclose(f);
+    why = make_error_code(FileError::notAFile);
+    return OpenResult::notAFile;
   }
+  if (kind == OpenedKind::regular && size > std::numeric_limits<std::size_t>::max() / 4) {
+    std::fclose(f);
+    why = std::make_error_code(std::errc::file_too_large);
+    return OpenResult::cannotOpen;
+  }
+  if (hooks.opened) hooks.opened(path);
   errno = 0;
-  for (;;) {
-    if (content.capacity() - content.size() < (std::size_t{1} << 16))
-      content.reserve(std::max(roomFor(content.size()), content.capacity() * 2));
-    const std::size_t want = content.capacity() - content.size();
-    const std::size_t got = std::fread(content.data() + content.size(), 1, want, f);
-    content.setSize(content.size() + got);
-    if (got < want) break;
+  if (kind == OpenedKind::regular) {
+    // Straight into the buffer, up to the size the file had when it was opened: what is
+    // appended meanwhile (a case being written, a log) is not read.
+    const std::size_t limit = static_cast<std::size_t>(size);
+    if (limit > 0) content.reserve(roomFor(limit));
+    while (content.size() < limit) {
+      const std::size_t got = std::fread(content.data() + content.size(), 1, limit - content.size(), f);
+      if (got == 0) break;
+      content.setSize(content.size() + got);
+    }
+  } else {
+    // A named pipe: to its end.
+    for (;;) {
+      if (content.capacity() - content.size() < (std::size_t{1} << 16))
+        content.reserve(std::max(roomFor(content.size()), content.capacity() * 2));
+      const std::size_t want = content.capacity() - content.size();
+      const std::size_t got = std::fread(content.data() + content.size(), 1, want, f);
+      content.setSize(content.size() + got);
+      if (got < want) break;
+    }
   }
   if (std::ferror(f)) why = lastError();
   std::fclose(f);
   if (why) return OpenResult::cannotOpen;
+  if (looksLikeUtf32(content.view())) {
+    content.clear();
+    why = make_error_code(FileError::utf32);
+    return OpenResult::utf32;
+  }
   if (looksLikeUtf16(content.view())) {
     content.clear();
     why = make_error_code(FileError::utf16);
@@ -218,14 +423,11 @@ bool writeFileAtomically(const std::string& path, std::string_view content, cons
 bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
                          const WriteOptions& options, std::error_code& why) {
   why.clear();
-  const std::string temp = temporaryName(path);
+  std::string temp;
+  std::FILE* f = createTemporaryFile(path, options.faults, temp, why);
+  if (f == nullptr) return false;
+  // Offered once it is ours: a handler never removes what someone else put there.
   const TemporaryFileOffer offered(options.temporaryFiles, temp);
-  errno = 0;
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    why = lastError();
-    return false;
-  }
   if (options.faults != nullptr && options.faults->whileWriting) options.faults->whileWriting(temp);
   long long failAfter = options.faults != nullptr ? options.faults->nextWrite() : -1;
   for (const std::string_view piece : pieces) {
@@ -253,7 +455,10 @@ bool writeFileAtomically(const std::string& path, std::span<const std::string_vi
     // MoveFileEx with MOVEFILE_REPLACE_EXISTING; std::rename fails there).
     std::filesystem::rename(nativePath(temp), nativePath(path), why);
   }
-  if (why) std::remove(temp.c_str());
+  if (why) {
+    std::error_code ignored;
+    std::filesystem::remove(nativePath(temp), ignored);
+  }
   return !why;
 }
 

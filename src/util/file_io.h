@@ -14,10 +14,10 @@
 
 namespace vavuriv {
 
-enum class OpenResult { ok, cannotOpen, notAFile, utf16 };
+enum class OpenResult { ok, cannotOpen, notAFile, utf16, utf32 };
 
 // Why a file could not be read, where the system has no error of its own for it.
-enum class FileError { notAFile = 1, utf16 };
+enum class FileError { notAFile = 1, utf16, utf32 };
 const std::error_category& fileErrorCategory();
 std::error_code make_error_code(FileError e);
 
@@ -28,10 +28,13 @@ std::error_code make_error_code(FileError e);
 // are the name.
 std::filesystem::path nativePath(std::string_view name);
 
-// Reads the whole of a regular file or a named pipe into `content`. A directory,
-// a device or anything else that is not a readable file gives notAFile or cannotOpen;
-// UTF-16 text (a byte-order mark, or a first line of ASCII characters each with a zero
-// byte) gives utf16, since read as 8-bit text it would be a case full of zeros.
+// Reads the whole of a regular file or a named pipe into `content`: a regular file up to
+// the size it had when it was opened (what is appended meanwhile is not read), a named
+// pipe to its end. A directory, a device or anything else that is not a readable file
+// gives notAFile or cannotOpen; UTF-16 text (a byte-order mark, or a first line of ASCII
+// characters each with a zero byte) gives utf16 and UTF-32 text (a byte-order mark, or
+// ASCII characters each with three zero bytes) utf32, since read as 8-bit text either
+// would be a case full of zeros.
 OpenResult readWholeFile(const std::string& path, std::string& content);
 // The same into a buffer, which keeps as much room again after the text (untouched), so
 // that a formatted text of about the file's size can be written into it afterwards.
@@ -40,6 +43,14 @@ OpenResult readWholeFile(const std::string& path, TextBuffer& content);
 // ("No such file or directory", "Not a directory", "Is a directory", ...) or a
 // FileError. Cleared when the file was read.
 OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::error_code& why);
+
+// For tests of files that change while they are read, handed to the read under test.
+struct ReadHooks {
+  // When set, called with the file's name once it is open (and a regular file's size
+  // taken), before anything is read.
+  std::function<void(const std::string& path)> opened;
+};
+OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::error_code& why, const ReadHooks& hooks);
 
 // The temporary files that a host's writes are making at a moment, for the host's
 // signal handler, which removes the one under way when it ends the process. A host
@@ -69,6 +80,10 @@ class TemporaryFiles {
 // it fails after some bytes, as on a full disk ("No space left on device").
 class WriteFaults {
  public:
+  // When set, called with each name the write tries for its temporary file, before the
+  // file is created there: a file (or a link) that this puts there is left alone, and
+  // the write tries another name.
+  std::function<void(const std::string& candidate)> beforeCreating;
   // When set, called with the temporary file's name once it is created, before anything
   // is written into it.
   std::function<void(const std::string& temporary)> whileWriting;
@@ -94,8 +109,11 @@ struct WriteOptions {
 // Writes `content` under a temporary name in the same folder and renames it over `path`
 // once it is complete, so no reader ever sees half a file and an older file of the same
 // name stays as it was when writing fails. Returns whether the file was written. The
-// temporary name holds the process id and a hash of the thread's id: one thread never
-// writes the same path twice at once.
+// temporary name is short (".vavuriv-" and 16 random hexadecimal digits, then ".tmp", so
+// that any output name the file system allows can be written) and cannot be foreseen;
+// the file is created new under it, never opened where something (a file, a symbolic
+// link) is there already: another name is tried then, a few times before the write
+// fails with "File exists".
 bool writeFileAtomically(const std::string& path, std::string_view content);
 // The same for a file made of pieces, written one after the other.
 bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces);

@@ -19,6 +19,11 @@ std::string_view kindName(WarningKind kind) {
     case WarningKind::shortHeader: return "short header";
     case WarningKind::carriageReturns: return "carriage return";
     case WarningKind::shortCostCurveRow: return "short cost-curve row";
+    case WarningKind::refusedCostCurveRow: return "refused cost-curve row";
+    case WarningKind::unnamedRecord: return "passed-over record line";
+    case WarningKind::unwritableText: return "unwritable text";
+    case WarningKind::headerVersion: return "header version";
+    case WarningKind::noBuses: return "no bus";
     case WarningKind::count: break;
   }
   return "other";

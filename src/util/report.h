@@ -17,6 +17,11 @@ enum class WarningKind {
   shortHeader,
   carriageReturns,
   shortCostCurveRow,
+  refusedCostCurveRow,  // a cost-curve template that is never chosen (its values cannot be used)
+  unnamedRecord,        // a record line whose first field names nothing, passed over
+  unwritableText,       // a text holding characters RAW text cannot carry
+  headerVersion,        // a header whose comment names another version
+  noBuses,              // a case without a bus record
   count
 };
 

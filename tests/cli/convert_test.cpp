@@ -74,8 +74,8 @@ TEST(Convert, ExitStatusTellsWhetherEveryFragmentAndFileCameThrough) {
       {"an output that would replace a fragment not read yet",
        [](const TempDir& d) { fs::copy_file(d.path() / "b.raw", d.path() / "Out_fragment_1_a.raw"); },
        {"convert", "a.raw", "Out_fragment_1_a.raw"}, 1,
-       "  output not written: a.raw: it is fragment 2 of this run, not read yet\n",
-       "could not write Out_fragment_1_a.raw: it is fragment 2 of this run, not read yet\n"},
+       "  output not written: a.raw: it is input 2 of this run\n",
+       "could not write Out_fragment_1_a.raw: it is input 2 of this run\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

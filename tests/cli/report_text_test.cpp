@@ -42,10 +42,14 @@ TEST(ReportText, AnOutputKeptFromReplacingAFragmentSaysWhy) {
   f.outputIsFragment = 2;
   f.outputPath = "Out_fragment_1_a.raw";
   r.fragments = {f};
+  r.combinedIsFragment = 1;
+  r.mapIsFragment = 2;
   const auto files = conversionOutputs(r);
-  ASSERT_FALSE(files.empty());
+  ASSERT_EQ(files.size(), 3u);
   EXPECT_FALSE(files[0].written);
-  EXPECT_EQ(files[0].whyNot, "it is fragment 2 of this run, not read yet");
+  EXPECT_EQ(files[0].whyNot, "it is input 2 of this run");
+  EXPECT_EQ(files[1].whyNot, "it is input 1 of this run");
+  EXPECT_EQ(files[2].whyNot, "it is input 2 of this run");
 }
 
 // The reasons follow the files on standard error and in the summary's lines.

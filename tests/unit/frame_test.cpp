@@ -43,14 +43,22 @@ TEST(FrameTerminators, RealSpellingsEndTheSection) {
 }
 
 TEST(FrameTerminators, LinesThatOnlyLookLikeOnesAreRecords) {
-  // A leading 0 followed by another digit, or text before the 0, is a record line.
-  const char* records[] = {"00,'X',1.0", "01,'X',1.0", "X 0 / END OF BUS DATA, BEGIN LOAD DATA",
-                           "10 / END OF BUS DATA"};
-  for (const char* r : records) {
-    SCOPED_TRACE(r);
-    const VELT c = readRaw(std::string(kHeader) + kBus + r + "\n0\n" + kLoad + "0\nQ\n");
-    EXPECT_EQ(c.buses().size(), 2u);
+  // A leading 0 followed by another digit, or text before the 0, is a record line; one
+  // whose first field still reads 0 names no bus and is passed over with a warning.
+  const struct {
+    const char* line;
+    bool bus;
+  } records[] = {{"00,'X',1.0", false},
+                 {"01,'X',1.0", true},
+                 {"X 0 / END OF BUS DATA, BEGIN LOAD DATA", false},
+                 {"10 / END OF BUS DATA", true}};
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.line);
+    CapturedMessages m;
+    const VELT c = readRaw(std::string(kHeader) + kBus + r.line + "\n0\n" + kLoad + "0\nQ\n", 10000, &m.reporter);
+    EXPECT_EQ(c.buses().size(), r.bus ? 2u : 1u);
     EXPECT_EQ(c.loads().size(), 1u);
+    EXPECT_EQ(m.contains("line of bus data passed over: its first field reads 0 and names nothing"), !r.bus);
   }
 }
 
@@ -102,9 +110,11 @@ TEST(FrameEnd, QEndsTheDataAndLaterLinesArePassedOver) {
     const VELT c = readRaw(std::string(kHeader) + kBus + q + "\n" + "102,'B',138.0\n");
     EXPECT_EQ(c.buses().size(), 1u);
   }
-  // Not an end: QQ, or Q followed by other text.
-  const VELT c = readRaw(std::string(kHeader) + kBus + "QQ\nQX\n");
-  EXPECT_EQ(c.buses().size(), 3u);
+  // Not an end: QQ, or Q followed by other text (record lines that name no bus, passed
+  // over), so the bus after them is read.
+  const VELT c = readRaw(std::string(kHeader) + kBus + "QQ\nQX\n102,'B',138.0\n");
+  EXPECT_EQ(c.buses().size(), 2u);
+  EXPECT_EQ(c.readStats().skippedRecordLines, 2);
 }
 
 TEST(FrameEnd, EverythingAfterTheLastSectionIsPassedOver) {

@@ -44,6 +44,12 @@ std::string utf16le(std::string_view text, bool byteOrderMark) {
   return s;
 }
 
+std::string utf32be(std::string_view text) {
+  std::string s("\0\0\xFE\xFF", 4);
+  for (char c : text) s += std::string(3, '\0') + c;
+  return s;
+}
+
 TEST(Hostile, AwkwardInputsConvertOrAreRefusedWithAMessage) {
   struct Case {
     const char* what;
@@ -53,12 +59,13 @@ TEST(Hostile, AwkwardInputsConvertOrAreRefusedWithAMessage) {
     std::size_t buses;
   } cases[] = {
       {"empty file", "", true, "ends within its three header lines", 0},
-      {"one byte", "0", true, "ends within its three header lines", 0},
+      {"one byte", "0", false, "not a RAW case", 0},
       {"no final line end", kCase.substr(0, kCase.size() - 1), true, "", 2},
       {"carriage returns only", "0, 100.0, 33\r\r\r101,'A'\r0\r", true, "carriage returns without line feeds", 0},
       {"a byte-order mark", "\xEF\xBB\xBF" + kCase, true, "", 2},
       {"UTF-16 with a byte-order mark", utf16le(kCase, true), false, "is UTF-16 text", 0},
       {"UTF-16 without one", utf16le(kCase, false), false, "is UTF-16 text", 0},
+      {"UTF-32", utf32be(kCase), false, "Failed to open PTI33 raw file", 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -202,7 +209,7 @@ TEST(Hostile, TheTemporaryFileIsOfferedWhileItIsWritten) {
   std::error_code why;
   EXPECT_TRUE(writeFileAtomically(dir.file("out.csv"), "a", options, why));
   EXPECT_TRUE(existed);
-  EXPECT_EQ(offered.rfind(dir.file("out.csv.tmp-"), 0), 0u) << offered;
+  EXPECT_EQ(offered.rfind(dir.file(".vavuriv-"), 0), 0u) << offered;
   EXPECT_EQ(offeredDuringInner, offered);
   EXPECT_STREQ(registry.inProgress(), "");
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"inner.csv", "out.csv"}));

@@ -299,9 +299,13 @@ namespace vavuriv {
 namespace {
 
 // Found by fuzzing: a bus whose number reads 0 ("N") does not capture an omitted J,
-// whose default 0 is a value, never renumbered; its I of 0 does move.
+// whose default 0 is a value, never renumbered; its I of 0 does move. A file reader
+// passes such lines over; the per-line readers take them.
 TEST(Records, OmittedJStaysZeroBesideABusNumberedZero) {
-  const VELT c = test::readRaw("\n\n\nN\n0\n0\n0\n0\nN");
+  VELT c;
+  c.setIBeginBus(10000);
+  c.readRawBusData("N");
+  c.readRawBranchData("N");
   ASSERT_EQ(c.buses().size(), 1u);
   ASSERT_EQ(c.branches().size(), 1u);
   EXPECT_EQ(c.branches()[0].i, 10000);

@@ -1,5 +1,5 @@
 // The RAW line tokenizer: Boost's escaped_list_separator (splitRawLine) and the
-// reader's own scanner (scanFields), which must agree on every line.
+// reader's own scanner (scanFields), which must agree on every line cut at its comment.
 #include "raw/tokenizer.h"
 
 #include <cstdint>
@@ -76,8 +76,21 @@ Fields rawFields(const FieldList& list) {
   return out;
 }
 
-Outcome scanOutcome(std::string_view line, FieldList& list, bool escapes = true) {
-  const ScanError e = scanFields(line, list, escapes);
+// The line up to its first slash outside quotes (where its comment begins), by the
+// tokenizer's quote and escape rules: a backslash takes the next character with escapes.
+std::string cutAtComment(std::string_view line, bool escapes) {
+  bool inQuotes = false;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (escapes && line[k] == '\\') ++k;
+    else if (line[k] == '\'') inQuotes = !inQuotes;
+    else if (line[k] == '/' && !inQuotes) return std::string(line.substr(0, k));
+  }
+  return std::string(line);
+}
+
+Outcome scanOutcome(std::string_view line, FieldList& list, bool escapes = true,
+                    std::size_t keep = FieldList::kAll) {
+  const ScanError e = scanFields(line, list, escapes, keep);
   if (e != ScanError::none) return {{}, std::string(scanErrorText(e))};
   return {rawFields(list), {}};
 }
@@ -114,7 +127,6 @@ TEST(TokenizerTest, SplitsLinesIntoFields) {
       {"'',''", {"", ""}},
       {" 'BUS 1   '", {" BUS 1   "}},
       {"\t1\t,\t2 ", {"\t1\t", "\t2 "}},
-      {"1, 2 / a comment, with a comma", {"1", " 2 / a comment", " with a comma"}},
       {"\"A,B\"", {"\"A", "B\""}},
       {"A\\nB", {"A\nB"}},
       {"'\\n'", {"\n"}},
@@ -165,6 +177,86 @@ TEST(TokenizerTest, MalformedEscapesGiveTheSameErrorsAsBoost) {
     EXPECT_EQ(scanErrorText(scanFields(line, list)), error);
   }
   EXPECT_EQ(scanErrorText(ScanError::none), "");
+}
+
+// Headers and record lines as real files write them, with comments after a slash.
+TEST(TokenizerTest, ASlashOutsideQuotesBeginsTheComment) {
+  const std::vector<SplitCase> cases = {
+      {"0,  100.000  / PSS/E-33.2    SUN, MAR 10 2013  17:41", {"0", "  100.000  "}},
+      {"0,   100.00, 33, 0, 1, 60.00     / PSS(R)E-33.10 RAW created by rawd33  WED, MAR 01 2017  14:22",
+       {"0", "   100.00", " 33", " 0", " 1", " 60.00     "}},
+      {"0,100.00,33,0,1,60.00 / EAST DIVISION, PEAK LOAD", {"0", "100.00", "33", "0", "1", "60.00 "}},
+      {"101,'A',138.0,1 / ties, north", {"101", "A", "138.0", "1 "}},
+      {"101,102,'1 ',0.01,0.1/ line 7, double circuit", {"101", "102", "1 ", "0.01", "0.1"}},
+      {"101,'A/B', 138.0", {"101", "A/B", " 138.0"}},                 // a slash in a text is text
+      {"1,'A'/x,y", {"1", "A"}},
+      {"1,'open / quote, never closed", {"1", "open / quote, never closed"}},
+      {"'A\\'/B' / c", {"A'/B "}},                                      // an escaped quote opens nothing
+      {"1 / comment with 'a quote, and \\x", {"1 "}},                   // an escape in a comment is no error
+      {"/ all comment, here", {}},
+      {"   / x", {"   "}},
+      {"1,/x", {"1", ""}},
+      {"1,2/3", {"1", "2"}},
+      {std::string(100, 'x') + ",'y/',z / w,v", {std::string(100, 'x'), "y/", "z "}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE("line " + shown(c.line));
+    FieldList list;
+    EXPECT_EQ(scanFields(c.line, list), ScanError::none);
+    EXPECT_EQ(rawFields(list), c.fields) << shown(rawFields(list));
+    if (c.line.find('\\') != std::string::npos) continue;
+    EXPECT_EQ(scanFields(c.line, list, false), ScanError::none);
+    EXPECT_EQ(rawFields(list), c.fields) << shown(rawFields(list));
+  }
+  // splitRawLine stays Boost's: the comment is a field like any other there.
+  Fields fromBoost;
+  splitRawLine(fromBoost, "1, 2 / a comment, with a comma");
+  EXPECT_EQ(fromBoost, (Fields{"1", " 2 / a comment", " with a comma"}));
+  // A slash that an escape takes is a malformed escape; the text rule trims before the comment.
+  FieldList list;
+  EXPECT_EQ(scanFields("1,A\\/B", list), ScanError::unknownEscape);
+  ASSERT_EQ(scanFields("'A\\'/B' / c", list, false), ScanError::none);
+  EXPECT_EQ(rawFields(list), (Fields{"A\\"}));
+  ASSERT_EQ(scanFields("101, 'A' / x", list), ScanError::none);
+  EXPECT_EQ(list.text(1), "A");
+}
+
+// Only the first `keep` fields are kept; the rest of the line is still scanned for
+// malformed escapes before its comment, and moreFields() tells that there was more.
+TEST(TokenizerTest, KeepsTheFirstFieldsAndStillChecksTheRest) {
+  struct Case {
+    std::string line;
+    std::size_t keep;
+    Fields fields;
+    bool more;
+    ScanError error = ScanError::none;
+  };
+  const std::string commas(200, ',');
+  const std::vector<Case> cases = {
+      {"1,2,3", 2, {"1", "2"}, true},
+      {"1,2", 2, {"1", "2"}, false},
+      {"1,2,", 2, {"1", "2"}, true},
+      {"1,'a,b',3", 2, {"1", "a,b"}, true},
+      {"1,2 / 3,4", 2, {"1", "2 "}, false},
+      {"1,2,3 / \\x", 2, {"1", "2"}, true},
+      {"1", 0, {"1"}, false},
+      {"1,2,3\\x", 2, {}, false, ScanError::unknownEscape},
+      {"1,2,'/\\x'", 2, {}, false, ScanError::unknownEscape},
+      {"1,2,'\\'/x',\\q", 2, {}, false, ScanError::unknownEscape},
+      {"1,2,\\", 1, {}, false, ScanError::endsWithEscape},
+      {"1,2,'a\\'b'", 1, {"1"}, true},
+      {commas + "\\x", 3, {"", "", ""}, false, ScanError::unknownEscape},
+      {commas + "'/'\\n/\\x", 3, {"", "", ""}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line " + shown(c.line.substr(0, 40)) + " keep " + std::to_string(c.keep));
+    FieldList list;
+    ASSERT_EQ(scanFields(c.line, list, true, c.keep), c.error);
+    if (c.error != ScanError::none) continue;
+    EXPECT_EQ(rawFields(list), c.fields);
+    EXPECT_EQ(list.moreFields(), c.more);
+    EXPECT_TRUE(cstrMatchesRaw(list));
+  }
 }
 
 TEST(TokenizerTest, WithoutEscapesBackslashIsOrdinary) {
@@ -293,7 +385,7 @@ class LineGenerator {
  private:
   char pick() {
     static constexpr std::string_view weighted =
-        ",,,,,,''''''\\\\\\\\nnn    \t\t0123456789ABCxy..--";
+        ",,,,,,''''''\\\\\\\\nnn    \t\t0123456789ABCxy..--/";
     static constexpr std::string_view ordinary = "    0123456789ABCxy..-n";
     static constexpr std::string_view rare("\"/\r\0eN:", 7);
     if (rng_() % 50 == 0) return rare[rng_() % rare.size()];
@@ -380,25 +472,43 @@ TEST(TokenizerTest, ScannerAgreesWithBoostOnRandomAndRealLines) {
   }
 
   FieldList list;
+  FieldList kept;
   std::size_t errors = 0;
+  std::size_t comments = 0;
+  std::size_t keep = 0;
   for (const std::string& line : lines) {
-    const Outcome expected = boostOutcome(line);
+    // Boost on the line cut at its comment; the scanner on the whole line.
+    const std::string data = cutAtComment(line, true);
+    comments += data.size() != line.size();
+    const Outcome expected = boostOutcome(data);
     const Outcome actual = scanOutcome(line, list);
     ASSERT_EQ(actual, expected) << "line " << shown(line) << ": Boost gives " << shown(expected)
                                 << ", scanFields gives " << shown(actual);
     if (expected.error.empty()) {
       ASSERT_TRUE(cstrMatchesRaw(list)) << "line " << shown(line);
-      ASSERT_EQ(texts(list), plainTexts(line, true)) << "line " << shown(line);
+      ASSERT_EQ(texts(list), plainTexts(data, true)) << "line " << shown(line);
     }
     errors += !expected.error.empty();
+    // Keeping only the first fields: the same error, or the same first fields.
+    keep = keep % 5 + 1;
+    const Outcome first = scanOutcome(line, kept, true, keep);
+    ASSERT_EQ(first.error, expected.error) << "line " << shown(line) << " keeping " << keep;
+    if (expected.error.empty()) {
+      const std::size_t k = std::min(keep, expected.fields.size());
+      ASSERT_EQ(first.fields, Fields(expected.fields.begin(), expected.fields.begin() + static_cast<long>(k)))
+          << "line " << shown(line) << " keeping " << keep;
+      ASSERT_EQ(kept.moreFields(), expected.fields.size() > keep) << "line " << shown(line) << " keeping " << keep;
+    }
 
-    const Outcome plain = boostOutcomeWithoutEscapes(line);
+    const std::string plainData = cutAtComment(line, false);
+    const Outcome plain = boostOutcomeWithoutEscapes(plainData);
     const Outcome plainActual = scanOutcome(line, list, false);
     ASSERT_EQ(plainActual, plain) << "line " << shown(line) << " without escapes: Boost gives "
                                   << shown(plain) << ", scanFields gives " << shown(plainActual);
     ASSERT_TRUE(cstrMatchesRaw(list)) << "line " << shown(line) << " without escapes";
-    ASSERT_EQ(texts(list), plainTexts(line, false)) << "line " << shown(line) << " without escapes";
+    ASSERT_EQ(texts(list), plainTexts(plainData, false)) << "line " << shown(line) << " without escapes";
   }
+  EXPECT_GT(comments, generated / 10);
   // The generator must exercise both outcomes in earnest.
   EXPECT_GT(errors, generated / 10);
   EXPECT_LT(errors, generated * 9 / 10);

@@ -1,0 +1,217 @@
+// Whole-file reads and writes against a hostile folder: names planted where the temporary
+// file is to be, output names as long as the file system allows, files that grow while
+// they are read, text that is not 8-bit.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "util/file_io.h"
+#include "support/test_support.h"
+
+namespace vavuriv {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const std::string kCase = test::rawCase({"101,'A',138.0\n102,'B',138.0"});
+
+// The file name of a path, from its last separator on.
+std::string nameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+TEST(TemporaryFile, HasAShortNameInTheOutputFolderThatNoOneCanForesee) {
+  TempDir dir;
+  WriteFaults watch;
+  std::vector<std::string> used;
+  watch.whileWriting = [&](const std::string& temporary) { used.push_back(temporary); };
+  WriteOptions options;
+  options.faults = &watch;
+  std::error_code why;
+  for (const char* text : {"first", "second"}) EXPECT_TRUE(writeFileAtomically(dir.file("out.raw"), text, options, why));
+  ASSERT_EQ(used.size(), 2u);
+  EXPECT_NE(used[0], used[1]);
+  for (const std::string& temporary : used) {
+    EXPECT_EQ(temporary.rfind(dir.file(".vavuriv-"), 0), 0u) << temporary;
+    const std::string name = nameOf(temporary);
+    ASSERT_EQ(name.size(), 29u) << name;
+    EXPECT_EQ(name.substr(25), ".tmp");
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 9), 25u) << name;
+  }
+  EXPECT_EQ(readFile(dir.file("out.raw")), "second");
+  EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"out.raw"});
+}
+
+// Whatever is found under a name the write tries, a file or a link to a file outside the
+// folder, is left as it is: the write takes another name, and gives up after a few.
+TEST(TemporaryFile, IsCreatedNewAndNeverOpensWhatIsThereAlready) {
+  enum Planted { file, link };
+  struct Case {
+    const char* what;
+    Planted planted;
+    bool everyName;  // planted under every name tried, or under the first only
+  } cases[] = {
+      {"a file under the first name", file, false},
+      {"a file under every name", file, true},
+#ifndef _WIN32
+      {"a link under the first name", link, false},
+      {"a link under every name", link, true},
+#endif
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir, outside;
+    writeFile(outside.file("victim"), "not to be touched");
+    writeFile(dir.file("out.raw"), "an older file");
+    std::vector<std::string> plantedNames;
+    const auto plant = [&](const std::string& name) {
+      if (k.planted == file) {
+        writeFile(name, "planted");
+      } else {
+        std::filesystem::create_symlink(outside.file("victim"), name);
+      }
+      plantedNames.push_back(nameOf(name));
+    };
+#ifndef _WIN32
+    // Where this process and thread wrote the file before: the output's name, ".tmp-",
+    // the process id and the hexadecimal hash of the thread's id.
+    std::size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    std::string hex;
+    do {
+      hex.insert(hex.begin(), "0123456789abcdef"[thread % 16]);
+      thread /= 16;
+    } while (thread != 0);
+    plant(dir.file("out.raw.tmp-" + std::to_string(::getpid()) + "-" + hex));
+#endif
+    WriteFaults faults;
+    int tried = 0;
+    faults.beforeCreating = [&](const std::string& candidate) {
+      if (k.everyName || tried == 0) plant(candidate);
+      ++tried;
+    };
+    WriteOptions options;
+    options.faults = &faults;
+    std::error_code why;
+    const bool written = writeFileAtomically(dir.file("out.raw"), kCase, options, why);
+
+    EXPECT_EQ(written, !k.everyName);
+    EXPECT_EQ(readFile(dir.file("out.raw")), k.everyName ? "an older file" : kCase);
+    if (k.everyName) {
+      EXPECT_EQ(why, std::errc::file_exists);
+      EXPECT_GT(tried, 1);
+    } else {
+      EXPECT_FALSE(why);
+      EXPECT_EQ(tried, 2);
+    }
+    EXPECT_EQ(readFile(outside.file("victim")), "not to be touched");
+    std::vector<std::string> expected = plantedNames;
+    expected.push_back("out.raw");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::listFolder(dir.path()), expected);  // nothing left behind, nothing planted removed
+    for (const std::string& name : plantedNames) {
+      const std::filesystem::path p = dir.path() / name;
+      if (k.planted == file) {
+        EXPECT_EQ(readFile(p), "planted") << name;
+      } else {
+        EXPECT_TRUE(std::filesystem::is_symlink(p)) << name;
+      }
+    }
+  }
+}
+
+#ifndef _WIN32
+// A name of 255 bytes, the most a Linux file system allows.
+TEST(TemporaryFile, LeavesRoomForTheLongestOutputName) {
+  TempDir dir;
+  const std::string name = std::string(251, 'n') + ".raw";
+  std::error_code why;
+  EXPECT_TRUE(writeFileAtomically(dir.file(name), kCase, WriteOptions{}, why)) << why.message();
+  EXPECT_EQ(readFile(dir.file(name)), kCase);
+  EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{name});
+}
+#endif
+
+// A regular file is read up to the size it had when it was opened; what is written into
+// it meanwhile does not make a case of half a record.
+TEST(WholeFileRead, ReadsARegularFileAsItWasWhenOpened) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> meanwhile;
+    std::string read;
+  } cases[] = {
+      {"appended to", [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "103,'C',13"; },
+       kCase},
+      {"cut short", [](const std::string& p) { std::filesystem::resize_file(p, 10); }, kCase.substr(0, 10)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    writeFile(dir.file("f.raw"), kCase);
+    ReadHooks hooks;
+    int opened = 0;
+    hooks.opened = [&](const std::string& path) {
+      ++opened;
+      k.meanwhile(path);
+    };
+    TextBuffer text;
+    std::error_code why;
+    EXPECT_EQ(readWholeFile(dir.file("f.raw"), text, why, hooks), OpenResult::ok);
+    EXPECT_FALSE(why);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(text.view(), k.read);
+  }
+}
+
+// UTF-32 text, with or without a byte-order mark, either byte order.
+std::string utf32(std::string_view text, bool bigEndian, bool byteOrderMark) {
+  std::string s;
+  const auto put = [&](char c) {
+    const std::string zeros(3, '\0');
+    s += bigEndian ? zeros + c : c + zeros;
+  };
+  if (byteOrderMark) s += bigEndian ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4);
+  for (char c : text) put(c);
+  return s;
+}
+
+TEST(WholeFileRead, RefusesUtf32Text) {
+  struct Case {
+    const char* what;
+    std::string content;
+    OpenResult result;
+  } cases[] = {
+      {"little-endian with a byte-order mark", utf32(kCase, false, true), OpenResult::utf32},
+      {"big-endian with a byte-order mark", utf32(kCase, true, true), OpenResult::utf32},
+      {"little-endian without one", utf32(kCase, false, false), OpenResult::utf32},
+      {"big-endian without one", utf32(kCase, true, false), OpenResult::utf32},
+      {"the mark alone", std::string("\xFF\xFE\0\0", 4), OpenResult::utf32},
+      {"UTF-16 with its mark", std::string("\xFF\xFE" "0\0,\0 \0", 8), OpenResult::utf16},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    writeFile(dir.file("f.raw"), k.content);
+    TextBuffer text;
+    std::error_code why;
+    EXPECT_EQ(readWholeFile(dir.file("f.raw"), text, why), k.result);
+    if (k.result == OpenResult::utf32) {
+      EXPECT_EQ(why, make_error_code(FileError::utf32));
+      EXPECT_EQ(why.message(), "UTF-32 text; RAW files are 8-bit text");
+      EXPECT_EQ(text.size(), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vavuriv
