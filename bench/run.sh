@@ -10,7 +10,9 @@
 # receives the generated fragments and the outputs; a given WORK_DIR is kept, only what
 # the script put into it is removed.
 #
-# For each set (10k, 100k and 1M buses in total, each as 1 and as 10 fragments; --quick
+# For each set (10k, 100k and 1M buses in total, each as 1 and as 10 fragments, and one
+# fragment of 100k and of 1M buses with spread-out numbers and with numbers that crowd a
+# plain multiplicative hash, vavuriv_gen --numbering spread and adversarial; --quick
 # leaves out the 1M sets) the script generates the fragments, runs one convert under
 # vavuriv_peakrss for its peak memory (this run also warms the caches), then R times
 # (default 5), alternating: cat of the fragments into one file, vavuriv_io_floor (each
@@ -23,7 +25,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 quick=0
@@ -100,7 +102,16 @@ median() {
 
 sizes=(10000 100000)
 [[ $quick -eq 1 ]] || sizes+=(1000000)
-fragment_counts=(1 10)
+# The sets, as BUSES:FRAGMENTS:NUMBERING (the numbering of vavuriv_gen).
+sets=()
+for buses in "${sizes[@]}"; do
+    sets+=("$buses:1:dense" "$buses:10:dense")
+done
+for numbering in spread adversarial; do
+    for buses in "${sizes[@]}"; do
+        if (( buses >= 100000 )); then sets+=("$buses:1:$numbering"); fi
+    done
+done
 
 label() {
     local n=$1
@@ -113,102 +124,106 @@ results=()
 opf_lines=()
 failed=0
 
-for buses in "${sizes[@]}"; do
-    for nfrag in "${fragment_counts[@]}"; do
-        name="$(label "$buses") x$nfrag"
-        set_dir="$scratch/set"
-        out_dir="$scratch/out"
-        copy="$scratch/cat.out"
-        log="$scratch/convert.log"
+for entry in "${sets[@]}"; do
+    IFS=':' read -r buses nfrag numbering <<<"$entry"
+    name="$(label "$buses") x$nfrag"
+    case "$numbering" in
+        spread) name+=" spr" ;;
+        adversarial) name+=" adv" ;;
+    esac
+    set_dir="$scratch/set"
+    out_dir="$scratch/out"
+    copy="$scratch/cat.out"
+    log="$scratch/convert.log"
+    rm -rf "$set_dir" "$out_dir" "$copy"
+
+    echo "== $name: generating $buses buses in $nfrag fragment(s), $numbering numbering" >&2
+    "$gen" --buses "$buses" --fragments "$nfrag" --numbering "$numbering" --out "$set_dir" >&2
+    frags=("$set_dir"/frag_*.raw)
+    input_bytes=$(cat "${frags[@]}" | wc -c)   # also brings the input into the page cache
+
+    # One convert under the memory wrapper: peak RSS, and a check that it works.
+    echo "== $name: convert under vavuriv_peakrss" >&2
+    rss_log="$scratch/rss.log"
+    status=0
+    "$peakrss" ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$out_dir" "${frags[@]}" \
+        >"$log" 2>"$rss_log" || status=$?
+    rss_mb=$(sed -n 's/^vavuriv_peakrss: peak RSS \([0-9.]*\) MB$/\1/p' "$rss_log" | tail -n 1)
+    if [[ $status -ne 0 || ! -f "$out_dir/Out_combo.raw" || ! -f "$out_dir/Out_global_mapper.csv" ]]; then
+        echo "run.sh: convert failed on $name (exit status $status); its last messages:" >&2
+        cat "$log" "$rss_log" | tail -n 20 >&2
+        results+=("$name|$buses|$nfrag|$input_bytes|FAILED")
+        failed=1
         rm -rf "$set_dir" "$out_dir" "$copy"
+        continue
+    fi
+    output_bytes=$(find "$out_dir" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+    # The floor's further memory: the convert's peak beyond its input, in MiB.
+    extra_mib=$(awk -v rss="${rss_mb:-0}" -v b="$input_bytes" \
+        'BEGIN { e = (rss * 1e6 - b) / 1048576; printf "%d", (e > 0 ? e : 0) }')
+    floor_dir="$scratch/floor"
 
-        echo "== $name: generating $buses buses in $nfrag fragment(s)" >&2
-        "$gen" --buses "$buses" --fragments "$nfrag" --out "$set_dir" >&2
-        frags=("$set_dir"/frag_*.raw)
-        input_bytes=$(cat "${frags[@]}" | wc -c)   # also brings the input into the page cache
+    echo "== $name: $runs timed runs of cat, the I/O floor and convert, alternating" >&2
+    cat_times=()
+    floor_times=()
+    conv_times=()
+    for (( r = 1; r <= runs; r++ )); do
+        rm -f "$copy"
+        t0=$(now_us)
+        ${pin[@]+"${pin[@]}"} cat "${frags[@]}" >"$copy"
+        t1=$(now_us)
+        cat_times+=($(( t1 - t0 )))
 
-        # One convert under the memory wrapper: peak RSS, and a check that it works.
-        echo "== $name: convert under vavuriv_peakrss" >&2
-        rss_log="$scratch/rss.log"
+        rm -rf "$floor_dir"
+        mkdir -p "$floor_dir"
+        t0=$(now_us)
+        ${pin[@]+"${pin[@]}"} "$floor" "$floor_dir" "$extra_mib" "${frags[@]}" || failed=1
+        t1=$(now_us)
+        floor_times+=($(( t1 - t0 )))
+        rm -rf "$floor_dir"
+
+        rm -rf "$out_dir"
         status=0
-        "$peakrss" ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$out_dir" "${frags[@]}" \
-            >"$log" 2>"$rss_log" || status=$?
-        rss_mb=$(sed -n 's/^vavuriv_peakrss: peak RSS \([0-9.]*\) MB$/\1/p' "$rss_log" | tail -n 1)
-        if [[ $status -ne 0 || ! -f "$out_dir/Out_combo.raw" || ! -f "$out_dir/Out_global_mapper.csv" ]]; then
-            echo "run.sh: convert failed on $name (exit status $status); its last messages:" >&2
-            cat "$log" "$rss_log" | tail -n 20 >&2
-            results+=("$name|$buses|$nfrag|$input_bytes|FAILED")
+        t0=$(now_us)
+        ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$out_dir" "${frags[@]}" >"$log" 2>&1 || status=$?
+        t1=$(now_us)
+        if [[ $status -ne 0 ]]; then
+            echo "run.sh: convert failed on $name, run $r (exit status $status)" >&2
+            tail -n 20 "$log" >&2
             failed=1
-            rm -rf "$set_dir" "$out_dir" "$copy"
-            continue
         fi
-        output_bytes=$(find "$out_dir" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
-        # The floor's further memory: the convert's peak beyond its input, in MiB.
-        extra_mib=$(awk -v rss="${rss_mb:-0}" -v b="$input_bytes" \
-            'BEGIN { e = (rss * 1e6 - b) / 1048576; printf "%d", (e > 0 ? e : 0) }')
-        floor_dir="$scratch/floor"
-
-        echo "== $name: $runs timed runs of cat, the I/O floor and convert, alternating" >&2
-        cat_times=()
-        floor_times=()
-        conv_times=()
-        for (( r = 1; r <= runs; r++ )); do
-            rm -f "$copy"
-            t0=$(now_us)
-            ${pin[@]+"${pin[@]}"} cat "${frags[@]}" >"$copy"
-            t1=$(now_us)
-            cat_times+=($(( t1 - t0 )))
-
-            rm -rf "$floor_dir"
-            mkdir -p "$floor_dir"
-            t0=$(now_us)
-            ${pin[@]+"${pin[@]}"} "$floor" "$floor_dir" "$extra_mib" "${frags[@]}" || failed=1
-            t1=$(now_us)
-            floor_times+=($(( t1 - t0 )))
-            rm -rf "$floor_dir"
-
-            rm -rf "$out_dir"
-            status=0
-            t0=$(now_us)
-            ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$out_dir" "${frags[@]}" >"$log" 2>&1 || status=$?
-            t1=$(now_us)
-            if [[ $status -ne 0 ]]; then
-                echo "run.sh: convert failed on $name, run $r (exit status $status)" >&2
-                tail -n 20 "$log" >&2
-                failed=1
-            fi
-            conv_times+=($(( t1 - t0 )))
-        done
-        cat_us=$(median "${cat_times[@]}")
-        floor_us=$(median "${floor_times[@]}")
-        conv_us=$(median "${conv_times[@]}")
-        results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb|$floor_us")
-        echo "== $name: cat $cat_us us, I/O floor $floor_us us, convert $conv_us us (medians)" >&2
-
-        # The OPF operations on the combined case of a one-fragment set: reading it,
-        # generating the OPF data, writing the PSLF file, timed apart in one process.
-        if [[ $nfrag -eq 1 && -f "$out_dir/Out_combo.raw" ]]; then
-            echo "== $name: OPF phases on the combined case" >&2
-            if opf_line=$(${pin[@]+"${pin[@]}"} "$opf_phases" "$out_dir/Out_combo.raw" "$costs" \
-                    "$scratch/combo.opf" "$runs"); then
-                opf_lines+=("$name: $(sed 's/^.*, median of [0-9]*: //' <<<"$opf_line")")
-            else
-                failed=1
-            fi
-            rm -f "$scratch/combo.opf"
-        fi
-
-        rm -rf "$set_dir" "$out_dir" "$copy"
+        conv_times+=($(( t1 - t0 )))
     done
+    cat_us=$(median "${cat_times[@]}")
+    floor_us=$(median "${floor_times[@]}")
+    conv_us=$(median "${conv_times[@]}")
+    results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb|$floor_us")
+    echo "== $name: cat $cat_us us, I/O floor $floor_us us, convert $conv_us us (medians)" >&2
+
+    # The OPF operations on the combined case of a one-fragment set of dense numbers
+    # (the others give the same combined case, renumbered alike): reading it,
+    # generating the OPF data, writing the PSLF file, timed apart in one process.
+    if [[ $nfrag -eq 1 && $numbering == dense && -f "$out_dir/Out_combo.raw" ]]; then
+        echo "== $name: OPF phases on the combined case" >&2
+        if opf_line=$(${pin[@]+"${pin[@]}"} "$opf_phases" "$out_dir/Out_combo.raw" "$costs" \
+                "$scratch/combo.opf" "$runs"); then
+            opf_lines+=("$name: $(sed 's/^.*, median of [0-9]*: //' <<<"$opf_line")")
+        else
+            failed=1
+        fi
+        rm -f "$scratch/combo.opf"
+    fi
+
+    rm -rf "$set_dir" "$out_dir" "$copy"
 done
 
 # The table.
 echo
 echo "vavuriv convert beside cat of the same input (median of $runs runs each, alternating)"
 echo
-row() { printf '%-8s %9s %9s %9s %8s %8s %10s %8s %8s %8s %8s %9s %8s\n' "$@"; }
+row() { printf '%-12s %9s %9s %9s %8s %8s %10s %8s %8s %8s %8s %9s %8s\n' "$@"; }
 row "set" "buses" "input MB" "out MB" "cat s" "floor s" "convert s" "MB/s" "conv/cat" "floor/cat" "us/bus" "RSS MB" "RSS/in"
-row "--------" "---------" "---------" "---------" "--------" "--------" "----------" "--------" "--------" "--------" "--------" "---------" "--------"
+row "------------" "---------" "---------" "---------" "--------" "--------" "----------" "--------" "--------" "--------" "--------" "---------" "--------"
 for row in "${results[@]}"; do
     IFS='|' read -r name buses nfrag in_b out_b cat_us conv_us rss_mb floor_us <<<"$row"
     if [[ "$out_b" == "FAILED" ]]; then
@@ -242,6 +257,8 @@ echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "program:  $("$vavuriv" --version 2>/dev/null | head -n 1 || true)"
 [[ -n "$cpus" ]] && echo "pinned:   taskset -c $cpus"
 echo "MB = 10^6 bytes; floor = the same reads, writes and memory without parsing or formatting;"
-echo "us/bus = convert seconds per bus in microseconds; RSS/in = peak RSS / input MB"
+echo "us/bus = convert seconds per bus in microseconds; RSS/in = peak RSS / input MB;"
+echo "spr = bus numbers spread out (64 apart on average), adv = as far apart, chosen to crowd a plain"
+echo "multiplicative hash (vavuriv_gen --numbering spread, adversarial)"
 
 exit $failed

@@ -2,9 +2,13 @@
 // tokenizer gives them a meaning).
 //
 // Checks:
-//  - scanFields (with escapes) and splitRawLine (Boost's escaped_list_separator, the
-//    reference) give the same fields, or fail with the same error text
-//    (scanErrorText against escaped_list_error::what());
+//  - scanFields (with escapes) on the line and splitRawLine (Boost's
+//    escaped_list_separator, the reference) on the line cut at its first slash outside
+//    quotes (where its comment begins; a backslash takes the next character) give the
+//    same fields, or fail with the same error text (scanErrorText against
+//    escaped_list_error::what());
+//  - keeping only the first fields (a count from the input's length) gives those
+//    fields, the same error, and moreFields() when the line has more;
 //  - both agree with a plain character-by-character reading of the tokenizer's rules
 //    (below), which also gives where each field's quotes stood, so FieldList::text is
 //    checked too;
@@ -76,6 +80,17 @@ vavuriv::ScanError referenceSplit(std::string_view line, bool escapes, RefLine& 
   return vavuriv::ScanError::none;
 }
 
+// The line up to its first slash outside quotes, by the same quote and escape rules.
+std::string_view cutAtComment(std::string_view line, bool escapes) {
+  bool inQuotes = false;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (escapes && line[k] == '\\') ++k;
+    else if (line[k] == '\'') inQuotes = !inQuotes;
+    else if (line[k] == '/' && !inQuotes) return line.substr(0, k);
+  }
+  return line;
+}
+
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 // A field as a text value: blanks and tabs before the first quote, and after the last
@@ -96,7 +111,7 @@ std::string_view referenceText(const RefLine& line, const RefField& f) {
 void compareWithReference(std::string_view line, bool escapes, vavuriv::ScanError err,
                           const vavuriv::FieldList& fields) {
   static RefLine ref;
-  const vavuriv::ScanError refErr = referenceSplit(line, escapes, ref);
+  const vavuriv::ScanError refErr = referenceSplit(cutAtComment(line, escapes), escapes, ref);
   FUZZ_CHECK(err == refErr, "scanFields error differs from the rules' reading; line " + fuzzing::hex(line));
   if (err != vavuriv::ScanError::none) return;
   FUZZ_CHECK(fields.size() == ref.fields.size(), "field count " + std::to_string(fields.size()) + " vs " +
@@ -122,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool boostFailed = false;
   std::string boostWhat;
   try {
-    vavuriv::splitRawLine(boostFields, line);
+    vavuriv::splitRawLine(boostFields, std::string(cutAtComment(line, true)));
   } catch (const boost::escaped_list_error& e) {
     boostFailed = true;
     boostWhat = e.what();
@@ -143,6 +158,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "'; line " + fuzzing::hex(line));
   }
   compareWithReference(line, true, err, fields);
+
+  // Only the first fields kept: the same error, those fields, and whether there were more.
+  vavuriv::FieldList kept;
+  const std::size_t keep = size % 7 + 1;
+  const vavuriv::ScanError keptErr = vavuriv::scanFields(line, kept, true, keep);
+  FUZZ_CHECK(keptErr == err, "keeping " + std::to_string(keep) + " fields gives another error; line " + fuzzing::hex(line));
+  if (err == vavuriv::ScanError::none) {
+    FUZZ_CHECK(kept.size() == std::min(keep, fields.size()) && kept.moreFields() == (fields.size() > keep),
+               "keeping " + std::to_string(keep) + " fields of " + std::to_string(fields.size()) + "; line " +
+                   fuzzing::hex(line));
+    for (std::size_t k = 0; k < kept.size(); ++k)
+      FUZZ_CHECK(kept.raw(k) == fields.raw(k) && kept.text(k) == fields.text(k),
+                 "kept field " + std::to_string(k) + "; line " + fuzzing::hex(line));
+  }
 
   // The same FieldList again (the reader reuses one for every line), escapes off.
   const vavuriv::ScanError plain = vavuriv::scanFields(line, fields, false);

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "driver/pipeline.h"
@@ -85,15 +87,31 @@ std::size_t inputNamed(const std::string& output, const std::vector<std::string>
   return 0;
 }
 
-// An output option that names an input of the same command: a usage error, told before
-// anything is read or written. Returns whether there is one.
+// Whether a name ends in ".raw", in any case: a RAW case, never a name map.
+bool endsWithRaw(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& ch : end) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return end == ".raw";
+}
+
+// An output option that names an input of the same command, or for convert an existing
+// RAW case (`--name-map north.raw south.raw`, the name map's own file forgotten): a usage
+// error, told before anything is read or written. Returns whether there is one.
 bool outputNamesAnInput(const std::string& command, const std::string& option, const std::string& output,
                         const std::vector<std::string>& inputs, const std::vector<std::string>& inputNames,
                         const std::string& what) {
   if (output.empty()) return false;
   const std::size_t k = inputNamed(output, inputs);
-  if (k == 0) return false;
-  writeError("vavuriv " + command + ": " + option + " " + output + " names " + inputNames[k - 1] + ": " + what +
+  std::string named;
+  if (k != 0) {
+    named = inputNames[k - 1];
+  } else if (command == "convert" && endsWithRaw(output) && fileIdentity(output)) {
+    named = "a RAW case (was the name map's file forgotten?)";
+  } else {
+    return false;
+  }
+  writeError("vavuriv " + command + ": " + option + " " + output + " names " + named + ": " + what +
              " would replace it; give " + what + " a file of its own\nRun with --help for more information.\n");
   return true;
 }

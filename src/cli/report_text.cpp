@@ -125,24 +125,31 @@ std::string numberText(double value) {
   return text;
 }
 
-// The case identification fields in which fragment f differs from `first`, the first
-// fragment read, whose values the combined case holds.
-void appendCaseIdentityWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome& first,
+// The case identification fields in which fragment f differs from the combined case's:
+// those of fragment 1 (`first`), or the default ones when it was not read (null).
+void appendCaseIdentityWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome* first,
                                 const FragmentOutcome& f) {
-  const auto& a = r.cases[first.number - 1].caseIdentities();
-  const auto& b = r.cases[f.number - 1].caseIdentities();
-  if (a.empty() || b.empty()) return;
-  const auto differs = [&](std::string_view field, const std::string& mine, const std::string& theirs) {
-    if (mine == theirs) return;
+  const auto& mine = r.cases[f.number - 1].caseIdentities();
+  if (mine.empty()) return;
+  CaseIdentity combined = defaultCaseIdentity();
+  std::string where = "the combined case (fragment 1 not read) has its default ";
+  if (first != nullptr) {
+    const auto& theirs = r.cases[first->number - 1].caseIdentities();
+    if (theirs.empty()) return;
+    combined = theirs.front();
+    where = std::string(nameOf(*first)) + " (fragment " + std::to_string(first->number) + ") has ";
+  }
+  const auto differs = [&](std::string_view field, const std::string& value, const std::string& held) {
+    if (value == held) return;
     out.push_back("Warning: " + std::string(nameOf(f)) + " (fragment " + std::to_string(f.number) + ") has " +
-                  std::string(field) + " " + mine + " where " + nameOf(first) + " (fragment " +
-                  std::to_string(first.number) + ") has " + theirs + "; the combined case holds " + theirs +
+                  std::string(field) + " " + value + " where " + where + held + "; the combined case holds " + held +
                   ", so the per-unit values and ratings of " + nameOf(f) + " mean something else there");
   };
-  differs("base MVA", numberText(b.front().sbase), numberText(a.front().sbase));
-  differs("base frequency", numberText(b.front().basfrq), numberText(a.front().basfrq));
-  differs("XFRRAT", std::to_string(b.front().xfrrat), std::to_string(a.front().xfrrat));
-  differs("NXFRAT", std::to_string(b.front().nxfrat), std::to_string(a.front().nxfrat));
+  const CaseIdentity& a = mine.front();
+  differs("base MVA", numberText(a.sbase), numberText(combined.sbase));
+  differs("base frequency", numberText(a.basfrq), numberText(combined.basfrq));
+  differs("XFRRAT", std::to_string(a.xfrrat), std::to_string(combined.xfrrat));
+  differs("NXFRAT", std::to_string(a.nxfrat), std::to_string(combined.nxfrat));
 }
 
 void appendFragmentWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome& f) {
@@ -280,14 +287,12 @@ std::vector<std::string> warningLines(const ConversionResult& r) {
   std::vector<std::string> out;
   constexpr int kLargestPsseBus = 999997;
   bool passed = false;
-  const FragmentOutcome* first = nullptr;  // the first fragment read
+  // Fragment 1, whose case identification the combined case holds, or null when it was
+  // not read (the combined case then holds the default one).
+  const FragmentOutcome* first = !r.fragments.empty() && r.fragments.front().read ? &r.fragments.front() : nullptr;
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
-    if (first == nullptr) {
-      first = &f;
-    } else {
-      appendCaseIdentityWarnings(out, r, *first, f);
-    }
+    if (&f != first) appendCaseIdentityWarnings(out, r, first, f);
     if (!passed && f.nextNewBus - 1 > kLargestPsseBus) {
       passed = true;
       out.push_back("WARNING: " + std::string(nameOf(f)) + " (fragment " + std::to_string(f.number) +

@@ -44,7 +44,8 @@ std::vector<std::string> failureLines(const ConversionResult& r, const std::vect
 //   it now names another bus;
 // - each bus number that another bus record of the fragment already carries;
 // - each case identification field (base MVA, base frequency, XFRRAT, NXFRAT) in which a
-//   fragment differs from the first fragment read, whose values the combined case holds.
+//   fragment differs from the combined case, which holds fragment 1's (the default ones
+//   when fragment 1 was not read).
 // The last two are capped per file at kWarningCap, with one line for the rest.
 // Expects the original bus numbers to have been kept (keepOriginalNames) to name the
 // buses concerned; without them the lines say less.

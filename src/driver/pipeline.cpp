@@ -156,9 +156,8 @@ class Conversion {
         // fragment at a time.
         readAhead_(options.readAhead && names.size() > 1 && availableCores() > 1) {}
 
-  // Before the first fragment: which outputs would replace a fragment.
-  void findCollisions();
-  // Every fragment in order, up to a cancel or a failure.
+  // Every fragment in order, up to a cancel or a failure; first, which outputs would
+  // replace a fragment.
   void convertFragments();
   // The first fragment's case identification (none when it was not read), then every
   // section's records fragment after fragment; nothing is renumbered again.
@@ -176,6 +175,7 @@ class Conversion {
   }
   // The closing files are left out: nothing was read and the host asked for that.
   bool closingFilesLeftOut() const;
+  void findCollisions();
   TextBuffer read(std::size_t k, FragmentOutcome& outcome);
   bool readAheadAfter(std::size_t k);
   void formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text);
@@ -197,22 +197,17 @@ class Conversion {
   std::vector<int> fragmentOutputIs_;
   int combinedIs_ = 0;
   int mapIs_ = 0;
-  bool collisionsKnown_ = false;
+  bool collisionsKnown_ = false;  // false: the closing files are not written either
 };
 
+// The inputs are those that exist now; an output path that does not exist yet names none.
 void Conversion::findCollisions() {
-  try {
-    const std::vector<std::optional<FileIdentity>> fragments = fragmentIdentities(names_);
-    fragmentOutputIs_.assign(names_.size(), 0);
-    for (std::size_t k = 0; k < names_.size(); ++k) fragmentOutputIs_[k] = fragmentAt(fragmentOutputPath(k), fragments);
-    combinedIs_ = fragmentAt(outputPath(outputDir_, "Out_combo.raw"), fragments);
-    mapIs_ = fragmentAt(outputPath(outputDir_, "Out_global_mapper.csv"), fragments);
-    collisionsKnown_ = true;
-  } catch (const std::exception& e) {
-    failed(std::string("Unexpected failure during the conversion: ") + e.what());
-  } catch (...) {
-    failed("Unexpected failure during the conversion");
-  }
+  const std::vector<std::optional<FileIdentity>> fragments = fragmentIdentities(names_);
+  fragmentOutputIs_.assign(names_.size(), 0);
+  for (std::size_t k = 0; k < names_.size(); ++k) fragmentOutputIs_[k] = fragmentAt(fragmentOutputPath(k), fragments);
+  combinedIs_ = fragmentAt(outputPath(outputDir_, "Out_combo.raw"), fragments);
+  mapIs_ = fragmentAt(outputPath(outputDir_, "Out_global_mapper.csv"), fragments);
+  collisionsKnown_ = true;
 }
 
 bool Conversion::closingFilesLeftOut() const {
@@ -222,11 +217,11 @@ bool Conversion::closingFilesLeftOut() const {
 }
 
 void Conversion::convertFragments() {
-  if (!collisionsKnown_) return;  // nothing is written that might replace a fragment
   try {
     result_.cases.resize(names_.size());
     convertedFileCounter().store(0);
     conversionCancelFlag().store(false);
+    findCollisions();
     for (std::size_t k = 0; k < names_.size(); ++k) {
       if (ahead_ == nullptr && cancelRequested()) {
         result_.cancelled = true;
@@ -375,7 +370,6 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
     ~Release() { gRunning.store(false); }
   } release;
   Conversion conversion(names, outputDir, options, reporter);
-  conversion.findCollisions();
   conversion.convertFragments();
   // The closing steps run after the last fragment, a cancel or a failure alike.
   conversion.writeCombinedCase();

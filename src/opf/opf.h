@@ -25,6 +25,9 @@ namespace vavuriv {
 // A comma-separated file: one header line, whatever it holds, then one template per row
 // of 19 fields up to the first empty line or the end of the file. Fields are split at
 // every comma (no quotes, no escapes); a field a row lacks reads as 0, with a warning.
+// A row whose reference capacity is not a positive finite number, or one of whose real
+// values is not finite, is refused with a warning naming its file and line: it is not
+// appended, so it is never chosen and draws no random number.
 
 // Appends the templates of a file. Returns false, after the message "Failed to open
 // generator cost curve files: " and the name, when it cannot be read.

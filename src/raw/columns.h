@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <climits>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@
 #include "raw/tokenizer.h"
 #include "util/line_writer.h"
 #include "util/numbers.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vavuriv {
 
@@ -104,12 +109,30 @@ inline std::string quoted(std::string_view s) {
 // character): the reader then takes the whole line's backslashes as they stand. The
 // characters that cannot be carried are written as blanks.
 
-// Whether `inside` (a text without its quotes) may need blanks: a quick look for the
-// characters concerned, in the inner loop of the reader and the writer.
+// Whether `inside` (a text without its quotes) may need blanks.
 inline bool textMayNeedBlanks(std::string_view inside) {
   for (const char c : inside)
     if (c == '\'' || c == '\\' || c == '\n' || c == '\r') return true;
   return false;
+}
+
+// The same for a stored text (between quotes, or a caller's value as it stands), in
+// the writer's inner loop: a text of up to 16 characters is looked at in one piece.
+// Its string holds at least 16 characters' room (every standard library keeps 15
+// characters and the NUL in place), of which those past its end are masked off.
+inline bool storedTextMayNeedBlanks(const std::string& stored, bool enclosed) {
+#if defined(__SSE2__)
+  if (stored.size() <= 16 && stored.capacity() >= 15) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored.data()));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    const unsigned all = (1u << stored.size()) - 1;
+    const unsigned inside = enclosed ? (all >> 1) & ~1u : all;
+    return (static_cast<unsigned>(_mm_movemask_epi8(hits)) & inside) != 0;
+  }
+#endif
+  const std::string_view s = stored;
+  return textMayNeedBlanks(enclosed ? s.substr(1, s.size() - 2) : s);
 }
 
 // `inside` with blanks for the characters RAW text cannot carry; a text without them,
@@ -139,9 +162,15 @@ struct RowContext {
   void reorder(int& number) { read.reorder(number, family); }
   // A text column's value, quoted: with blanks, after a warning, for the characters
   // RAW text cannot carry.
-  std::string text(std::string_view t) {
-    if (!textMayNeedBlanks(t)) [[likely]]
+  std::string text(const FieldList& f, std::size_t at) {
+    const std::string_view t = f.text(at);
+    // Only an escape (or a line read without escapes) gives a quote, a line feed or a
+    // backslash; a carriage return stands in the line.
+    if (!f.escaped() && std::memchr(t.data(), '\r', t.size()) == nullptr) [[likely]]
       return quoted(t);
+    return textWithWarning(t);
+  }
+  std::string textWithWarning(std::string_view t) {
     const std::string blanked = textWithBlanks(t);
     if (blanked != t) {
       std::string shown;
@@ -202,7 +231,7 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
       switch (c.conv) {
         case Conv::integer: rec.*c.ip = toInt(f.cstr(at)); break;
         case Conv::real: rec.*c.dp = toDouble(f.cstr(at), f.length(at)); break;
-        case Conv::text: rec.*c.sp = ctx.text(f.text(at)); break;
+        case Conv::text: rec.*c.sp = ctx.text(f, at); break;
         case Conv::bus: {
           int v = toInt(f.cstr(at));
           ctx.reorder(v);
@@ -247,14 +276,14 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
 // A text column as stored (between quotes, as the reader keeps it), never with
 // characters RAW text cannot carry: a value that a caller set with them is written
 // with blanks for them.
-inline void writeText(LineWriter& w, std::string_view stored) {
+inline void writeText(LineWriter& w, const std::string& stored) {
   const bool enclosed = stored.size() >= 2 && stored.front() == '\'' && stored.back() == '\'';
-  const std::string_view inside = enclosed ? stored.substr(1, stored.size() - 2) : stored;
-  if (!textMayNeedBlanks(inside)) [[likely]] {
-    w.field(stored);
+  if (!storedTextMayNeedBlanks(stored, enclosed)) [[likely]] {
+    w.field(std::string_view(stored));
     return;
   }
-  const std::string blanked = textWithBlanks(inside);
+  const std::string_view s = stored;
+  const std::string blanked = textWithBlanks(enclosed ? s.substr(1, s.size() - 2) : s);
   w.field(std::string_view(enclosed ? quoted(blanked) : blanked));
 }
 

@@ -49,7 +49,7 @@ class SpecialFinder {
   explicit SpecialFinder(bool escapes)
       : comma_(_mm_set1_epi8(',')),
         quote_(_mm_set1_epi8('\'')),
-        slash_(_mm_set1_epi8('/')),
+        notBit3_(_mm_set1_epi8(static_cast<char>(~0x08))),
         backslash_(_mm_set1_epi8(escapes ? '\\' : ',')) {}
   // Where the specials stand among the kBlock bytes at `p`: all of them, and the commas.
   void find(const char* p, std::uint64_t& specials, std::uint64_t& commas) const {
@@ -58,8 +58,9 @@ class SpecialFinder {
     for (std::size_t k = 0; k < kBlock; k += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
       const __m128i isComma = _mm_cmpeq_epi8(v, comma_);
-      const __m128i hits = _mm_or_si128(_mm_or_si128(isComma, _mm_cmpeq_epi8(v, quote_)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(v, slash_), _mm_cmpeq_epi8(v, backslash_)));
+      // A quote (0x27) and a slash (0x2F) differ in bit 3 alone: one comparison finds both.
+      const __m128i quoteOrSlash = _mm_cmpeq_epi8(_mm_and_si128(v, notBit3_), quote_);
+      const __m128i hits = _mm_or_si128(_mm_or_si128(isComma, quoteOrSlash), _mm_cmpeq_epi8(v, backslash_));
       specials |= bits(hits) << k;
       commas |= bits(isComma) << k;
     }
@@ -74,7 +75,7 @@ class SpecialFinder {
 
  private:
   static std::uint64_t bits(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
-  __m128i comma_, quote_, slash_, backslash_;
+  __m128i comma_, quote_, notBit3_, backslash_;
 };
 #else
 // Portable: eight bytes per comparison, in a 64-bit word; the same interface.
@@ -83,7 +84,6 @@ class SpecialFinder {
   explicit SpecialFinder(bool escapes)
       : comma_(everyByte(',')),
         quote_(everyByte('\'')),
-        slash_(everyByte('/')),
         backslash_(everyByte(escapes ? '\\' : ',')) {}
   void find(const char* p, std::uint64_t& specials, std::uint64_t& commas) const {
     specials = 0;
@@ -93,7 +93,8 @@ class SpecialFinder {
       std::memcpy(&v, p + k, 8);
       if constexpr (std::endian::native == std::endian::big) v = byteSwapped(v);
       const std::uint64_t isComma = zeroBytes(v ^ comma_);
-      specials |= bits(isComma | zeroBytes(v ^ quote_) | zeroBytes(v ^ slash_) | zeroBytes(v ^ backslash_)) << k;
+      // A quote (0x27) and a slash (0x2F) differ in bit 3 alone: one comparison finds both.
+      specials |= bits(isComma | zeroBytes((v & kNotBit3) ^ quote_) | zeroBytes(v ^ backslash_)) << k;
       commas |= bits(isComma) << k;
     }
   }
@@ -122,7 +123,8 @@ class SpecialFinder {
     for (int j = 0; j < 8; ++j) y = (y << 8) | ((x >> (8 * j)) & 0xFF);
     return y;
   }
-  std::uint64_t comma_, quote_, slash_, backslash_;
+  static constexpr std::uint64_t kNotBit3 = 0xF7F7F7F7F7F7F7F7u;  // every byte without bit 3
+  std::uint64_t comma_, quote_, backslash_;
 };
 #endif
 
@@ -209,11 +211,12 @@ ScanError checkRest(const SpecialFinder& finder, const char* src, std::size_t n,
 }  // namespace
 
 ScanError scanFields(std::string_view line, FieldList& out, bool escapes, std::size_t keep) {
-  std::vector<FieldList::Field>& fields = out.fields_;
-  fields.clear();
+  out.size_ = 0;
   out.more_ = false;
+  out.escaped_ = !escapes;  // without escapes, a text may hold any backslash
   const std::size_t n = line.size();
   if (n == 0) return ScanError::none;
+  if (keep == 0) keep = 1;
   // The line is copied, every comma as a NUL, and each field is compacted in place:
   // removing quotes and escape backslashes only ever moves characters to the left, so
   // the write position never passes the read position, and a field's terminating NUL
@@ -235,7 +238,26 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes, std::s
   const char* const src = line.data();
   const SpecialFinder finder(escapes);
   copyWithCommasAsNul(finder, src, b, copied);
-  std::size_t room = keep == 0 ? 1 : keep;  // fields that may still be kept
+  // The fields go into the room of out.fields_ (count of them so far); when the room
+  // is full, it grows, unless `keep` fields are there: then the line has more, and its
+  // rest is only checked.
+  std::vector<FieldList::Field>& room = out.fields_;
+  FieldList::Field* fields = room.data();
+  std::size_t count = 0;
+  std::size_t limit = std::min(room.size(), keep);
+  const auto full = [&] {
+    if (limit == keep) return true;
+    room.resize(std::max<std::size_t>(64, 2 * room.size()));
+    fields = room.data();
+    limit = std::min(room.size(), keep);
+    return false;
+  };
+  // Ends the scan; the rest of the line from `from`, past the fields kept, is checked.
+  const auto keptAll = [&](std::size_t from) {
+    out.size_ = count;
+    out.more_ = true;
+    return checkRest(finder, src, n, from, escapes);
+  };
   std::size_t r = 0;      // read position: the line before it has been dealt with
   std::size_t w = 0;      // write position
   std::size_t begin = 0;  // where the current field starts
@@ -248,15 +270,17 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes, std::s
     w += to - r;
     r = to;
   };
-  // Ends the current field at the write position.
+  // The current field, ended at the write position (there is room for it).
   const auto endField = [&](bool endsInQuotes) {
     b[w] = '\0';
-    fields.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(w - begin),
-                      firstQuote == std::string::npos ? FieldList::kNoQuote : static_cast<std::uint32_t>(firstQuote),
-                      static_cast<std::uint32_t>(lastQuote), endsInQuotes});
+    fields[count++] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(w - begin),
+                       firstQuote == std::string::npos ? FieldList::kNoQuote : static_cast<std::uint32_t>(firstQuote),
+                       static_cast<std::uint32_t>(lastQuote), endsInQuotes};
   };
-  for (std::size_t block = 0; block < n; block += kBlock) {
-    if (block == copied) [[unlikely]] {
+  std::size_t block = 0;
+  for (;; block += kBlock) {
+    if (block >= copied) {
+      if (copied == n) break;
       // A long line: the next segment, twice the copy so far (the scan has written
       // nothing at or past `copied`).
       const std::size_t upto = std::min(n, 2 * copied);
@@ -277,13 +301,11 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes, std::s
           specials &= ~plain;
           do {
             const std::size_t p = block + static_cast<std::size_t>(std::countr_zero(plain));
-            fields.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(p - begin),
-                              FieldList::kNoQuote, 0, false});
+            if (count == limit && full()) [[unlikely]]
+              return keptAll(begin);
+            fields[count++] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(p - begin),
+                               FieldList::kNoQuote, 0, false};
             begin = p + 1;
-            if (--room == 0) [[unlikely]] {
-              out.more_ = true;
-              return checkRest(finder, src, n, begin, escapes);
-            }
             plain &= plain - 1;
           } while (plain != 0);
           r = w = begin;
@@ -301,11 +323,9 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes, std::s
           r = p + 1;
           continue;
         }
+        if (count == limit && full()) [[unlikely]]
+          return keptAll(p + 1);
         endField(false);
-        if (--room == 0) [[unlikely]] {
-          out.more_ = true;
-          return checkRest(finder, src, n, p + 1, escapes);
-        }
         begin = w = r = p + 1;
         firstQuote = std::string::npos;
         lastQuote = 0;
@@ -319,9 +339,14 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes, std::s
         if (inQuotes) continue;  // text: left for the next run
         // The comment: the line's data ends before it; a line that is all comment has
         // no fields.
-        if (p != 0) endField(false);
+        if (p != 0) {
+          if (count == limit && full()) return keptAll(n);
+          endField(false);
+        }
+        out.size_ = count;
         return ScanError::none;
       } else {  // a backslash, with escapes
+        out.escaped_ = true;
         if (p + 1 == n) return ScanError::endsWithEscape;
         const char e = src[p + 1];
         if (e == 'n') {
@@ -338,7 +363,9 @@ ScanError scanFields(std::string_view line, FieldList& out, bool escapes, std::s
   // The last field; after a comma at the very end of the line it is empty, its NUL just
   // past the copy of the line.
   takeRun(n);
+  if (count == limit && full()) return keptAll(n);
   endField(inQuotes);
+  out.size_ = count;
   return ScanError::none;
 }
 

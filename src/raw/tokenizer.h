@@ -29,8 +29,8 @@ std::string_view scanErrorText(ScanError e);
 // the reader free of allocations once the buffer has grown to the longest line.
 class FieldList {
  public:
-  std::size_t size() const { return fields_.size(); }
-  bool empty() const { return fields_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   // The field exactly as the tokenizer gives it (quotes removed, nothing trimmed).
   std::string_view raw(std::size_t k) const {
     return {storage_.data() + fields_[k].begin, fields_[k].length};
@@ -46,10 +46,14 @@ class FieldList {
   // Whether the line has fields beyond those kept (scanFields' `keep`): with keep = N+1,
   // size() > N tells a line of more than N fields.
   bool moreFields() const { return more_; }
+  // Whether a field may hold a quote, a line feed or a backslash: the line had an
+  // escape, or was read without escapes. Otherwise only a carriage return can be there.
+  bool escaped() const { return escaped_; }
   void clear() {
     storage_.clear();
-    fields_.clear();
+    size_ = 0;
     more_ = false;
+    escaped_ = false;
   }
 
   static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
@@ -65,8 +69,10 @@ class FieldList {
   };
   static constexpr std::uint32_t kNoQuote = 0xFFFFFFFFu;
   std::string storage_;
-  std::vector<Field> fields_;
+  std::vector<Field> fields_;  // room for fields; the first size_ are the line's
+  std::size_t size_ = 0;
   bool more_ = false;
+  bool escaped_ = false;
 };
 
 // Splits `line` into `out` (replacing its contents); `line` must not lie in `out`'s own

@@ -272,6 +272,22 @@ TEST(Convert, SummaryCountsEverythingAndWhatWasNotCarriedOver) {
             "  a.raw: 1 transformer record with data in dropped columns (second to fourth owners, vector group)\n");
 }
 
+// Record lines whose first field reads 0 (no number, or 0 written otherwise than the
+// terminator) are passed over, with a warning each, and counted per fragment.
+TEST(Convert, SummaryCountsRecordLinesThatNameNothing) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), rawCase({busLine(101) + "X,'B',138.0\n", loadLine(101) + ",'2',1\n" + "00,'3',1\n"}));
+  writeFile(dir.file("b.raw"), rawCase({busLines({201}), ",'2',1\n"}));
+  writeFile(dir.file("c.raw"), busFragment({301}));
+  const Finished r = runCli({"convert", "-q", "a.raw", "b.raw", "c.raw"}, dir.path().string());
+  EXPECT_EQ(r.exitStatus, 0);
+  const std::string tail = r.out.substr(r.out.find("Not carried over:"));
+  EXPECT_EQ(tail,
+            "Not carried over:\n"
+            "  a.raw: 3 record lines whose first field names no bus or number (passed over)\n"
+            "  b.raw: 1 record line whose first field names no bus or number (passed over)\n");
+}
+
 // As `vavuriv convert ... > summary.txt` sees it: every message (the library's warning
 // and the fragment it cannot open, the host's warning, the reason) on standard error,
 // in order; standard output holds the summary and nothing else.
@@ -322,6 +338,16 @@ TEST(Convert, WarnsOfReferencesThatNoLongerNameTheirBusAndOfRepeatedNumbers) {
        {"Warning: a.raw: 1 reference in load records to a bus not in this fragment keeps its original number: 10002",
         "WARNING: a.raw: bus 10002, referred to by load records (1 reference), is not in this fragment and keeps its "
         "number, which this run gave to bus 201 of b.raw (fragment 2): the reference now names that bus"}},
+      {"another base MVA, base frequency, XFRRAT and NXFRAT", a,
+       rawCase({busLines({201})}, "0, 50.00, 33, 1, 2, 50.00 / another system"),
+       {"Warning: b.raw (fragment 2) has base MVA 50 where a.raw (fragment 1) has 100; the combined case holds 100, so "
+        "the per-unit values and ratings of b.raw mean something else there",
+        "Warning: b.raw (fragment 2) has base frequency 50 where a.raw (fragment 1) has 60; the combined case holds 60, "
+        "so the per-unit values and ratings of b.raw mean something else there",
+        "Warning: b.raw (fragment 2) has XFRRAT 1 where a.raw (fragment 1) has 0; the combined case holds 0, so the "
+        "per-unit values and ratings of b.raw mean something else there",
+        "Warning: b.raw (fragment 2) has NXFRAT 2 where a.raw (fragment 1) has 0; the combined case holds 0, so the "
+        "per-unit values and ratings of b.raw mean something else there"}},
       {"a repeated bus number", a, busFragment({201, 202, 201}),
        {"Warning: b.raw: bus number 201 occurs again (new number 10004); the bus-number table and the references "
         "of this fragment use its first record (10002)"}},

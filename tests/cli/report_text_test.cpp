@@ -34,6 +34,21 @@ TEST(ReportText, WarnsOnceWhereNewNumbersPassTheLargestPsseBusNumber) {
   EXPECT_TRUE(warningLines(r).empty());
 }
 
+// Fragment 1 not read, the combined case holds the default case identification.
+TEST(ReportText, ACaseIdentificationOtherThanTheDefaultOneWarnsWhenFragmentOneIsNotRead) {
+  ConversionResult r;
+  r.cases.resize(3);
+  r.cases[1].setVpCaseIdentity(0, {CaseIdentity{0, 50.0, 33, 0, 0, 60.0}});
+  r.cases[2].setVpCaseIdentity(0, {CaseIdentity{0, 100.0, 33, 0, 0, 60.0}});
+  FragmentOutcome missing = fragment(1, "a.raw", 10000, 10000);
+  missing.read = false;
+  r.fragments = {missing, fragment(2, "b.raw", 10000, 10000), fragment(3, "c.raw", 10000, 10000)};
+  EXPECT_EQ(warningLines(r), std::vector<std::string>{
+                                 "Warning: b.raw (fragment 2) has base MVA 50 where the combined case (fragment 1 not "
+                                 "read) has its default 100; the combined case holds 100, so the per-unit values and "
+                                 "ratings of b.raw mean something else there"});
+}
+
 TEST(ReportText, AnOutputKeptFromReplacingAFragmentSaysWhy) {
   ConversionResult r;
   r.cases.resize(2);

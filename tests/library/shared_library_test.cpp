@@ -163,5 +163,33 @@ TEST_F(SharedLibrary, ConcurrencyCancelDuringTheSecondOfFiveFragments) {
             "Input Fragment, Original Bus Number, New Assigned Bus Number\n1,1,10000\n2,1,10001\n2,2,10002\n");
 }
 
+// A cancel while the first fragment (a named pipe) is read: the run stops after it, and
+// its combined case is not written over the second fragment, which is the Out_combo.raw
+// of the output folder, never read; the table is written.
+TEST_F(SharedLibrary, ConcurrencyCancelledRunNeverReplacesAFragmentNotRead) {
+  test::TempDir dir;
+  const std::string pipe = dir.file("pipe.raw"), out = dir.file("out"), combined = out + "/Out_combo.raw";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(out);
+  const std::string earlier = fragment(2);
+  test::writeFile(combined, earlier);
+  const char* names[] = {pipe.c_str(), combined.c_str()};
+  std::thread converter([&] { mainFunc_(names, 2, out.c_str()); });
+  const int fd = open(pipe.c_str(), O_WRONLY);  // returns once fragment 1 is being read
+  ASSERT_GE(fd, 0);
+  cancel_();
+  const std::string first = fragment(1);
+  ASSERT_EQ(write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  close(fd);
+  converter.join();
+
+  EXPECT_EQ(count_(), 1);
+  EXPECT_EQ(test::readFile(combined), earlier);
+  EXPECT_EQ(test::listFolder(out),
+            (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_pipe.raw", "Out_global_mapper.csv"}));
+  EXPECT_EQ(test::readFile(out + "/Out_global_mapper.csv"),
+            "Input Fragment, Original Bus Number, New Assigned Bus Number\n1,1,10000\n");
+}
+
 }  // namespace
 }  // namespace vavuriv

@@ -5,6 +5,10 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "driver/pipeline.h"
 #include "support/test_support.h"
 
@@ -79,6 +83,65 @@ TEST(Scale, AMillionBusesAndMillionsOfRecords) {
   RecordProperty("output_mb", static_cast<int>(outputMb));
   RecordProperty("peak_rss_mb", static_cast<int>(peakMb));
   EXPECT_LT(peakMb, 4 * (inputMb + outputMb)) << "input " << inputMb << " MB, output " << outputMb << " MB";
+}
+
+// A million buses whose numbers crowd a plain multiplicative hash: the numbers whose
+// product with 0x9E3779B97F4A7C15 (mod 2^64) has its top six bits zero, one in 64 of
+// 1 to about 64 million, too far apart for the table by number. That hash put them all
+// into the first 64th of its table, and every lookup walked a run of about a million
+// slots. Each bus has a load and a branch to the next; all renumbered in order.
+TEST(Scale, AMillionBusesWhoseNumbersCrowdAPlainHash) {
+  std::vector<int> numbers;
+  numbers.reserve(1000000);
+  for (std::uint32_t n = 1; numbers.size() < 1000000; ++n)
+    if ((n * std::uint64_t{0x9E3779B97F4A7C15}) >> 58 == 0) numbers.push_back(static_cast<int>(n));
+  ASSERT_GT(numbers.back() - numbers.front(), 16 * 1000000 + 4096);  // beyond the table by number
+  std::string buses, loads, branches;
+  buses.reserve(40u << 20);
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const std::string n = std::to_string(numbers[k]);
+    buses += n;
+    buses += ",'B',138.0,1,1,1,1,1.01,-2.5\n";
+    loads += n;
+    loads += ",'1',1,1,1,10.5,2.25\n";
+    branches += n;
+    branches += ',';
+    branches += std::to_string(numbers[(k + 1) % numbers.size()]);
+    branches += ",'1',0.001,0.01,0.02,100\n";
+  }
+  test::TempDir dir;
+  test::writeFile(dir.file("crowd.raw"), test::rawCase({buses, loads, "", "", branches}));
+  std::string().swap(buses);
+  std::string().swap(loads);
+  std::string().swap(branches);
+  const std::string input = dir.file("crowd.raw");
+  test::CapturedMessages m;
+  ConversionOptions options;
+  options.reporter = &m.reporter;
+  const ConversionResult r = runConversion({input.c_str()}, dir.path().string(), options);
+  EXPECT_TRUE(m.lines.empty());
+  EXPECT_EQ(r.nextNewBus, 10000 + 1000000);
+  EXPECT_EQ(r.combinedRecords[static_cast<int>(Family::load)], 1000000u);
+  EXPECT_EQ(r.combinedRecords[static_cast<int>(Family::branch)], 1000000u);
+  ASSERT_TRUE(r.combinedWritten);
+  // The k-th bus became 10000 + k, in the map and wherever a load or branch names it.
+  const std::vector<std::string> mapper = test::splitLines(test::readFile(dir.file("Out_global_mapper.csv")));
+  ASSERT_EQ(mapper.size(), 1000001u);
+  const std::string combined = test::readFile(dir.file("Out_combo.raw"));
+  const auto loadLines = test::writtenSection(combined, 1);
+  const auto branchLines = test::writtenSection(combined, 4);
+  ASSERT_EQ(loadLines.size(), 1000000u);
+  ASSERT_EQ(branchLines.size(), 1000000u);
+  std::size_t wrong = 0;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const std::string renumbered = std::to_string(10000 + k);
+    const std::string next = std::to_string(10000 + (k + 1) % numbers.size());
+    if (mapper[k + 1] != "1," + std::to_string(numbers[k]) + "," + renumbered ||
+        loadLines[k].rfind(renumbered + ",", 0) != 0 || branchLines[k].rfind(renumbered + ",\t" + next + ",", 0) != 0) {
+      if (++wrong <= 5) ADD_FAILURE() << k << ": " << mapper[k + 1] << " | " << loadLines[k] << " | " << branchLines[k];
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(CaseChecks, AHeaderWithoutREVWhoseCommentNamesAnotherVersionIsReadWithAWarn
 TEST(CaseChecks, WrittenCasesSayVersion33) {
   VELT c;
   c.setVpCaseIdentity(0, {CaseIdentity{.ic = 0, .sbase = 100.0, .rev = 0, .xfrrat = 0, .nxfrat = 0, .basfrq = 60.0}});
-  EXPECT_EQ(test::splitLines(c.formatPTI33Raw()).front(), "0,\t100.000000,\t33,\t0,\t0,\t60.000000");
+  EXPECT_EQ(test::writtenLines(c.formatPTI33Raw()).front(), "0,\t100.000000,\t33,\t0,\t0,\t60.000000");
 }
 
 TEST(CaseChecks, ACaseWithoutBusesReadsWithAWarning) {
@@ -128,7 +128,9 @@ TEST(CaseChecks, RecordLinesWhoseFirstFieldNamesNothingArePassedOver) {
     EXPECT_EQ(c.readStats().skippedRecordLines, k.skipped);
     EXPECT_EQ(m.contains("Warning: s.raw:5: line of bus data passed over: its first field reads 0 and names nothing"),
               k.skipped == 1);
-    if (k.skipped == 0) EXPECT_TRUE(m.lines.empty());
+    if (k.skipped == 0) {
+      EXPECT_TRUE(m.lines.empty());
+    }
   }
   // Every family whose first field is a number; a transformer's further lines are
   // taken by count whatever they begin with.

@@ -103,7 +103,8 @@ TEST(OpfCostCurves, RowsAreReadUpToTheFirstEmptyLine) {
       {"three rows", std::string(kHeader) + row(1) + row(2) + row(3), 3},
       {"last row without a line end", std::string(kHeader) + row(1) + "2,100,0,1,2,0,1,0,50,1,1,1,1,1,1,1,1,1,1", 2},
       {"an empty line ends the reading", std::string(kHeader) + row(1) + "\n" + row(2), 1},
-      {"a line of blanks does not", std::string(kHeader) + row(1) + "   \n" + row(2), 3},
+      {"a line of blanks does not (a row of reference capacity 0, refused)",
+       std::string(kHeader) + row(1) + "   \n" + row(2), 2},
       {"line ends of a carriage return and a line feed", "h\r\n1,1,0,1,1,0,1,0,1,1,1,1,1,1,1,1,1,1,1\r\n\r\nx", 1},
       {"a line of a lone carriage return is empty", std::string(kHeader) + row(1) + "\r\n" + row(2), 1},
       {"an empty file", "", 0},
@@ -121,8 +122,8 @@ TEST(OpfCostCurves, RowsAreReadUpToTheFirstEmptyLine) {
 
 TEST(OpfCostCurves, FieldsAreTakenByPositionAsAtoiAndAtofRead) {
   Templates t(std::string(kHeader) +
-              "7,x12,2.5,3.7,4,9,1.5,0,100,1,2,3,4,5,6,7,8,9,10,99,99\n"  // 21 fields: the last two ignored
-              "8,,,,5\n");                                              // adjacent commas, then a short row
+              "7,12x,2.5,3.7,4,9,1.5,x12,100,1,2,3,4,5,6,7,8,9,10,99,99\n"  // 21 fields: the last two ignored
+              "8,50,,,5\n");                                                // adjacent commas, then a short row
   CapturedMessages m;
   VELT c;
   c.setReporter(&m.reporter);
@@ -131,8 +132,9 @@ TEST(OpfCostCurves, FieldsAreTakenByPositionAsAtoiAndAtofRead) {
   ASSERT_EQ(c.genCostCurves().size(), 4u);
   const GenCostCurve& a = c.genCostCurves()[0];
   EXPECT_EQ(a.curveLabel, 7);
-  EXPECT_EQ(a.refCapacity, 0.0);  // "x12"
+  EXPECT_EQ(a.refCapacity, 12.0);  // "12x"
   EXPECT_EQ(a.auxValueA, 2.5);
+  EXPECT_EQ(a.auxValueB, 0.0);  // "x12"
   EXPECT_EQ(a.typeNumber, 3);  // "3.7"
   EXPECT_EQ(a.sizeClass, 4);
   EXPECT_EQ(a.auxCode, 9);
@@ -142,7 +144,8 @@ TEST(OpfCostCurves, FieldsAreTakenByPositionAsAtoiAndAtofRead) {
   EXPECT_EQ(a.incr5, 10.0);
   const GenCostCurve& b = c.genCostCurves()[1];
   EXPECT_EQ(b.curveLabel, 8);
-  EXPECT_EQ(b.refCapacity, 0.0);
+  EXPECT_EQ(b.refCapacity, 50.0);
+  EXPECT_EQ(b.auxValueA, 0.0);  // empty
   EXPECT_EQ(b.sizeClass, 5);
   EXPECT_EQ(b.incr5, 0.0);
   EXPECT_TRUE(m.contains("Warning: " + t.path + ":3: cost-curve row of 5 fields; its missing fields read as 0"));
@@ -179,7 +182,7 @@ TEST(OpfCostCurves, FieldsAreSplitAtEveryCommaAlone) {
       {"blanks stay in the field", row19(" 7", " 5.5 ", "9 ") + "\n", 7, 5.5, 9, false},
       {"a tab is no separator", row19("7\t8", "5", "9") + "\n", 7, 5, 9, false},
       {"a carriage return stays in a last line without a line end", row19("7", "5", "9\r"), 7, 5, 9, false},
-      {"a row of one field", "7\n", 7, 0, 0, true},
+      {"a row of two fields", "7,5\n", 7, 5, 0, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -192,6 +195,108 @@ TEST(OpfCostCurves, FieldsAreSplitAtEveryCommaAlone) {
     EXPECT_EQ(templates[0].refCapacity, k.refCapacity);
     EXPECT_EQ(templates[0].incr5, k.incr5);
   }
+}
+
+// A row whose reference capacity is not a positive finite number, or one of whose real
+// values is not finite, would give a heat curve of inf or nan: it is refused with a
+// warning naming its file, line and value, and is not among the templates.
+TEST(OpfCostCurves, RowsThatCannotMakeAFiniteCurveAreRefused) {
+  // A row of 19 fields with the reference capacity, the second width and the last increment given.
+  const auto row19 = [](std::string_view ref, std::string_view width2 = "10", std::string_view incr5 = "5") {
+    return "1," + std::string(ref) + ",0,1,1,0,1,0,100,10,5," + std::string(width2) + ",5,10,5,10,5,10," +
+           std::string(incr5) + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::string row;
+    std::string warning;  // after "Warning: costs.csv:2: "; empty for a row kept
+  } cases[] = {
+      {"a good row", row19("200"), ""},
+      {"a small positive reference capacity", row19("1e-300"), ""},
+      {"reference capacity 0", row19("0"), "cost-curve row refused: its reference capacity is 0; it is never chosen"},
+      {"an empty reference capacity", row19(""),
+       "cost-curve row refused: its reference capacity is empty; it is never chosen"},
+      {"one of blanks", row19("  "), "cost-curve row refused: its reference capacity is empty; it is never chosen"},
+      {"one that is no number", row19("x12"),
+       "cost-curve row refused: its reference capacity is x12; it is never chosen"},
+      {"a negative one", row19("-5"), "cost-curve row refused: its reference capacity is -5; it is never chosen"},
+      {"minus zero", row19("-0"), "cost-curve row refused: its reference capacity is -0; it is never chosen"},
+      {"an infinite one", row19("inf"), "cost-curve row refused: its reference capacity is inf; it is never chosen"},
+      {"one too large for a double", row19("1e999"),
+       "cost-curve row refused: its reference capacity is 1e999; it is never chosen"},
+      {"a NaN one", row19("nan"), "cost-curve row refused: its reference capacity is nan; it is never chosen"},
+      {"a NaN width", row19("200", "nan"), "cost-curve row refused: its width 2 is nan; it is never chosen"},
+      {"an infinite increment", row19("200", "10", "-inf"),
+       "cost-curve row refused: its increment 5 is -inf; it is never chosen"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CapturedMessages m;
+    std::vector<GenCostCurve> templates;
+    readCostCurveText("header\n" + k.row + row19("300"), "costs.csv", templates, m.reporter);
+    const bool kept = k.warning.empty();
+    ASSERT_EQ(templates.size(), kept ? 2u : 1u);
+    EXPECT_EQ(templates.back().refCapacity, 300.0);  // the row after it is read
+    EXPECT_EQ(m.lines, kept ? std::vector<std::string>{} : std::vector<std::string>{"Warning: costs.csv:2: " + k.warning});
+  }
+  // A short row lacks its reference capacity: both warnings.
+  CapturedMessages m;
+  std::vector<GenCostCurve> templates;
+  readCostCurveText("header\n7\n", "costs.csv", templates, m.reporter);
+  EXPECT_TRUE(templates.empty());
+  EXPECT_EQ(m.lines, (std::vector<std::string>{
+                         "Warning: costs.csv:2: cost-curve row of 1 fields; its missing fields read as 0",
+                         "Warning: costs.csv:2: cost-curve row refused: its reference capacity is empty; it is never "
+                         "chosen"}));
+  // The warnings are capped as the others of a file: 20, then one line counting the rest.
+  CapturedMessages many;
+  std::string rows = "header\n";
+  for (int k = 0; k < 25; ++k) rows += row19("0");
+  readCostCurveText(rows, "costs.csv", templates, many.reporter);
+  EXPECT_TRUE(templates.empty());
+  ASSERT_EQ(many.lines.size(), 21u);
+  EXPECT_EQ(many.lines[19], "Warning: costs.csv:21: cost-curve row refused: its reference capacity is 0; it is never chosen");
+  EXPECT_EQ(many.lines[20], "Warning: costs.csv: 5 more refused cost-curve row warnings not shown");
+}
+
+// A refused row is never a candidate: the OPF data and the random numbers drawn are
+// those of the same file without it, and a size class whose only row is refused has no
+// template (its generator is left out and draws nothing).
+TEST(OpfCostCurves, ARefusedRowDrawsNoRandomNumber) {
+  // Three templates of class 1 told apart by their scale factors; refused, one more of
+  // class 1 and the only one of class 2.
+  const std::string refused = row(1, 1, 0, 2) + row(2, 1, -100, 4);
+  const std::string withRefused = kHeader + row(1, 1, 200, 1) + refused + row(1, 1, 200, 3) + row(1, 1, 200, 5);
+  const std::string without = kHeader + row(1, 1, 200, 1) + row(1, 1, 200, 3) + row(1, 1, 200, 5);
+  struct Run {
+    std::string pslf;
+    std::size_t templates;
+    int nextDraw;
+    OpfGenerationSummary summary;
+  };
+  const auto run = [](const std::string& content) {
+    Templates t(content);
+    CapturedMessages m;
+    VELT c = caseWith({{"1", 50, 10}, {"2", 200, 0}, {"3", 80, 20}, {"4", 60, 0}, {"5", 99, 1}});
+    c.setReporter(&m.reporter);
+    c.readGenCostCurve(t.path);
+    std::srand(11);
+    const auto s = c.GenerateOPFData();
+    const int next = std::rand();
+    return Run{c.formatPSLFGenCost(), c.genCostCurves().size(), next,
+               OpfGenerationSummary{s.fromTemplates, s.equivalent, s.withoutTemplate, s.busNotInCase}};
+  };
+  const Run a = run(withRefused), b = run(without);
+  EXPECT_EQ(a.templates, 3u);
+  EXPECT_EQ(b.templates, 3u);
+  EXPECT_EQ(a.pslf, b.pslf);
+  EXPECT_EQ(a.nextDraw, b.nextDraw);
+  EXPECT_EQ(a.summary.fromTemplates, 4);
+  EXPECT_EQ(a.summary.withoutTemplate, 1);  // the generator of 200 MW: class 2 has no template
+  // The draws themselves: one per generator given a template, in generator order.
+  std::srand(11);
+  for (int k = 0; k < 4; ++k) std::rand();
+  EXPECT_EQ(a.nextDraw, std::rand());
 }
 
 // ---- the OPF records ----
@@ -300,15 +405,23 @@ TEST(OpfGeneration, TemplateWithoutWidthsIsFlatAtTheMaximum) {
 // first operand that is not a number is the result, so the file tells "nan" from "-nan"
 // as the formulas are written, whatever order the compiler adds in.
 TEST(OpfGeneration, NaNsFollowTheFormulasAsWritten) {
-  // Base heat -nan; the increments 1, 1, 1, 1 and nan.
-  Templates t(std::string(kHeader) + "1,200,0,1,1,0,1,0,-nan,10,1,10,1,10,1,10,1,10,nan\n");
-  VELT c = caseWith({{"1", 50, 0}});
-  c.readGenCostCurve(t.path);
-  c.GenerateOPFData();
-  ASSERT_EQ(c.opfCostCurves().size(), 1u);
-  const PSLFOPFGen& g = c.opfGenerators()[0];
+  // Base heat -nan; the increments 1, 1, 1, 1 and nan. The reader refuses such a row, so
+  // the template is given to the generation as it stands.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const GenCostCurve t{.curveLabel = 1, .refCapacity = 200, .auxValueA = 0, .typeNumber = 1, .sizeClass = 1,
+                       .auxCode = 0, .scaleFactor = 1, .auxValueB = 0, .baseHeat = std::copysign(nan, -1.0),
+                       .width1 = 10, .incr1 = 1, .width2 = 10, .incr2 = 1, .width3 = 10, .incr3 = 1,
+                       .width4 = 10, .incr4 = 1, .width5 = 10, .incr5 = std::copysign(nan, 1.0)};
+  const std::vector<Bus> buses{busRecord(1, "'A'", 138.0)};
+  const std::vector<Generator> generators{generatorRecord(1, "'1'", 50, 0)};
+  std::vector<PSLFOPFGen> opfGenerators;
+  std::vector<PSLFOPFCostCurve> costCurves;
+  CapturedMessages m;
+  generateOpfData(buses, generators, std::span(&t, 1), opfGenerators, costCurves, m.reporter);
+  ASSERT_EQ(costCurves.size(), 1u);
+  const PSLFOPFGen& g = opfGenerators[0];
   EXPECT_TRUE(std::isnan(g.totalHeat) && std::signbit(g.totalHeat));
-  const PSLFOPFCostCurve& k = c.opfCostCurves()[0];
+  const PSLFOPFCostCurve& k = costCurves[0];
   for (double h : {k.heat1, k.heat2, k.heat3, k.heat4, k.heat5}) EXPECT_TRUE(std::isnan(h) && std::signbit(h)) << h;
   EXPECT_TRUE(std::isnan(k.heat6) && !std::signbit(k.heat6));  // nan + -nan
   EXPECT_EQ(k.mw6, 50.0);

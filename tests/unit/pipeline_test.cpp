@@ -212,6 +212,86 @@ TEST(Pipeline, NamesWithBlanksAndLettersOutsideAscii) {
   }
 }
 
+// No output replaces a fragment of the same call, read or not, however its name is
+// spelt: it is not written, and the result tells which fragment it is.
+TEST(Pipeline, NoOutputReplacesAFragmentReadOrNot) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, const char*>> fragments;
+    int fragmentOutputIs, combinedIs, mapIs;  // of fragment 2's own file, the combined case, the table
+  };
+  const Case cases[] = {
+      {"the combined case, read first", {{"out/./Out_combo.raw", kSouth.c_str()}, {"north.raw", kNorth.c_str()}}, 0, 1, 0},
+      {"the table, not read yet", {{"north.raw", kNorth.c_str()}, {"out/Out_global_mapper.csv", kSouth.c_str()}}, 0, 0, 2},
+      {"a fragment's own file, read before it",
+       {{"out/Out_fragment_2_south.raw", kNorth.c_str()}, {"south.raw", kSouth.c_str()}}, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Conversion r;
+    std::filesystem::create_directory(r.out());
+    r.convert(c.fragments);
+    ASSERT_EQ(r.result.fragments.size(), 2u);
+    EXPECT_TRUE(r.result.fragments[0].read && r.result.fragments[1].read);
+    EXPECT_EQ(r.result.fragments[1].outputIsFragment, c.fragmentOutputIs);
+    EXPECT_EQ(r.result.fragments[1].written, c.fragmentOutputIs == 0);
+    EXPECT_EQ(r.result.combinedIsFragment, c.combinedIs);
+    EXPECT_EQ(r.result.combinedWritten, c.combinedIs == 0);
+    EXPECT_EQ(r.result.mapIsFragment, c.mapIs);
+    EXPECT_EQ(r.result.mapWritten, c.mapIs == 0);
+    for (const auto& [name, text] : c.fragments) EXPECT_EQ(readFile(r.dir.file(name)), text) << name;
+  }
+}
+
+// When no fragment could be read, the C interface writes an empty case and a bare table;
+// a host that asks otherwise keeps an earlier run's files.
+TEST(Pipeline, NothingReadWritesTheClosingFilesUnlessTheHostSaysOtherwise) {
+  for (const bool closingFiles : {true, false}) {
+    SCOPED_TRACE(closingFiles);
+    Conversion r;
+    std::filesystem::create_directory(r.out());
+    writeFile(r.dir.file("out/Out_combo.raw"), "an earlier case");
+    writeFile(r.dir.file("out/Out_global_mapper.csv"), "an earlier table");
+    ConversionOptions options;
+    options.closingFilesWhenNothingRead = closingFiles;
+    r.convert({{"gone.raw", nullptr}}, options);
+    EXPECT_EQ(r.result.closingFilesLeftOut, !closingFiles);
+    EXPECT_EQ(r.result.combinedWritten, closingFiles);
+    EXPECT_EQ(r.result.mapWritten, closingFiles);
+    EXPECT_EQ(r.file("Out_global_mapper.csv"),
+              closingFiles ? test::withPlatformLineEnds(kTableHeader) : std::string("an earlier table"));
+    EXPECT_EQ(r.file("Out_combo.raw") == "an earlier case", !closingFiles);
+  }
+}
+
+// A thread to read ahead that cannot be started (std::thread throws under a low
+// `ulimit -u`) is no failure: each such fragment is read on the calling thread, and the
+// run gives what a run one fragment at a time gives.
+TEST(PipelineConcurrency, ReadAheadThreadThatCannotStartReadsOnTheCallingThread) {
+  const std::vector<std::pair<std::string, const char*>> fragments = {
+      {"north.raw", kNorth.c_str()}, {"gone.raw", nullptr}, {"south.raw", kSouth.c_str()}, {"east.raw", kNorth.c_str()}};
+  Conversion one, failing;
+  ConversionOptions alone;
+  alone.readAhead = false;
+  one.convert(fragments, alone);
+  int attempts = 0;
+  ConversionOptions options;
+  options.startingReadAheadThread = [&] {
+    ++attempts;
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+  };
+  failing.convert(fragments, options);
+  EXPECT_EQ(attempts, availableCores() > 1 ? 3 : 0);
+  EXPECT_FALSE(failing.result.failedUnexpectedly);
+  EXPECT_EQ(failing.messages.lines, std::vector<std::string>{"Failed to open PTI33 raw file: " + failing.dir.file("gone.raw")});
+  ASSERT_EQ(failing.result.fragments.size(), 4u);
+  EXPECT_EQ(convertedFileCounter().load(), 3);
+  const std::vector<std::string> files = test::listFolder(one.out());
+  EXPECT_EQ(files.size(), 5u);
+  EXPECT_EQ(test::listFolder(failing.out()), files);
+  for (const std::string& f : files) EXPECT_EQ(failing.file(f), one.file(f)) << f;
+}
+
 // Reading each fragment while the one before it is written changes nothing a caller
 // sees: the same files, the same messages and callbacks in the same order (the
 // messages of a fragment read ahead are held back until the fragment before it is

@@ -170,9 +170,85 @@ TEST(Records, MalformedEscapesAreReadAsOrdinaryCharactersWithAWarning) {
   const VELT c = readRaw(text, 10000, &m.reporter, "esc.raw");
   ASSERT_EQ(c.areas().size(), 2u);
   EXPECT_EQ(c.areas()[0].arname, "'C:\\PATH'");
-  EXPECT_EQ(c.areas()[1].arname, "'END\\'");
+  // Written 'END\' it would read back as an escaped quote: the backslash becomes a blank.
+  EXPECT_EQ(c.areas()[1].arname, "'END '");
   EXPECT_TRUE(m.contains("Warning: esc.raw:13: line read with backslashes as ordinary characters (unknown escape sequence)"));
   EXPECT_TRUE(m.contains("Warning: esc.raw:14: line read with backslashes as ordinary characters (cannot end with escape)"));
+  EXPECT_TRUE(m.contains("Warning: esc.raw:14: text 'END\\' holds characters RAW text cannot carry"));
+  EXPECT_FALSE(m.contains("esc.raw:13: text"));
+}
+
+// A slash outside quotes begins the line's comment: its commas add no fields.
+TEST(Records, CommentsAfterASlashAddNoFields) {
+  // A PSS/E 33 header: REV and the rest come from their defaults, not from the comment.
+  const auto header = test::writtenLines(
+      writeRaw(readRaw(rawCase({kBuses}, "0,  100.000  / PSS/E-33.2    SUN, MAR 10 2013  17:41"))));
+  EXPECT_EQ(header[0], "0,\t100.000000,\t33,\t0,\t0,\t60.000000");
+  const struct {
+    int section;
+    const char* withComment;
+    const char* without;
+  } cases[] = {
+      {kBus, "101,'A',138.0,1 / ties, north", "101,'A',138.0,1"},
+      {kBranch, "101,102,'1',0.01,0.1 / tie 7, north, 1,1,1", "101,102,'1',0.01,0.1"},
+      {kLoad, "101,'1',1,3,4,10.0/ feeder, 2", "101,'1',1,3,4,10.0"},
+      {kArea, "3,101,10.0,5.0,'N/E, 1' / area 3, 4", "3,101,10.0,5.0,'N/E, 1'"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.withComment);
+    EXPECT_EQ(roundTrip(k.section, k.withComment), roundTrip(k.section, k.without));
+  }
+  EXPECT_EQ(roundTrip(kArea, "3,101,10.0,5.0,'N/E, 1' / area 3, 4")[0], "3,\t10000,\t10.000000,\t5.000000,\t'N/E, 1'");
+}
+
+// Texts the tokenizer unescapes, or that hold a quote or a line end, are stored and
+// written with blanks for what RAW text cannot carry, after a warning naming the line;
+// a backslash that the reader's fallback reads back as it stands is kept.
+TEST(Records, TextsHoldOnlyWhatRawTextCarries) {
+  const struct {
+    const char* field;
+    const char* stored;
+    bool warned;
+  } cases[] = {
+      {"'A\\'B'", "'A B'", true},       {"'C\\nD'", "'C D'", true},        {"'A\\\\B'", "'A\\B'", false},
+      {"'C:\\PATH'", "'C:\\PATH'", false}, {"'A\\\\\\\\n'", "'A  n'", true},  {"'A\\,B'", "'A,B'", false},
+      {"'A\rB'", "'A B'", true},        {"'A/B'", "'A/B'", false},         {"'AB\\\\'", "'AB '", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.field);
+    test::CapturedMessages m;
+    const VELT c = readRaw(rawCase({kBuses, std::string("101,") + k.field + ",1"}), 10000, &m.reporter, "t.raw");
+    ASSERT_EQ(c.loads().size(), 1u);
+    EXPECT_EQ(c.loads()[0].id, k.stored);
+    EXPECT_EQ(m.contains("Warning: t.raw:8: text '"), k.warned);
+    // The written case reads back the same.
+    const std::string once = writeRaw(c);
+    EXPECT_EQ(writeRaw(readRaw(once)), once);
+  }
+  test::CapturedMessages m;
+  readRaw(rawCase({kBuses, "101,'A\\'B',1"}), 10000, &m.reporter, "t.raw");
+  EXPECT_TRUE(m.contains("Warning: t.raw:8: text 'A'B' holds characters RAW text cannot carry; written with blanks for them"));
+}
+
+// Texts a caller sets are written without what RAW text cannot carry, and silently.
+TEST(Records, TextsSetByCallersAreWrittenWithBlanksForWhatRawTextCannotCarry) {
+  test::CapturedMessages m;
+  VELT c = readRaw(rawCase({kBuses, "101,'1',1\n102,'2',1", "", "", "101,102,'1'"}), 10000, &m.reporter);
+  auto loads = c.getVpLoad();
+  loads[0].id = "'A'B\nC, longer than sixteen'";
+  c.setVpLoad(0, loads);
+  auto branches = c.getVpBranch();
+  branches[0].ckt = "'\\n\\\\'";
+  c.setVpBranch(0, branches);
+  const std::string out = writeRaw(c);
+  EXPECT_TRUE(writtenSection(out, kLoad)[0].starts_with("10000,\t'A B C, longer than sixteen',\t"));
+  EXPECT_TRUE(writtenSection(out, kBranch)[0].starts_with("10000,\t10001,\t' n  ',\t"));
+  EXPECT_EQ(writeRaw(readRaw(out)), out);
+  // A value without quotes is written as it stands, but for what cannot be carried.
+  loads[1].id = "X'Y\r";
+  c.setVpLoad(0, loads);
+  EXPECT_TRUE(writtenSection(writeRaw(c), kLoad)[1].starts_with("10001,\tX Y ,\t"));
+  EXPECT_TRUE(m.lines.empty());
 }
 
 constexpr const char* kTwoWinding =
