@@ -21,10 +21,11 @@ constexpr auto kCaseIdentityColumns = std::to_array<C>({
 });
 
 using B = Column<Bus>;
-// I and NAME are read like the rest; the reader then replaces both.
+// I and NAME are read like the rest; the reader then replaces both (the name as it was
+// read goes to the name map).
 constexpr auto kBusColumns = std::to_array<B>({
     integer(&Bus::i, 0),
-    text(&Bus::name, ""),
+    replacedText(&Bus::name),
     real(&Bus::baskv, 0.0),
     integer(&Bus::ide, 1),
     integer(&Bus::area, 1),

@@ -29,6 +29,7 @@ enum class Conv : unsigned char {
   integer,
   real,
   text,           // stored between single quotes
+  replacedText,   // as text, kept as read without a check: the reader replaces it (a bus name)
   bus,            // integer, moved to the new numbering
   busUnlessZero,  // integer, moved unless 0 (0 names the record's own bus, or none)
   controlledBus,  // as busUnlessZero; a negative number moves its magnitude, keeps its sign
@@ -76,6 +77,10 @@ constexpr Column<R> integer(int R::*m, int d, Default k = Default::value) {
 template <class R>
 constexpr Column<R> real(double R::*m, double d, Default k = Default::value) {
   return {Conv::real, nullptr, m, nullptr, k, d, {}, DroppedData::notCounted};
+}
+template <class R>
+constexpr Column<R> replacedText(std::string R::*m) {
+  return {Conv::replacedText, nullptr, nullptr, m, Default::value, 0.0, {}, DroppedData::notCounted};
 }
 template <class R>
 constexpr Column<R> text(std::string R::*m, std::string_view d) {
@@ -232,6 +237,7 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
         case Conv::integer: rec.*c.ip = toInt(f.cstr(at)); break;
         case Conv::real: rec.*c.dp = toDouble(f.cstr(at), f.length(at)); break;
         case Conv::text: rec.*c.sp = ctx.text(f, at); break;
+        case Conv::replacedText: rec.*c.sp = quoted(f.text(at)); break;
         case Conv::bus: {
           int v = toInt(f.cstr(at));
           ctx.reorder(v);
@@ -262,7 +268,7 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
       }
     } else if (c.conv == Conv::dropped) {
       // Nothing to keep.
-    } else if (c.conv == Conv::text) {
+    } else if (c.conv == Conv::text || c.conv == Conv::replacedText) {
       rec.*c.sp = quoted(c.text);
     } else if (c.conv == Conv::real) {
       rec.*c.dp = ctx.numericDefault(c.dflt, c.number);
@@ -292,7 +298,8 @@ void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) 
   for (const Column<R>& c : cols) {
     switch (c.conv) {
       case Conv::real: w.field(rec.*c.dp); break;
-      case Conv::text: writeText(w, rec.*c.sp); break;
+      case Conv::text:
+      case Conv::replacedText: writeText(w, rec.*c.sp); break;
       case Conv::dropped: break;
       default: w.field(rec.*c.ip); break;
     }

@@ -45,7 +45,8 @@ constexpr std::string_view kTitle2 = "SOLUTION TIME: 02-Mar-2017 00:00:01";
 // or a comma (a terminator), "Q" followed by the end, a blank, a tab or a slash (the
 // end of the data), or anything else (a record line).
 // A line whose first characters after blanks and tabs are "@!" is a comment (the
-// column headings that some tools write above a section's records).
+// column headings that some tools write above a section's records), and so is one that
+// begins with the slash of a comment.
 enum class LineKind { blank, record, terminator, quit, comment };
 
 LineKind classify(std::string_view line) {
@@ -54,6 +55,7 @@ LineKind classify(std::string_view line) {
   if (k == line.size()) return LineKind::blank;
   const char c = line[k];
   if (c == '@' && k + 1 < line.size() && line[k + 1] == '!') return LineKind::comment;
+  if (c == '/') return LineKind::comment;  // nothing before the comment: no data
   if (c != '0' && c != 'Q') return LineKind::record;
   const char after = k + 1 == line.size() ? '\0' : line[k + 1];
   const bool wordEnds = after == '\0' || after == ' ' || after == '\t' || after == '/';

@@ -146,5 +146,21 @@ TEST(CaseChecks, RecordLinesWhoseFirstFieldNamesNothingArePassedOver) {
   EXPECT_EQ(c.getSizeGlobals().nXfmr, 1);
 }
 
+// A bus name is replaced, so whatever it holds is not a text to be written: it goes to
+// the name map as it was read, without a warning; a comment-only line is passed over.
+TEST(CaseChecks, BusNamesAreKeptAsReadAndCommentLinesPassedOver) {
+  CapturedMessages m;
+  VELT c;
+  c.setReporter(&m.reporter);
+  c.setKeepOriginalNames(true);
+  c.setIBeginBus(10000);
+  c.readPTI33RawText("0, 100.0, 33\nT\nT\n101,'O\\'HARE',138.0\n  / a comment, with commas\n0\nQ\n", "n.raw");
+  ASSERT_EQ(c.buses().size(), 1u);
+  EXPECT_EQ(c.buses()[0].name, "'BUS10000'");
+  EXPECT_EQ(c.readStats().originalBusNames, std::vector<std::string>{"O'HARE"});
+  EXPECT_EQ(c.readStats().skippedRecordLines, 0);
+  EXPECT_TRUE(m.lines.empty()) << m.lines.front();
+}
+
 }  // namespace
 }  // namespace vavuriv
