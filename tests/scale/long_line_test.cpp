@@ -4,21 +4,14 @@
 // case's alone; it asserts memory, never times.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <fstream>
 
 #include "driver/pipeline.h"
+#include "scale/scale_support.h"
 #include "support/test_support.h"
 
 namespace vavuriv {
 namespace {
-
-long peakResidentKilobytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
 TEST(LongLine, TwoHundredMegabytesOfCommasConvertInASmallMultipleOfTheInput) {
   constexpr std::size_t kCommas = std::size_t{200} << 20;
@@ -52,7 +45,7 @@ TEST(LongLine, TwoHundredMegabytesOfCommasConvertInASmallMultipleOfTheInput) {
   EXPECT_EQ(buses[0].substr(0, 32), "10000,\t'BUS10000',\t138.000000,\t0");  // empty fields read 0
   EXPECT_EQ(buses[1].substr(0, 31), "10001,\t'BUS10001',\t69.000000,\t1");
 
-  const double peakMb = static_cast<double>(peakResidentKilobytes()) / 1024;
+  const double peakMb = static_cast<double>(test::peakResidentKilobytes()) / 1024;
   RecordProperty("input_mb", static_cast<int>(inputMb));
   RecordProperty("peak_rss_mb", static_cast<int>(peakMb));
   EXPECT_LT(peakMb, 2 * inputMb) << "input " << inputMb << " MB";

@@ -3,23 +3,16 @@
 // sanitizers or Wine); they assert results, never times.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "driver/pipeline.h"
+#include "scale/scale_support.h"
 #include "support/test_support.h"
 
 namespace vavuriv {
 namespace {
-
-long peakResidentKilobytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
 
 TEST(Scale, AThousandFragmentsInOneCall) {
   test::TempDir dir;
@@ -59,7 +52,7 @@ TEST(Scale, AMillionBusesAndMillionsOfRecords) {
   std::string().swap(loads);
   std::string().swap(branches);
   const std::string input = dir.file("big.raw");
-  const long before = peakResidentKilobytes();
+  const long before = test::peakResidentKilobytes();
   test::CapturedMessages m;
   ConversionOptions options;
   options.reporter = &m.reporter;
@@ -78,7 +71,7 @@ TEST(Scale, AMillionBusesAndMillionsOfRecords) {
   // columns take defaults, so one written fragment is about three times its input.
   const double inputMb = static_cast<double>(text.size()) / (1 << 20);
   const double outputMb = static_cast<double>(std::filesystem::file_size(r.fragments[0].outputPath)) / (1 << 20);
-  const double peakMb = static_cast<double>(std::max(before, peakResidentKilobytes())) / 1024;
+  const double peakMb = static_cast<double>(std::max(before, test::peakResidentKilobytes())) / 1024;
   RecordProperty("input_mb", static_cast<int>(inputMb));
   RecordProperty("output_mb", static_cast<int>(outputMb));
   RecordProperty("peak_rss_mb", static_cast<int>(peakMb));
