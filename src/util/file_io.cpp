@@ -318,6 +318,42 @@ OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::erro
   return readWholeFile(path, content, why, ReadHooks{});
 }
 
+namespace {
+
+// Reads an opened file into `content`: a regular file straight into the buffer, up to
+// the size it had when it was opened (what is appended meanwhile, a case being written
+// or a log, is not read); a named pipe to its end.
+void readOpened(std::FILE* f, bool regular, std::size_t size, TextBuffer& content) {
+  if (regular) {
+    if (size > 0) content.reserve(roomFor(size));
+    while (content.size() < size) {
+      const std::size_t got = std::fread(content.data() + content.size(), 1, size - content.size(), f);
+      if (got == 0) break;
+      content.setSize(content.size() + got);
+    }
+    return;
+  }
+  for (;;) {
+    if (content.capacity() - content.size() < (std::size_t{1} << 16))
+      content.reserve(std::max(roomFor(content.size()), content.capacity() * 2));
+    const std::size_t want = content.capacity() - content.size();
+    const std::size_t got = std::fread(content.data() + content.size(), 1, want, f);
+    content.setSize(content.size() + got);
+    if (got < want) break;
+  }
+}
+
+// UTF-32 or UTF-16 text, read as 8-bit text, would be a case full of zeros: refused.
+OpenResult refuseWideText(TextBuffer& content, std::error_code& why) {
+  const bool utf32 = looksLikeUtf32(content.view());
+  if (!utf32 && !looksLikeUtf16(content.view())) return OpenResult::ok;
+  content.clear();
+  why = make_error_code(utf32 ? FileError::utf32 : FileError::utf16);
+  return utf32 ? OpenResult::utf32 : OpenResult::utf16;
+}
+
+}  // namespace
+
 OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::error_code& why, const ReadHooks& hooks) {
   content.clear();
   why.clear();
@@ -357,41 +393,11 @@ OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::erro
   }
   if (hooks.opened) hooks.opened(path);
   errno = 0;
-  if (kind == OpenedKind::regular) {
-    // Straight into the buffer, up to the size the file had when it was opened: what is
-    // appended meanwhile (a case being written, a log) is not read.
-    const std::size_t limit = static_cast<std::size_t>(size);
-    if (limit > 0) content.reserve(roomFor(limit));
-    while (content.size() < limit) {
-      const std::size_t got = std::fread(content.data() + content.size(), 1, limit - content.size(), f);
-      if (got == 0) break;
-      content.setSize(content.size() + got);
-    }
-  } else {
-    // A named pipe: to its end.
-    for (;;) {
-      if (content.capacity() - content.size() < (std::size_t{1} << 16))
-        content.reserve(std::max(roomFor(content.size()), content.capacity() * 2));
-      const std::size_t want = content.capacity() - content.size();
-      const std::size_t got = std::fread(content.data() + content.size(), 1, want, f);
-      content.setSize(content.size() + got);
-      if (got < want) break;
-    }
-  }
+  readOpened(f, kind == OpenedKind::regular, static_cast<std::size_t>(size), content);
   if (std::ferror(f)) why = lastError();
   std::fclose(f);
   if (why) return OpenResult::cannotOpen;
-  if (looksLikeUtf32(content.view())) {
-    content.clear();
-    why = make_error_code(FileError::utf32);
-    return OpenResult::utf32;
-  }
-  if (looksLikeUtf16(content.view())) {
-    content.clear();
-    why = make_error_code(FileError::utf16);
-    return OpenResult::utf16;
-  }
-  return OpenResult::ok;
+  return refuseWideText(content, why);
 }
 
 OpenResult readWholeFile(const std::string& path, TextBuffer& content) {
