@@ -211,12 +211,28 @@ void RawReader::warn(WarningKind kind, long line, std::string_view text) {
   ++stats_.warnings;
 }
 
+namespace {
+
+// Whether a record's first field reads as a number other than 0 (as toInt reads it): at
+// once when it begins with a digit from 1 to 9, after the white space and sign that
+// toInt passes over, as nearly every record does.
+bool namesSomething(const FieldList& f) {
+  if (f.empty()) return false;
+  const char* p = f.cstr(0);
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  if (*p == '-' || *p == '+') ++p;
+  if (*p >= '1' && *p <= '9') return true;
+  return toInt(f.cstr(0)) != 0;
+}
+
+}  // namespace
+
 template <class LineSource>
 void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, LineSource& lines) {
   static const FieldList kNoFields;
   ReadContext context(*this, c);
   const FieldList& fields = scan(first);
-  if (family.numberedFirst && (fields.empty() || toInt(fields.cstr(0)) == 0)) {
+  if (family.numberedFirst && !namesSomething(fields)) {
     // Written again, such a line would begin with 0: a section end.
     ++stats_.skippedRecordLines;
     warn(WarningKind::unnamedRecord, currentLine_,

@@ -101,10 +101,10 @@ std::size_t roomFor(std::size_t size) {
 }
 
 // 64 bits that cannot be foreseen: the system's random source (std::random_device),
-// mixed with the clock, the process, the thread and a count of the calls, which alone
-// keep the names of one process apart where the random source is not to be had.
+// mixed with the clock (nanoseconds: no two calls of one thread read the same), the
+// process and the thread, which alone keep names apart where the random source is not
+// to be had; a name that is taken all the same is tried again with new bits.
 std::uint64_t unforeseeableBits() {
-  static std::atomic<std::uint64_t> calls{0};
   std::uint64_t bits = 0;
   try {
     std::random_device device;
@@ -113,8 +113,7 @@ std::uint64_t unforeseeableBits() {
   }
   std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                       (static_cast<std::uint64_t>(VAVURIV_GETPID()) << 40) ^
-                      (std::hash<std::thread::id>{}(std::this_thread::get_id()) << 1) ^
-                      (calls.fetch_add(1) * 0x9E3779B97F4A7C15u);
+                      (std::hash<std::thread::id>{}(std::this_thread::get_id()) << 1);
   mix ^= mix >> 30;  // the finalizer of splitmix64
   mix *= 0xBF58476D1CE4E5B9u;
   mix ^= mix >> 27;
