@@ -98,7 +98,6 @@ class VELT {
   const ListOf<F>& records() const {
     return case_.records.get<F>();
   }
-  const RecordLists& recordLists() const { return case_.records; }
   // Number of records of one family held.
   std::size_t recordCount(Family f) const { return kFamilies[static_cast<std::size_t>(f)].size(case_.records); }
   // Gives back the memory of every record list but the buses and the case

@@ -80,11 +80,9 @@ OpfCommand addOpfCommand(CLI::App& app, OpfRequest& request, unsigned& seed) {
 // The position (from 1) among `inputs` of the file that `output` names (the same file),
 // or 0; an output that does not exist names none.
 std::size_t inputNamed(const std::string& output, const std::vector<std::string>& inputs) {
-  const std::optional<FileIdentity> out = fileIdentity(output);
-  if (!out) return 0;
-  for (std::size_t k = 0; k < inputs.size(); ++k)
-    if (fileIdentity(inputs[k]) == out) return k + 1;
-  return 0;
+  std::vector<std::optional<FileIdentity>> identities;
+  for (const std::string& input : inputs) identities.push_back(fileIdentity(input));
+  return positionOfFile(output, identities);
 }
 
 // Whether a name ends in ".raw", in any case: a RAW case, never a name map.

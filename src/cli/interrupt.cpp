@@ -6,11 +6,7 @@
 #include <cstring>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "util/windows_api.h"
 #else
 #include <unistd.h>
 #endif

@@ -66,12 +66,12 @@ int runOpf(const OpfRequest& request) {
   // Decided before anything is read: the output never replaces an input. (An -o that
   // names one is a usage error; the default name can still meet one.)
   const std::string output = request.output.empty() ? fragmentStem(request.casePath) + ".opf" : request.output;
-  const std::optional<FileIdentity> outputIdentity = fileIdentity(output);
+  const std::optional<FileIdentity> inputs[] = {fileIdentity(request.casePath), fileIdentity(request.costs)};
   std::string outputIsInput;
-  if (outputIdentity && outputIdentity == fileIdentity(request.casePath)) {
-    outputIsInput = "it is the case of this run";
-  } else if (outputIdentity && outputIdentity == fileIdentity(request.costs)) {
-    outputIsInput = "it is the cost-curve file of this run (--costs)";
+  switch (positionOfFile(output, inputs)) {
+    case 1: outputIsInput = "it is the case of this run"; break;
+    case 2: outputIsInput = "it is the cost-curve file of this run (--costs)"; break;
+    default: break;
   }
 
   installStopHandler();

@@ -73,13 +73,10 @@ std::vector<std::optional<FileIdentity>> fragmentIdentities(const std::vector<co
   return identities;
 }
 
-// The number of the fragment that `path` names (the same file), or 0.
+// The number of the fragment that `path` names (the same file), or 0; a path that does
+// not exist replaces nothing.
 int fragmentAt(const std::string& path, const std::vector<std::optional<FileIdentity>>& fragments) {
-  const std::optional<FileIdentity> out = fileIdentity(path);
-  if (!out) return 0;  // a path that does not exist replaces nothing
-  for (std::size_t j = 0; j < fragments.size(); ++j)
-    if (fragments[j] == out) return static_cast<int>(j + 1);
-  return 0;
+  return static_cast<int>(positionOfFile(path, fragments));
 }
 
 // Reads one fragment into `c`, numbering its buses from `first`; `why` tells why it

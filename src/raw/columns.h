@@ -19,10 +19,6 @@
 #include "util/line_writer.h"
 #include "util/numbers.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vavuriv {
 
 enum class Conv : unsigned char {
@@ -116,28 +112,14 @@ inline std::string quoted(std::string_view s) {
 
 // Whether `inside` (a text without its quotes) may need blanks.
 inline bool textMayNeedBlanks(std::string_view inside) {
+  static constexpr auto kMayNeed = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : {'\'', '\\', '\n', '\r'}) t[c] = true;
+    return t;
+  }();
   for (const char c : inside)
-    if (c == '\'' || c == '\\' || c == '\n' || c == '\r') return true;
+    if (kMayNeed[static_cast<unsigned char>(c)]) return true;
   return false;
-}
-
-// The same for a stored text (between quotes, or a caller's value as it stands), in
-// the writer's inner loop: a text of up to 16 characters is looked at in one piece.
-// Its string holds at least 16 characters' room (every standard library keeps 15
-// characters and the NUL in place), of which those past its end are masked off.
-inline bool storedTextMayNeedBlanks(const std::string& stored, bool enclosed) {
-#if defined(__SSE2__)
-  if (stored.size() <= 16 && stored.capacity() >= 15) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored.data()));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-    const unsigned all = (1u << stored.size()) - 1;
-    const unsigned inside = enclosed ? (all >> 1) & ~1u : all;
-    return (static_cast<unsigned>(_mm_movemask_epi8(hits)) & inside) != 0;
-  }
-#endif
-  const std::string_view s = stored;
-  return textMayNeedBlanks(enclosed ? s.substr(1, s.size() - 2) : s);
 }
 
 // `inside` with blanks for the characters RAW text cannot carry; a text without them,
@@ -283,13 +265,14 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
 // characters RAW text cannot carry: a value that a caller set with them is written
 // with blanks for them.
 inline void writeText(LineWriter& w, const std::string& stored) {
-  const bool enclosed = stored.size() >= 2 && stored.front() == '\'' && stored.back() == '\'';
-  if (!storedTextMayNeedBlanks(stored, enclosed)) [[likely]] {
-    w.field(std::string_view(stored));
+  const std::string_view s = stored;
+  const bool enclosed = s.size() >= 2 && s.front() == '\'' && s.back() == '\'';
+  const std::string_view inside = enclosed ? s.substr(1, s.size() - 2) : s;
+  if (!textMayNeedBlanks(inside)) [[likely]] {
+    w.field(s);
     return;
   }
-  const std::string_view s = stored;
-  const std::string blanked = textWithBlanks(enclosed ? s.substr(1, s.size() - 2) : s);
+  const std::string blanked = textWithBlanks(inside);
   w.field(std::string_view(enclosed ? quoted(blanked) : blanked));
 }
 

@@ -110,12 +110,6 @@ std::string_view beforeComment(std::string_view line) {
   return line;
 }
 
-std::string_view trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 // Whether a whole text is a number (an integer when `integer`), as strtol/strtod read one.
 bool isNumber(std::string_view s, bool integer) {
   const std::string text(s);
@@ -137,18 +131,8 @@ std::string_view firstLineOf(std::string_view text) {
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
-// The fields of the case identification line before its comment (no texts there).
-std::vector<std::string_view> identificationFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  const std::string_view data = beforeComment(line);
-  for (std::size_t at = 0;;) {
-    const std::size_t comma = data.find(',', at);
-    fields.push_back(trimmed(data.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at)));
-    if (comma == std::string_view::npos) break;
-    at = comma + 1;
-  }
-  return fields;
-}
+// Whether the case identification line gives REV, its third field.
+bool revGiven(const FieldList& f) { return f.size() >= 3 && !f.text(2).empty(); }
 
 // The PSS/E version a header's comment names ("PSS/E-35.0", "PSS(R)E 34 RAW"), or 0.
 int versionInComment(std::string_view line) {
@@ -190,16 +174,17 @@ std::error_code make_error_code(CaseError e) { return {static_cast<int>(e), case
 
 std::optional<CaseRefusal> refusalOf(std::string_view text) {
   if (text.empty()) return std::nullopt;  // read with defaults and a warning
-  const std::vector<std::string_view> f = identificationFields(firstLineOf(text));
-  const bool identification = f.size() >= 2 && isNumber(f[0], true) && isNumber(f[1], false) &&
-                              (toInt(std::string(f[0]).c_str()) == 0 || toInt(std::string(f[0]).c_str()) == 1);
+  FieldList f;
+  scanFields(firstLineOf(text), f, false);  // its fields as the reader will see them
+  const bool identification = f.size() >= 2 && isNumber(f.text(0), true) && isNumber(f.text(1), false) &&
+                              (toInt(f.cstr(0)) == 0 || toInt(f.cstr(0)) == 1);
   if (!identification)
     return CaseRefusal{CaseError::notARawCase,
                        "not a RAW case: its first line is not a case identification line (IC 0 or 1, SBASE, REV, ...)"};
-  if (f.size() < 3 || f[2].empty()) return std::nullopt;  // REV omitted: version 33
-  if (!isNumber(f[2], true))
+  if (!revGiven(f)) return std::nullopt;  // REV omitted: version 33
+  if (!isNumber(f.text(2), true))
     return CaseRefusal{CaseError::notARawCase, "not a RAW case: the version (REV) of its first line is not a number"};
-  const int rev = toInt(std::string(f[2]).c_str());
+  const int rev = toInt(f.cstr(2));
   if (rev != 33)
     return CaseRefusal{CaseError::otherVersion,
                        "version " + std::to_string(rev) + " cases are not read; save it as version 33"};
@@ -227,8 +212,7 @@ bool namesSomething(const FieldList& f) {
 
 }  // namespace
 
-template <class LineSource>
-void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, LineSource& lines) {
+void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, Lines& lines) {
   static const FieldList kNoFields;
   ReadContext context(*this, c);
   const FieldList& fields = scan(first);
@@ -276,10 +260,9 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
   while (headerLines < 3 && lines.next(line)) {
     currentLine_ = lines.number();
     if (headerLines++ != 0) continue;
-    readCaseIdentityLine(c, line);
-    const std::vector<std::string_view> f = identificationFields(line);
+    readCaseIdentityLine(c, line);  // its fields stay in fields_
     const int named = versionInComment(line);
-    if ((f.size() < 3 || f[2].empty()) && named != 0 && named != 33)
+    if (!revGiven(fields_) && named != 0 && named != 33)
       warn(WarningKind::headerVersion, currentLine_,
            "the version (REV) is omitted, but the comment names version " + std::to_string(named) +
                "; read as version 33");

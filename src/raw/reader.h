@@ -40,6 +40,8 @@ struct RawCase {
   BusNumbering numbering;
 };
 
+class Lines;
+
 // Storage of transformer records, many to one allocation (raw/transformer.cpp).
 struct XfmrBlock;
 
@@ -77,8 +79,7 @@ class RawReader {
   // Sizes the lists for the record lines that a first quick pass over the text counts.
   void reserveForText(RawCase& c, std::string_view text, std::size_t sectionCount);
   // Reads one record, its first line already at hand, taking its further lines from `lines`.
-  template <class LineSource>
-  void readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, LineSource& lines);
+  void readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, Lines& lines);
 
   Reporter* reporter_ = nullptr;
   bool keepOriginalNames_ = false;
@@ -106,7 +107,6 @@ class ReadContext {
   ListOf<F>& list() {
     return case_.records.get<F>();
   }
-  RawCase& rawCase() { return case_; }
   ReadStats& stats() { return reader_.stats_; }
   bool keepOriginalNames() const { return reader_.keepOriginalNames_; }
 

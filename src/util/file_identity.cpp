@@ -3,11 +3,7 @@
 #include <string>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "util/windows_api.h"
 
 #include "util/file_io.h"
 #else
@@ -36,6 +32,14 @@ std::optional<FileIdentity> fileIdentity(std::string_view name) {
   if (::stat(std::string(name).c_str(), &s) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
 #endif
+}
+
+std::size_t positionOfFile(std::string_view name, std::span<const std::optional<FileIdentity>> files) {
+  const std::optional<FileIdentity> identity = fileIdentity(name);
+  if (!identity) return 0;
+  for (std::size_t k = 0; k < files.size(); ++k)
+    if (files[k] == identity) return k + 1;
+  return 0;
 }
 
 }  // namespace vavuriv

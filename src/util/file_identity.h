@@ -2,7 +2,9 @@
 // equal, whatever their spelling (`x.raw`, `./x.raw`, a hard link, a symbolic link).
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace vavuriv {
@@ -19,5 +21,9 @@ struct FileIdentity {
 // followed), or none when there is no such file or it cannot be looked at. Never
 // opens a named pipe for reading or writing.
 std::optional<FileIdentity> fileIdentity(std::string_view name);
+
+// The position, from 1, of the first of `files` that `name` names (the same file), or
+// 0; a name that names no file names none of them.
+std::size_t positionOfFile(std::string_view name, std::span<const std::optional<FileIdentity>> files);
 
 }  // namespace vavuriv

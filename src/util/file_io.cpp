@@ -22,11 +22,7 @@
 #include <sys/types.h>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "util/windows_api.h"
 #include <io.h>
 #include <process.h>
 #define VAVURIV_GETPID _getpid

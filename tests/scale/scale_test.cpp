@@ -14,6 +14,35 @@
 namespace vavuriv {
 namespace {
 
+// A fragment of buses with these numbers, each with a load and a branch to the next bus
+// (the last one's to the first).
+std::string ringOfBuses(const std::vector<int>& numbers) {
+  std::string buses, loads, branches;
+  buses.reserve(40u << 20);
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const std::string n = std::to_string(numbers[k]);
+    buses += n;
+    buses += ",'B',138.0,1,1,1,1,1.01,-2.5\n";
+    loads += n;
+    loads += ",'1',1,1,1,10.5,2.25\n";
+    branches += n;
+    branches += ',';
+    branches += std::to_string(numbers[(k + 1) % numbers.size()]);
+    branches += ",'1',0.001,0.01,0.02,100\n";
+  }
+  return test::rawCase({buses, loads, "", "", branches});
+}
+
+// Converts the fragment `input` into `dir`; it gives no message.
+ConversionResult convertQuietly(const std::string& input, const test::TempDir& dir) {
+  test::CapturedMessages m;
+  ConversionOptions options;
+  options.reporter = &m.reporter;
+  ConversionResult r = runConversion({input.c_str()}, dir.path().string(), options);
+  EXPECT_TRUE(m.lines.empty());
+  return r;
+}
+
 TEST(Scale, AThousandFragmentsInOneCall) {
   test::TempDir dir;
   const std::vector<std::string> files = test::writeNumberedFragments(
@@ -32,32 +61,18 @@ TEST(Scale, AThousandFragmentsInOneCall) {
 
 TEST(Scale, AMillionBusesAndMillionsOfRecords) {
   // One fragment of a million buses, a million loads and a million branches.
-  std::string buses, loads, branches;
-  buses.reserve(40u << 20);
-  for (int k = 1; k <= 1000000; ++k) {
-    const std::string n = std::to_string(k);
-    buses += n;
-    buses += ",'B',138.0,1,1,1,1,1.01,-2.5\n";
-    loads += n;
-    loads += ",'1',1,1,1,10.5,2.25\n";
-    branches += n;
-    branches += ',';
-    branches += std::to_string(k % 1000000 + 1);
-    branches += ",'1',0.001,0.01,0.02,100\n";
-  }
+  std::vector<int> numbers(1000000);
+  for (std::size_t k = 0; k < numbers.size(); ++k) numbers[k] = static_cast<int>(k + 1);
   test::TempDir dir;
-  const std::string text = test::rawCase({buses, loads, "", "", branches});
-  test::writeFile(dir.file("big.raw"), text);
-  std::string().swap(buses);
-  std::string().swap(loads);
-  std::string().swap(branches);
   const std::string input = dir.file("big.raw");
+  std::size_t inputSize = 0;
+  {
+    const std::string text = ringOfBuses(numbers);
+    inputSize = text.size();
+    test::writeFile(input, text);
+  }
   const long before = test::peakResidentKilobytes();
-  test::CapturedMessages m;
-  ConversionOptions options;
-  options.reporter = &m.reporter;
-  const ConversionResult r = runConversion({input.c_str()}, dir.path().string(), options);
-  EXPECT_TRUE(m.lines.empty());
+  const ConversionResult r = convertQuietly(input, dir);
   EXPECT_EQ(r.nextNewBus, 10000 + 1000000);
   EXPECT_EQ(r.combinedRecords[static_cast<int>(Family::load)], 1000000u);
   EXPECT_TRUE(r.fragments[0].written);
@@ -69,7 +84,7 @@ TEST(Scale, AMillionBusesAndMillionsOfRecords) {
   // Peak memory of this process (the test's own text and the conversion together):
   // within a small multiple of the text the case makes. These lines are short and most
   // columns take defaults, so one written fragment is about three times its input.
-  const double inputMb = static_cast<double>(text.size()) / (1 << 20);
+  const double inputMb = static_cast<double>(inputSize) / (1 << 20);
   const double outputMb = static_cast<double>(std::filesystem::file_size(r.fragments[0].outputPath)) / (1 << 20);
   const double peakMb = static_cast<double>(std::max(before, test::peakResidentKilobytes())) / 1024;
   RecordProperty("input_mb", static_cast<int>(inputMb));
@@ -89,30 +104,10 @@ TEST(Scale, AMillionBusesWhoseNumbersCrowdAPlainHash) {
   for (std::uint32_t n = 1; numbers.size() < 1000000; ++n)
     if ((n * std::uint64_t{0x9E3779B97F4A7C15}) >> 58 == 0) numbers.push_back(static_cast<int>(n));
   ASSERT_GT(numbers.back() - numbers.front(), 16 * 1000000 + 4096);  // beyond the table by number
-  std::string buses, loads, branches;
-  buses.reserve(40u << 20);
-  for (std::size_t k = 0; k < numbers.size(); ++k) {
-    const std::string n = std::to_string(numbers[k]);
-    buses += n;
-    buses += ",'B',138.0,1,1,1,1,1.01,-2.5\n";
-    loads += n;
-    loads += ",'1',1,1,1,10.5,2.25\n";
-    branches += n;
-    branches += ',';
-    branches += std::to_string(numbers[(k + 1) % numbers.size()]);
-    branches += ",'1',0.001,0.01,0.02,100\n";
-  }
   test::TempDir dir;
-  test::writeFile(dir.file("crowd.raw"), test::rawCase({buses, loads, "", "", branches}));
-  std::string().swap(buses);
-  std::string().swap(loads);
-  std::string().swap(branches);
   const std::string input = dir.file("crowd.raw");
-  test::CapturedMessages m;
-  ConversionOptions options;
-  options.reporter = &m.reporter;
-  const ConversionResult r = runConversion({input.c_str()}, dir.path().string(), options);
-  EXPECT_TRUE(m.lines.empty());
+  test::writeFile(input, ringOfBuses(numbers));
+  const ConversionResult r = convertQuietly(input, dir);
   EXPECT_EQ(r.nextNewBus, 10000 + 1000000);
   EXPECT_EQ(r.combinedRecords[static_cast<int>(Family::load)], 1000000u);
   EXPECT_EQ(r.combinedRecords[static_cast<int>(Family::branch)], 1000000u);
