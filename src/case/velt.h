@@ -48,7 +48,13 @@ namespace vavuriv {
   X(Zone, zone, zones)                                                 \
   X(InterareaTransfer, interareaTransfer, interareaTransfers)          \
   X(Owner, owner, owners)                                              \
-  X(SwitchedShunt, switchedShunt, switchedShunts)
+  X(SwitchedShunt, switchedShunt, switchedShunts)                      \
+  X(TwoTerminalDc, twoTerminalDc, twoTerminalDcs)                      \
+  X(VscDc, vscDc, vscDcs)                                              \
+  X(MultiTerminalDc, multiTerminalDc, multiTerminalDcs)                \
+  X(FactsDevice, facts, factsDevices)                                  \
+  X(GneDevice, gne, gneDevices)                                        \
+  X(InductionMachine, inductionMachine, inductionMachines)
 
 // The record readers of one line, readRaw<Type>Data (the transformer's, which takes
 // the line's position in its record, is declared apart).
@@ -137,7 +143,7 @@ class VELT {
   // `reuse` is a buffer whose text is no longer needed (a file already read): its
   // memory holds formatted text again.
   SectionTexts formatSections(unsigned threads = 0, TextBuffer reuse = {}) const {
-    return vavuriv::formatSections(case_.records, threads, std::move(reuse));
+    return vavuriv::formatSections(case_.records, threads, std::move(reuse), form());
   }
   static std::string assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
     return assembleRaw(identity, cases);
@@ -181,6 +187,12 @@ class VELT {
   const std::vector<GenCostCurve>& genCostCurves() const { return vpGenCostCurve; }
   const std::vector<PSLFOPFGen>& opfGenerators() const { return vpPSLFOPFGen; }
   const std::vector<PSLFOPFCostCurve>& opfCostCurves() const { return vpPSLFOPFCostCurve; }
+
+  // The form the case is read and written in (raw/families.h): the standard form unless
+  // set. The complete form also reads and writes the DC, FACTS, GNE and induction
+  // machine sections and every column, and writes reals that read back exactly.
+  void setForm(CaseForm form) { reader_.setForm(form); }
+  CaseForm form() const { return reader_.form(); }
 
   // Where the reader's messages go (standard output unless set).
   void setReporter(Reporter* reporter) { reporter_ = reporter; }

@@ -42,6 +42,9 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
                       "new bus number for every bus record")
       ->type_name("FILE");
   convert->add_flag("-q,--quiet", request.quiet, "No progress lines (warnings and the summary stay)");
+  convert->add_flag("--complete", request.complete,
+                    "Carry everything: the DC, FACTS, GNE and induction machine sections, every column, "
+                    "reals that read back as the same value");
   convert->add_option("FRAGMENT", request.fragments, "RAW version 33 case files, in the order to number them")
       ->required()
       ->type_name("FILE");

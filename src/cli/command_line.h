@@ -12,6 +12,7 @@ struct ConvertRequest {
   std::string outputDir;  // empty: the current directory
   std::string nameMap;    // empty: no name map
   bool quiet = false;
+  bool complete = false;  // every section and column, reals that read back exactly
   std::vector<std::string> fragments;
 };
 

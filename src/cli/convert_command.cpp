@@ -97,6 +97,7 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress) {
   ConversionOptions options;
   options.cancelRequested = interruptRequested;
   options.keepOriginalNames = true;  // for the name map and to name buses in warnings
+  options.form = request.complete ? CaseForm::complete : CaseForm::standard;
   options.reporter = &reporter;
   options.writing.temporaryFiles = &temporaryFiles();
   options.keepRecords = false;  // the summary needs the buses, the counts and the findings only

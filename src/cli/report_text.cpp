@@ -199,7 +199,8 @@ std::string busNumbersSummary(const ConversionResult& r) {
 std::string recordsSummary(const ConversionResult& r) {
   std::string s = "Records in the combined case:\n";
   for (int family = 0; family < kFamilyCount; ++family)
-    s += "  " + std::string(familyName(static_cast<Family>(family))) + ": " + std::to_string(r.combinedRecords[family]) +
+    if (r.form == CaseForm::complete || !kFamilies[static_cast<std::size_t>(family)].completeOnly)
+      s += "  " + std::string(familyName(static_cast<Family>(family))) + ": " + std::to_string(r.combinedRecords[family]) +
          "\n";
   return s;
 }
@@ -221,20 +222,24 @@ std::string filesSummary(const std::vector<OutputFile>& files) {
   return s;
 }
 
-// What the fragments held that the outputs do not.
+// What the fragments held that the outputs do not, and in the standard form, when the
+// complete form would have kept some of it, a line that says so.
 std::string notCarriedOver(const ConversionResult& r) {
   std::string lost;
+  bool completeKeeps = false;
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
     const ReadStats& stats = r.cases[f.number - 1].readStats();
     const std::string file = std::string("  ") + nameOf(f) + ": ";
     for (int section = 0; section < kSkippedSectionCount; ++section) {
       const int lines = stats.skippedLines[section];
+      completeKeeps = completeKeeps || lines > 0;
       if (lines > 0)
         lost += file + count(static_cast<std::size_t>(lines), "line", "lines") + " of " +
                 std::string(skippedSectionName(static_cast<SkippedSection>(section))) + " data (section not read)\n";
     }
     const auto dropped = [&](int n, std::string_view family, std::string_view columns) {
+      completeKeeps = completeKeeps || n > 0;
       if (n > 0)
         lost += file + std::to_string(n) + " " + std::string(family) +
                 (n == 1 ? " record" : " records") + " with data in dropped columns (" + std::string(columns) + ")\n";
@@ -247,7 +252,22 @@ std::string notCarriedOver(const ConversionResult& r) {
               count(static_cast<std::size_t>(stats.skippedRecordLines), "record line whose", "record lines whose") +
               " first field names no bus or number (passed over)\n";
   }
-  return lost.empty() ? "Not carried over: nothing\n" : "Not carried over:\n" + lost;
+  if (lost.empty()) return "Not carried over: nothing\n";
+  std::string s = "Not carried over:\n" + lost;
+  if (completeKeeps)
+    s += "vavuriv convert --complete carries these sections and columns over\n";
+  return s;
+}
+
+// GNE records carried over: their integer data is kept as read, and some models hold
+// bus numbers there.
+std::string gneNote(const ConversionResult& r) {
+  std::size_t gne = 0;
+  for (const FragmentOutcome& f : r.fragments) gne += f.records[static_cast<int>(Family::gne)];
+  if (gne == 0) return {};
+  return count(gne, "GNE record", "GNE records") +
+         " carried over with their integer data as read: where a model holds bus numbers there, they are the "
+         "original numbers\n";
 }
 
 }  // namespace
@@ -312,7 +332,7 @@ std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>
   if (others.fragmentFiles > 0)
     s += "Other files in " + (others.folder.empty() ? std::string("the current directory") : others.folder) +
          " from another run: " + count(others.fragmentFiles, "Out_fragment_* file", "Out_fragment_* files") + "\n";
-  return s + notCarriedOver(r);
+  return s + notCarriedOver(r) + gneNote(r);
 }
 
 bool namedLikeAnOutput(std::string_view fileName) {

@@ -85,6 +85,7 @@ bool readFragment(VELT& c, const std::string& fileName, int first, const Convers
                   Reporter& reporter, TextBuffer& text, std::error_code& why) {
   c.setReporter(&reporter);
   c.setKeepOriginalNames(options.keepOriginalNames);
+  c.setForm(options.form);
   c.setIBeginBus(first);
   return c.readPTI33Raw(fileName, text, why);
 }
@@ -371,7 +372,9 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   // The closing steps run after the last fragment, a cancel or a failure alike.
   conversion.writeCombinedCase();
   conversion.writeBusNumberTable();
-  return conversion.takeResult();
+  ConversionResult result = conversion.takeResult();
+  result.form = options.form;
+  return result;
 }
 
 }  // namespace vavuriv

@@ -44,6 +44,8 @@ struct ConversionOptions {
   // Called after each fragment that was handled (read or not), before the next.
   std::function<void(const FragmentOutcome&, const VELT&)> fragmentDone;
   bool keepOriginalNames = false;
+  // The form the fragments are read and every output written in (raw/families.h).
+  CaseForm form = CaseForm::standard;
   // False: once a fragment's sections are formatted, its records other than its buses
   // give their memory back (ConversionResult::cases then hold the buses, the counts, the
   // maps and the findings; FragmentOutcome::records still counts every family).
@@ -76,6 +78,7 @@ struct ConversionOptions {
 struct ConversionResult {
   // The call found another conversion running and did nothing.
   bool refusedWhileRunning = false;
+  CaseForm form = CaseForm::standard;      // the form the fragments were read and written in
   std::vector<FragmentOutcome> fragments;  // those handled, in order
   std::vector<VELT> cases;                 // one per name given
   bool cancelled = false;

@@ -1,5 +1,5 @@
 // Non-transformer branch records: both end buses move to the new numbering; owners 2
-// to 4 are not carried over.
+// to 4 are the complete form's.
 #include <array>
 
 #include "raw/columns.h"
@@ -29,12 +29,12 @@ constexpr auto kBranchColumns = std::to_array<R>({
     real(&Branch::len, 0.0),
     integer(&Branch::o1, 1, Default::busOwner),
     real(&Branch::f1, 1.0),
-    R::droppedColumn("O2", DroppedData::nonZero),
-    R::droppedColumn("F2"),
-    R::droppedColumn("O3"),
-    R::droppedColumn("F3"),
-    R::droppedColumn("O4"),
-    R::droppedColumn("F4"),
+    completeOnly(integer(&Branch::o2, 0), DroppedData::nonZero),
+    completeOnly(real(&Branch::f2, 1.0)),
+    completeOnly(integer(&Branch::o3, 0)),
+    completeOnly(real(&Branch::f3, 1.0)),
+    completeOnly(integer(&Branch::o4, 0)),
+    completeOnly(real(&Branch::f4, 1.0)),
 });
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Non-transformer branch records: the first 18 RAW columns.
+// Non-transformer branch records: the standard form keeps the first 18 RAW columns,
+// the complete form all 24.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -28,6 +29,9 @@ struct Branch {
   int st;
   int o1;
   int met;
+  // The complete form's.
+  int o2, o3, o4;
+  double f2, f3, f4;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

@@ -3,9 +3,9 @@
 // that the line omits. One reader (readColumns) and one writer (writeColumns) serve
 // every family; only what is irregular (bus numbering and naming, the load's last
 // column, the windings of a transformer, the variable tails) is written out by hand.
-// Columns that are not carried over are rows too, so that a line's fields still meet
-// their columns by position; the dropped ones whose data is worth a count say when a
-// field holds data.
+// Columns that the standard form does not carry (a generator's second to fourth owners,
+// say) are rows too, marked as the complete form's: the standard form neither stores
+// nor writes them, and those whose data is worth a count say when a field holds data.
 #pragma once
 #include <array>
 #include <climits>
@@ -29,10 +29,10 @@ enum class Conv : unsigned char {
   bus,            // integer, moved to the new numbering
   busUnlessZero,  // integer, moved unless 0 (0 names the record's own bus, or none)
   controlledBus,  // as busUnlessZero; a negative number moves its magnitude, keeps its sign
-  dropped,        // not carried over: neither stored nor written
 };
 
-// When a dropped column's field counts as data that is lost.
+// When the field of a column of the complete form counts, in the standard form, as data
+// that is lost.
 enum class DroppedData : unsigned char {
   notCounted,
   nonZero,   // an integer other than 0
@@ -57,14 +57,19 @@ struct Column {
   std::string R::*sp = nullptr;
   Default dflt = Default::value;
   double number = 0.0;         // default of a numeric column; winding (1..3) for windingBaseKv
-  std::string_view text = {};  // default of a text column, without quotes; a dropped column's name
-  DroppedData dropped = DroppedData::notCounted;
-
-  // A column that is not carried over, named as in the RAW format.
-  static constexpr Column droppedColumn(std::string_view name, DroppedData counted = DroppedData::notCounted) {
-    return {Conv::dropped, nullptr, nullptr, nullptr, Default::value, 0.0, name, counted};
-  }
+  std::string_view text = {};  // default of a text column, without quotes
+  DroppedData dropped = DroppedData::notCounted;  // for a column of the complete form
+  bool completeOnly = false;  // read and written in the complete form only
 };
+
+// A column that only the complete form reads and writes; in the standard form its field
+// counts as lost data by `counted`.
+template <class R>
+constexpr Column<R> completeOnly(Column<R> c, DroppedData counted = DroppedData::notCounted) {
+  c.completeOnly = true;
+  c.dropped = counted;
+  return c;
+}
 
 template <class R>
 constexpr Column<R> integer(int R::*m, int d, Default k = Default::value) {
@@ -146,6 +151,8 @@ struct RowContext {
   int ownBus = 0;  // original number of the record's bus, for busArea/busZone/busOwner
   int cw = 1;      // CW of the transformer being read, for windingBaseKv
 
+  bool complete() const { return read.form() == CaseForm::complete; }
+
   void reorder(int& number) { read.reorder(number, family); }
   // A text column's value, quoted: with blanks, after a warning, for the characters
   // RAW text cannot carry.
@@ -193,7 +200,7 @@ struct RowContext {
   }
 };
 
-// Whether a dropped column's field holds data worth a count.
+// Whether the field of a column that the standard form does not carry holds data worth a count.
 inline bool holdsDroppedData(DroppedData rule, const FieldList& f, std::size_t at) {
   switch (rule) {
     case DroppedData::notCounted: return false;
@@ -205,15 +212,21 @@ inline bool holdsDroppedData(DroppedData rule, const FieldList& f, std::size_t a
 }
 
 // Field `first + k` of the line goes into column k; a column beyond the line's last
-// field takes its default. Defaults are values: they are never renumbered. Returns
-// whether a dropped column held data.
+// field takes its default. Defaults are values: they are never renumbered. In the
+// standard form the complete form's columns are passed over. Returns whether one of
+// them held data.
 template <class R>
 bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, RowContext& ctx,
                  std::size_t first = 0) {
   bool droppedData = false;
+  const bool complete = ctx.complete();
   for (std::size_t k = 0; k < cols.size(); ++k) {
     const Column<R>& c = cols[k];
     const std::size_t at = first + k;
+    if (c.completeOnly && !complete) {
+      if (at < f.size() && holdsDroppedData(c.dropped, f, at)) droppedData = true;
+      continue;
+    }
     if (at < f.size()) {
       switch (c.conv) {
         case Conv::integer: rec.*c.ip = toInt(f.cstr(at)); break;
@@ -244,12 +257,7 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
           rec.*c.ip = v;
           break;
         }
-        case Conv::dropped:
-          if (holdsDroppedData(c.dropped, f, at)) droppedData = true;
-          break;
       }
-    } else if (c.conv == Conv::dropped) {
-      // Nothing to keep.
     } else if (c.conv == Conv::text || c.conv == Conv::replacedText) {
       rec.*c.sp = quoted(c.text);
     } else if (c.conv == Conv::real) {
@@ -276,40 +284,44 @@ inline void writeText(LineWriter& w, const std::string& stored) {
   w.field(std::string_view(enclosed ? quoted(blanked) : blanked));
 }
 
+// The columns of a line, written in the writer's form (the complete form's columns only
+// in the complete form).
 template <class R>
 void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) {
+  const bool complete = w.completeForm();
   for (const Column<R>& c : cols) {
+    if (c.completeOnly && !complete) continue;
     switch (c.conv) {
       case Conv::real: w.field(rec.*c.dp); break;
       case Conv::text:
       case Conv::replacedText: writeText(w, rec.*c.sp); break;
-      case Conv::dropped: break;
       default: w.field(rec.*c.ip); break;
     }
   }
 }
 
-// The columns a line is written with: the table without its dropped columns at the end.
+// The columns a line is written with: in the standard form the table without the
+// complete form's columns at its end.
 template <class R, std::size_t N>
-constexpr std::span<const Column<R>> writtenColumns(const std::array<Column<R>, N>& cols) {
+constexpr std::span<const Column<R>> writtenColumns(const std::array<Column<R>, N>& cols, bool complete) {
   std::size_t n = N;
-  while (n > 0 && cols[n - 1].conv == Conv::dropped) --n;
+  while (!complete && n > 0 && cols[n - 1].completeOnly) --n;
   return std::span<const Column<R>>(cols).first(n);
 }
 
-// The columns a line is read with: the table without the dropped columns at its end
-// that are not counted (nothing is done with their fields).
+// The columns a line is read with: in the standard form the table without the complete
+// form's columns at its end that are not counted (nothing is done with their fields).
 template <class R, std::size_t N>
-constexpr std::span<const Column<R>> readColumnsOf(const std::array<Column<R>, N>& cols) {
+constexpr std::span<const Column<R>> readColumnsOf(const std::array<Column<R>, N>& cols, bool complete) {
   std::size_t n = N;
-  while (n > 0 && cols[n - 1].conv == Conv::dropped && cols[n - 1].dropped == DroppedData::notCounted) --n;
+  while (!complete && n > 0 && cols[n - 1].completeOnly && cols[n - 1].dropped == DroppedData::notCounted) --n;
   return std::span<const Column<R>>(cols).first(n);
 }
 
 // One record written as one line.
 template <class R, std::size_t N>
 void writeRecord(LineWriter& w, const R& rec, const std::array<Column<R>, N>& cols) {
-  writeColumns<R>(w, rec, writtenColumns(cols));
+  writeColumns<R>(w, rec, writtenColumns(cols, w.completeForm()));
   w.endLine();
 }
 
@@ -320,7 +332,8 @@ std::size_t takeOneLine(ReadContext& context, const FieldList& f,
                         const std::array<Column<RecordOf<F>>, N>& cols, bool ownBus = false) {
   RecordOf<F> r{};
   RowContext ctx{context, F, ownBus && !f.empty() ? toInt(f.cstr(0)) : 0};
-  if (readColumns<RecordOf<F>>(r, readColumnsOf(cols), f, ctx)) context.countDropped(F);
+  const bool complete = context.form() == CaseForm::complete;
+  if (readColumns<RecordOf<F>>(r, readColumnsOf(cols, complete), f, ctx)) context.countDropped(F);
   context.list<F>().push_back(std::move(r));
   return 1;
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -24,9 +25,13 @@
 #include "raw/area_zone_owner.h"
 #include "raw/branch.h"
 #include "raw/case_identity_bus.h"
+#include "raw/dc_lines.h"
+#include "raw/facts_induction.h"
 #include "raw/generator.h"
+#include "raw/gne.h"
 #include "raw/imptable_multisection.h"
 #include "raw/load_shunt.h"
+#include "raw/multi_terminal_dc.h"
 #include "raw/switched_shunt.h"
 #include "raw/transformer.h"
 #include "util/memory.h"
@@ -56,15 +61,23 @@ struct SizeGlobals {
   void add(const SizeGlobals& n);
 };
 
-// The record families that are read, in the order of their sections (the order of
-// kFamilyRows).
+// How much of a case is read and written. The standard form reads the sections and
+// columns it has always read, passes over the DC, FACTS, GNE and induction machine
+// sections and the columns after a record's first owner, and writes reals with six
+// decimals. The complete form reads and writes every section and every column, each
+// line of a record whole (the RAW default where the input omits a column), and writes
+// every real so that it reads back as the same double.
+enum class CaseForm : unsigned char { standard, complete };
+
+// The record families, in the order of their sections (the order of kFamilyRows).
 enum class Family : int {
-  bus, load, fixedShunt, generator, branch, xfmr, area, impTable, multisection,
-  zone, interareaTransfer, owner, switchedShunt, count
+  bus, load, fixedShunt, generator, branch, xfmr, area, twoTerminalDc, vscDc, impTable, multiTerminalDc,
+  multisection, zone, interareaTransfer, owner, facts, switchedShunt, gne, inductionMachine, count
 };
 inline constexpr int kFamilyCount = static_cast<int>(Family::count);
 
-// The sections that are passed over line by line.
+// The sections that the standard form passes over line by line (the families of the
+// complete form only, in their order).
 enum class SkippedSection : int { twoTerminalDc, vscDc, multiTerminalDc, facts, gne, inductionMachine, count };
 inline constexpr int kSkippedSectionCount = static_cast<int>(SkippedSection::count);
 
@@ -73,7 +86,8 @@ inline constexpr int kSkippedSectionCount = static_cast<int>(SkippedSection::cou
 struct ReadStats {
   // Non-blank lines of each section that is passed over.
   std::array<int, kSkippedSectionCount> skippedLines{};
-  // Records whose dropped columns held data (the columns are named in their tables).
+  // Records whose columns that the standard form does not carry held data (the columns
+  // are named in their tables).
   int droppedGenerators = 0;
   int droppedBranches = 0;
   int droppedXfmrs = 0;
@@ -115,6 +129,8 @@ struct FamilyRow {
   // The record's first field is a number that names it (a bus, an area, a table...):
   // a first line whose first field reads 0 names nothing and is passed over.
   bool numberedFirst = true;
+  // Read and written in the complete form only: the standard form passes its section over.
+  bool completeOnly = false;
 };
 
 // The families in file order.
@@ -136,9 +152,21 @@ inline constexpr std::tuple kFamilyRows{
                                            takeXfmr, writeXfmr, 4, 1100, &ReadStats::droppedXfmrs},
     FamilyRow<Area>{Family::area, "area", 6, "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA",
                     &SizeGlobals::nArea, takeArea, writeArea, 1, 120, nullptr},
+    // The complete form's families are counted by their lists; their first field is a
+    // quoted name (an induction machine's is its bus).
+    FamilyRow<TwoTerminalDc>{Family::twoTerminalDc, "two-terminal DC", 7,
+                             "0 / END OF TWO-TERMINAL DC DATA, BEGIN VOLTAGE SOURCE DC DATA", nullptr,
+                             takeTwoTerminalDc, writeTwoTerminalDc, 3, 1200, nullptr, false, true},
+    FamilyRow<VscDc>{Family::vscDc, "VSC DC", 8,
+                     "0 / END OF VOLTAGE SOURCE DC DATA, BEGIN IMPEDANCE CORRECTIOIN DATA", nullptr, takeVscDc,
+                     writeVscDc, 3, 1000, nullptr, false, true},
     FamilyRow<ImpTable>{Family::impTable, "impedance correction", 9,
                         "0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA",
                         &SizeGlobals::nImpTable, takeImpTable, writeImpTable, 1, 120, nullptr},
+    // A header line, then its converter, DC bus and DC link lines (their counts are the header's).
+    FamilyRow<MultiTerminalDc>{Family::multiTerminalDc, "multi-terminal DC", 10,
+                               "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA", nullptr,
+                               takeMultiTerminalDc, writeMultiTerminalDc, 4, 3000, nullptr, false, true},
     FamilyRow<Multisection>{Family::multisection, "multi-section line", 11,
                             "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA", &SizeGlobals::nMultisection,
                             takeMultisection, writeMultisection, 1, 120, nullptr},
@@ -150,30 +178,17 @@ inline constexpr std::tuple kFamilyRows{
                                  120, nullptr},
     FamilyRow<Owner>{Family::owner, "owner", 14, "0 / END OF OWNER DATA, BEGIN FACTS DEVICE DATA",
                      &SizeGlobals::nOwner, takeOwner, writeOwner, 1, 120, nullptr},
+    FamilyRow<FactsDevice>{Family::facts, "FACTS device", 15, "0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA",
+                           nullptr, takeFactsDevice, writeFactsDevice, 1, 600, nullptr, false, true},
     FamilyRow<SwitchedShunt>{Family::switchedShunt, "switched shunt", 16,
                              "0 / END OF SWITCHED SHUNT DATA, BEGIN GNE DATA", &SizeGlobals::nSwitchedShunt,
                              takeSwitchedShunt, writeSwitchedShunt, 1, 240, nullptr},
-};
-
-struct PassedOverSection {
-  SkippedSection which;
-  std::string_view name;  // as printed
-  std::size_t section;
-  std::string_view terminator;
-};
-
-// The sections whose lines are passed over (counted, not read).
-inline constexpr std::array kPassedOverSections{
-    PassedOverSection{SkippedSection::twoTerminalDc, "two-terminal DC", 7,
-                      "0 / END OF TWO-TERMINAL DC DATA, BEGIN VOLTAGE SOURCE DC DATA"},
-    PassedOverSection{SkippedSection::vscDc, "VSC DC", 8,
-                      "0 / END OF VOLTAGE SOURCE DC DATA, BEGIN IMPEDANCE CORRECTIOIN DATA"},
-    PassedOverSection{SkippedSection::multiTerminalDc, "multi-terminal DC", 10,
-                      "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA"},
-    PassedOverSection{SkippedSection::facts, "FACTS device", 15,
-                      "0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA"},
-    PassedOverSection{SkippedSection::gne, "GNE device", 17, "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA"},
-    PassedOverSection{SkippedSection::inductionMachine, "induction machine", 18, "0 / END OF INDUCTION MACHINE DATA"},
+    // Two lines, then the reals, the integers and the texts, at most ten a line.
+    FamilyRow<GneDevice>{Family::gne, "GNE device", 17, "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA", nullptr,
+                         takeGneDevice, writeGneDevice, 3, 800, nullptr, false, true},
+    FamilyRow<InductionMachine>{Family::inductionMachine, "induction machine", 18,
+                                "0 / END OF INDUCTION MACHINE DATA", nullptr, takeInductionMachine,
+                                writeInductionMachine, 1, 900, nullptr, true, true},
 };
 
 // ---- derived from the rows ----
@@ -232,6 +247,7 @@ struct FamilyDescriptor {
   std::size_t lineBudget;
   int ReadStats::*dropped;
   bool numberedFirst;
+  bool completeOnly;
   std::size_t (*size)(const RecordLists&);
   void (*reserve)(RecordLists&, std::size_t);
   void (*release)(RecordLists&);  // empties the list and gives its memory back
@@ -254,7 +270,7 @@ constexpr FamilyDescriptor descriptorOf() {
   constexpr const auto& row = familyRow<f>();
   static_assert(row.family == f, "the rows of kFamilyRows are in the order of Family");
   return {row.family, row.name, row.section, row.terminator, row.count, row.take, row.linesPerRecord,
-          row.lineBudget, row.dropped, row.numberedFirst,
+          row.lineBudget, row.dropped, row.numberedFirst, row.completeOnly,
           [](const RecordLists& lists) { return lists.get<f>().size(); },
           [](RecordLists& lists, std::size_t n) { reserveLarge(lists.get<f>(), n); },
           [](RecordLists& lists) { ListOf<f>().swap(lists.get<f>()); },
@@ -272,46 +288,77 @@ constexpr std::array<FamilyDescriptor, sizeof...(K)> descriptors(std::index_sequ
 inline constexpr std::array<FamilyDescriptor, kFamilyRowCount> kFamilies =
     detail::descriptors(std::make_index_sequence<kFamilyRowCount>{});
 
+// The sections that the standard form passes over (counted, not read): those of the
+// complete form's families, in order.
+struct PassedOverSection {
+  SkippedSection which;
+  std::string_view name;  // as printed
+  std::size_t section;
+  std::string_view terminator;
+  Family family;  // the family that reads it in the complete form
+};
+
+namespace detail {
+constexpr std::array<PassedOverSection, kSkippedSectionCount> passedOverSections() {
+  std::array<PassedOverSection, kSkippedSectionCount> t{};
+  std::size_t n = 0;
+  for (const FamilyDescriptor& f : kFamilies)
+    if (f.completeOnly && n < t.size()) {
+      t[n] = {static_cast<SkippedSection>(n), f.name, f.section, f.terminator, f.family};
+      ++n;
+    }
+  return t;
+}
+constexpr std::size_t completeOnlyCount() {
+  std::size_t n = 0;
+  for (const FamilyDescriptor& f : kFamilies) n += f.completeOnly ? 1 : 0;
+  return n;
+}
+static_assert(completeOnlyCount() == static_cast<std::size_t>(kSkippedSectionCount),
+              "one passed-over section per family of the complete form");
+}  // namespace detail
+
+inline constexpr std::array<PassedOverSection, kSkippedSectionCount> kPassedOverSections =
+    detail::passedOverSections();
+
 // The sections of a version 33 file in file order: each read into a family or passed over.
 struct Section {
   std::string_view terminator;
   const FamilyDescriptor* family = nullptr;      // null: passed over
   const PassedOverSection* passedOver = nullptr;
 };
-inline constexpr std::size_t kSectionCount = kFamilyRowCount + kPassedOverSections.size();
+inline constexpr std::size_t kSectionCount = kFamilyRowCount;
 
 namespace detail {
-constexpr std::array<Section, kSectionCount> sectionTable() {
+constexpr std::array<Section, kSectionCount> sectionTable(CaseForm form) {
   std::array<Section, kSectionCount> t{};
   for (const FamilyDescriptor& f : kFamilies) t[f.section] = {f.terminator, &f, nullptr};
-  for (const PassedOverSection& p : kPassedOverSections) t[p.section] = {p.terminator, nullptr, &p};
+  if (form == CaseForm::standard)
+    for (const PassedOverSection& p : kPassedOverSections) t[p.section] = {p.terminator, nullptr, &p};
   return t;
 }
 constexpr bool sectionsComplete() {
-  // Every position filled once, the families in the order of Family, the passed-over
-  // sections in the order of SkippedSection.
+  // Every position filled once, the families in the order of Family and of their sections.
   std::array<int, kSectionCount> uses{};
   for (const FamilyDescriptor& f : kFamilies) {
     if (f.section >= kSectionCount) return false;
     ++uses[f.section];
   }
-  for (const PassedOverSection& p : kPassedOverSections) {
-    if (p.section >= kSectionCount) return false;
-    ++uses[p.section];
-  }
   for (int u : uses)
     if (u != 1) return false;
   for (std::size_t k = 1; k < kFamilies.size(); ++k)
     if (kFamilies[k].section <= kFamilies[k - 1].section) return false;
-  for (std::size_t k = 0; k < kPassedOverSections.size(); ++k)
-    if (static_cast<std::size_t>(kPassedOverSections[k].which) != k) return false;
   return true;
 }
 }  // namespace detail
-static_assert(detail::sectionsComplete(), "every section of the file is a family or passed over, once");
-static_assert(kPassedOverSections.size() == static_cast<std::size_t>(kSkippedSectionCount));
+static_assert(detail::sectionsComplete(), "every section of the file is one family's, once");
 
-inline constexpr std::array<Section, kSectionCount> kSections = detail::sectionTable();
+// The sections as the standard form reads them, and as the complete form does.
+inline constexpr std::array<Section, kSectionCount> kSections = detail::sectionTable(CaseForm::standard);
+inline constexpr std::array<Section, kSectionCount> kCompleteSections = detail::sectionTable(CaseForm::complete);
+inline constexpr std::span<const Section> sectionsOf(CaseForm form) {
+  return form == CaseForm::complete ? std::span<const Section>(kCompleteSections) : std::span<const Section>(kSections);
+}
 
 inline constexpr std::string_view familyName(Family f) { return kFamilies[static_cast<std::size_t>(f)].name; }
 inline constexpr std::string_view skippedSectionName(SkippedSection s) {

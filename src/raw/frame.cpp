@@ -65,7 +65,8 @@ LineKind classify(std::string_view line) {
 
 }  // namespace
 
-void RawReader::reserveForText(RawCase& c, std::string_view text, std::size_t sectionCount) {
+void RawReader::reserveForText(RawCase& c, std::string_view text, std::span<const Section> sections) {
+  const std::size_t sectionCount = sections.size();
   // Non-blank lines per section, by the same section ends as the reader; a line of a
   // record of several lines that looks like a section end only makes the counts
   // estimates.
@@ -85,9 +86,12 @@ void RawReader::reserveForText(RawCase& c, std::string_view text, std::size_t se
     }
   }
   for (const FamilyDescriptor& f : kFamilies) {
-    const std::size_t n = lines[f.section] / f.linesPerRecord;
+    // Only the lists of the sections that are read.
+    const bool read = f.section < sectionCount && sections[f.section].family != nullptr &&
+                      sections[f.section].family->family == f.family;
+    const std::size_t n = read ? lines[f.section] / f.linesPerRecord : 0;
     expected_[static_cast<std::size_t>(f.family)] = n;
-    f.reserve(c.records, n);
+    if (n > 0) f.reserve(c.records, n);
   }
   const std::size_t buses = expected_[static_cast<std::size_t>(Family::bus)];
   c.numbering.map.reserve(buses);
@@ -250,7 +254,8 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte-order mark
   if (text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos)
     warn(WarningKind::carriageReturns, 0, "the file has carriage returns without line feeds; it reads as one line");
-  reserveForText(c, text, sections.size());
+  if (sections.empty()) sections = sectionsOf(form_);
+  reserveForText(c, text, sections);
   const std::size_t busesBefore = c.records.get<Family::bus>().size();
   Lines lines(text);
   std::string_view line;
@@ -335,9 +340,10 @@ namespace {
 
 using Estimates = std::array<std::size_t, kSectionCount>;
 
-// The writer of a section's records; null for a section that is passed over.
-void (*writerOf(std::size_t k))(LineWriter&, const RecordLists&) {
-  return kSections[k].family != nullptr ? kSections[k].family->writeAll : nullptr;
+// The writer of a section's records in a form; null for a section that it passes over.
+void (*writerOf(std::size_t k, CaseForm form))(LineWriter&, const RecordLists&) {
+  const Section& s = sectionsOf(form)[k];
+  return s.family != nullptr ? s.family->writeAll : nullptr;
 }
 
 }  // namespace
@@ -348,11 +354,12 @@ void (*writerOf(std::size_t k))(LineWriter&, const RecordLists&) {
 void formatOnThisThread(SectionTexts& texts, const RecordLists& records, std::size_t total, TextBuffer reuse) {
   const bool reused = reuse.capacity() > 0;
   LineWriter w(",\t", std::move(reuse));
+  w.setCompleteForm(texts.form_ == CaseForm::complete);
   if (!reused) w.reserve(total);
   std::array<std::size_t, kSectionCount + 1> start{};
   for (std::size_t k = 0; k < kSectionCount; ++k) {
     start[k] = w.size();
-    if (writerOf(k) != nullptr) writerOf(k)(w, records);
+    if (const auto write = writerOf(k, texts.form_)) write(w, records);
   }
   start[kSectionCount] = w.size();
   texts.buffers_.push_back(w.take());
@@ -375,10 +382,12 @@ void formatInParallel(SectionTexts& texts, const RecordLists& records, const Est
     try {
       for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
         const std::size_t k = order[i];
-        if (writerOf(k) == nullptr) continue;
+        const auto write = writerOf(k, texts.form_);
+        if (write == nullptr) continue;
         LineWriter w;
+        w.setCompleteForm(texts.form_ == CaseForm::complete);
         w.reserve(estimate[k]);
-        writerOf(k)(w, records);
+        write(w, records);
         texts.buffers_[k] = w.take();
       }
     } catch (...) {
@@ -400,12 +409,12 @@ void formatInParallel(SectionTexts& texts, const RecordLists& records, const Est
   for (std::size_t k = 0; k < kSectionCount; ++k) texts.texts_[k] = texts.buffers_[k].view();
 }
 
-SectionTexts formatSections(const RecordLists& records, unsigned threads, TextBuffer reuse) {
+SectionTexts formatSections(const RecordLists& records, unsigned threads, TextBuffer reuse, CaseForm form) {
   // A generous estimate of each section's text.
   Estimates estimate{};
   std::size_t total = 0, nonEmpty = 0;
   for (std::size_t k = 0; k < kSectionCount; ++k) {
-    const FamilyDescriptor* f = kSections[k].family;
+    const FamilyDescriptor* f = sectionsOf(form)[k].family;
     estimate[k] = f == nullptr ? 0 : f->size(records) * f->lineBudget;
     total += estimate[k];
     nonEmpty += estimate[k] > 0 ? 1 : 0;
@@ -414,6 +423,7 @@ SectionTexts formatSections(const RecordLists& records, unsigned threads, TextBu
   threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(nonEmpty, 1))));
 
   SectionTexts texts;
+  texts.form_ = form;
   if (threads == 1) {
     formatOnThisThread(texts, records, total, std::move(reuse));
   } else {
@@ -443,8 +453,9 @@ const std::array<std::string, kSectionCount + 1>& terminatorLines() {
 }
 
 // The header lines: the case identification and the two fixed titles.
-std::string headerLines(const CaseIdentity* identity) {
+std::string headerLines(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
   LineWriter w;
+  w.setCompleteForm(!cases.empty() && cases.front()->form() == CaseForm::complete);
   writeCaseIdentity(w, identity != nullptr ? *identity : defaultCaseIdentity());
   w.line(kTitle1);
   w.line(kTitle2);
@@ -470,7 +481,7 @@ std::vector<std::string_view> assembledPieces(const std::string& header,
 }  // namespace
 
 std::string assembleRaw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
-  const std::string header = headerLines(identity);
+  const std::string header = headerLines(identity, cases);
   std::string text;
   const auto pieces = assembledPieces(header, cases);
   std::size_t size = 0;
@@ -482,14 +493,14 @@ std::string assembleRaw(const CaseIdentity* identity, const std::vector<const Se
 
 bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,
                        const std::vector<const SectionTexts*>& cases) {
-  const std::string header = headerLines(identity);
+  const std::string header = headerLines(identity, cases);
   return writeFileAtomically(filename, assembledPieces(header, cases));
 }
 
 bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,
                        const std::vector<const SectionTexts*>& cases, const WriteOptions& options,
                        std::error_code& why) {
-  const std::string header = headerLines(identity);
+  const std::string header = headerLines(identity, cases);
   return writeFileAtomically(filename, assembledPieces(header, cases), options, why);
 }
 

@@ -34,24 +34,31 @@ class SectionTexts {
   static constexpr std::size_t kCount = kSectionCount;
   std::string_view operator[](std::size_t k) const { return texts_[k]; }
   static constexpr std::size_t size() { return kCount; }
-  bool operator==(const SectionTexts& other) const { return texts_ == other.texts_; }
+  bool operator==(const SectionTexts& other) const { return form_ == other.form_ && texts_ == other.texts_; }
+  // The form they are written in.
+  CaseForm form() const { return form_; }
 
  private:
+  friend SectionTexts formatSections(const RecordLists&, unsigned, TextBuffer, CaseForm);
   friend void formatOnThisThread(SectionTexts&, const RecordLists&, std::size_t, TextBuffer);
   friend void formatInParallel(SectionTexts&, const RecordLists&, const std::array<std::size_t, kCount>&, unsigned);
   std::vector<TextBuffer> buffers_;  // the texts are views into these
   std::array<std::string_view, kCount> texts_{};
+  CaseForm form_ = CaseForm::standard;
 };
 
 // Formats the sections of `records`. `threads` 0 formats large cases on the cores the
 // process may use, small ones on the calling thread; any other number uses that many
 // threads. The texts are the same. `reuse` is a buffer whose text is no longer needed
-// (a file already read): its memory holds formatted text again.
-SectionTexts formatSections(const RecordLists& records, unsigned threads = 0, TextBuffer reuse = {});
+// (a file already read): its memory holds formatted text again. `form`: the sections
+// and columns written and how reals are (raw/families.h).
+SectionTexts formatSections(const RecordLists& records, unsigned threads = 0, TextBuffer reuse = {},
+                            CaseForm form = CaseForm::standard);
 
 // A whole RAW text assembled from the sections of one or more cases: the first line
 // from `identity` (the defaults when null), the two fixed titles, then per section the
-// bodies of every case in order and the section's terminator, and "Q".
+// bodies of every case in order and the section's terminator, and "Q". The first line
+// is written in the form of the first case's texts.
 std::string assembleRaw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases);
 // Writes that text to a file (temporary name, then rename) without joining it first.
 bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,

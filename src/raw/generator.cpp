@@ -1,5 +1,5 @@
 // Generator records: the machine's bus and its regulated bus move to the new numbering;
-// columns 21 to 28 (second to fourth owners, WMOD, WPF) are not carried over.
+// columns 21 to 28 (second to fourth owners, WMOD, WPF) are the complete form's.
 #include <array>
 
 #include "raw/columns.h"
@@ -9,8 +9,7 @@ namespace vavuriv {
 
 namespace {
 
-using G = Column<Generator>;
-constexpr auto kGeneratorColumns = std::to_array<G>({
+constexpr auto kGeneratorColumns = std::to_array<Column<Generator>>({
     busNumber(&Generator::i),
     text(&Generator::id, "1"),
     real(&Generator::pg, 0.0),
@@ -31,14 +30,14 @@ constexpr auto kGeneratorColumns = std::to_array<G>({
     real(&Generator::pb, -9999.0),
     integer(&Generator::o1, 1, Default::busOwner),
     real(&Generator::f1, 1.0),
-    G::droppedColumn("O2", DroppedData::nonZero),
-    G::droppedColumn("F2"),
-    G::droppedColumn("O3"),
-    G::droppedColumn("F3"),
-    G::droppedColumn("O4"),
-    G::droppedColumn("F4"),
-    G::droppedColumn("WMOD", DroppedData::nonZero),
-    G::droppedColumn("WPF", DroppedData::notOne),
+    completeOnly(integer(&Generator::o2, 0), DroppedData::nonZero),
+    completeOnly(real(&Generator::f2, 1.0)),
+    completeOnly(integer(&Generator::o3, 0)),
+    completeOnly(real(&Generator::f3, 1.0)),
+    completeOnly(integer(&Generator::o4, 0)),
+    completeOnly(real(&Generator::f4, 1.0)),
+    completeOnly(integer(&Generator::wmod, 0), DroppedData::nonZero),
+    completeOnly(real(&Generator::wpf, 1.0), DroppedData::notOne),
 });
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Generator records: the first 20 RAW columns (up to the first owner and its fraction).
+// Generator records. The standard form keeps the first 20 RAW columns (up to the first
+// owner and its fraction); the complete form all 28.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -30,6 +31,15 @@ struct Generator {
   int stat;
   int o1;
   int ireg;  // 0: the machine's own bus
+  // The complete form's.
+  int o2;
+  double f2;
+  int o3;
+  double f3;
+  int o4;
+  double f4;
+  int wmod;
+  double wpf;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

@@ -53,11 +53,14 @@ class RawReader {
   // Keep each bus record's original number and name in stats().
   void setKeepOriginalNames(bool keep) { keepOriginalNames_ = keep; }
   const ReadStats& stats() const { return stats_; }
+  // The form the case is read in (raw/families.h); the standard form unless set.
+  void setForm(CaseForm form) { form_ = form; }
+  CaseForm form() const { return form_; }
 
   // Reads a whole RAW text into `c`; `filename` names it in messages. `sections` are the
-  // sections of the file in order (a test may give its own).
+  // sections of the file in order (a test may give its own); none: those of the form.
   void readText(RawCase& c, std::string_view text, std::string_view filename,
-                std::span<const Section> sections = kSections);
+                std::span<const Section> sections = {});
   // One line as a host hands it over: the case identification line, or line
   // `lineOfRecord` (from 0) of a record of family `f`.
   void readCaseIdentityLine(RawCase& c, std::string_view line);
@@ -77,12 +80,13 @@ class RawReader {
   const FieldList& scan(std::string_view line);
   void warn(WarningKind kind, long line, std::string_view text);
   // Sizes the lists for the record lines that a first quick pass over the text counts.
-  void reserveForText(RawCase& c, std::string_view text, std::size_t sectionCount);
+  void reserveForText(RawCase& c, std::string_view text, std::span<const Section> sections);
   // Reads one record, its first line already at hand, taking its further lines from `lines`.
   void readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, Lines& lines);
 
   Reporter* reporter_ = nullptr;
   bool keepOriginalNames_ = false;
+  CaseForm form_ = CaseForm::standard;
   ReadStats stats_;
   int busSectionStart_ = 0;  // the next new number when the first bus record was read
   bool busSectionStarted_ = false;
@@ -109,6 +113,7 @@ class ReadContext {
   }
   ReadStats& stats() { return reader_.stats_; }
   bool keepOriginalNames() const { return reader_.keepOriginalNames_; }
+  CaseForm form() const { return reader_.form_; }
 
   // Moves a bus reference of a record of family `f` to the new numbering; a number that
   // names no bus of the file stays as it is and, unless it is 0, is remembered.

@@ -1,7 +1,7 @@
 // Transformer records: four lines for two windings (K is 0), five for three. I, J, a K
 // that is not 0, and every controlled bus CONTn move to the new numbering (a negative
 // CONTn names bus |CONTn|: its magnitude moves and its sign stays). Owners 2 to 4 and
-// the vector group of line 1 are not carried over. The lines after the first are taken
+// the vector group of line 1 are the complete form's. The lines after the first are taken
 // by count, whatever they begin with.
 #include <algorithm>
 #include <array>
@@ -32,13 +32,13 @@ constexpr auto kLine1 = std::to_array<X>({
     integer(&Xfmr::stat, 1),
     integer(&Xfmr::o1, 1, Default::busOwner),
     real(&Xfmr::f1, 1.0),
-    X::droppedColumn("O2", DroppedData::nonZero),
-    X::droppedColumn("F2"),
-    X::droppedColumn("O3"),
-    X::droppedColumn("F3"),
-    X::droppedColumn("O4"),
-    X::droppedColumn("F4"),
-    X::droppedColumn("VECGRP", DroppedData::nonBlank),
+    completeOnly(integer(&Xfmr::o2, 0), DroppedData::nonZero),
+    completeOnly(real(&Xfmr::f2, 1.0)),
+    completeOnly(integer(&Xfmr::o3, 0)),
+    completeOnly(real(&Xfmr::f3, 1.0)),
+    completeOnly(integer(&Xfmr::o4, 0)),
+    completeOnly(real(&Xfmr::f4, 1.0)),
+    completeOnly(text(&Xfmr::vecgrp, "            "), DroppedData::nonBlank),
 });
 
 // Line 2 of a three-winding transformer; a two-winding one has its first three columns.
@@ -125,7 +125,7 @@ std::size_t takeXfmr(ReadContext& context, const FieldList& f, std::size_t line)
     std::shared_ptr<Xfmr> x(block, new (block->records + block->used) Xfmr());
     ++block->used;
     RowContext ctx{context, Family::xfmr, originalBuses[0]};
-    if (readColumns<Xfmr>(*x, kLine1, f, ctx)) context.countDropped(Family::xfmr);
+    if (readColumns<Xfmr>(*x, readColumnsOf(kLine1, context.form() == CaseForm::complete), f, ctx)) context.countDropped(Family::xfmr);
     list.push_back(std::move(x));
     return linesOf(*list.back());
   }
@@ -149,7 +149,7 @@ std::size_t takeXfmr(ReadContext& context, const FieldList& f, std::size_t line)
 }
 
 void writeXfmr(LineWriter& w, const Xfmr& r) {
-  writeColumns<Xfmr>(w, r, writtenColumns(kLine1));
+  writeColumns<Xfmr>(w, r, writtenColumns(kLine1, w.completeForm()));
   w.endLine();
   const bool three = r.threeWinding();
   writeColumns<Xfmr>(w, r, three ? std::span<const X>(kLine2) : std::span<const X>(kLine2).first(kLine2TwoWinding));

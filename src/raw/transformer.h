@@ -18,6 +18,10 @@ struct Xfmr {
   int stat;
   int o1;
   double f1;
+  // The complete form's: owners 2 to 4 and the vector group.
+  int o2, o3, o4;
+  double f2, f3, f4;
+  std::string vecgrp;  // quoted
   double r1_2, x1_2, sbase1_2;
   double windv1, nomv1, ang1, rata1, ratb1, ratc1;
   int cod1, cont1;

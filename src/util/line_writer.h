@@ -21,6 +21,9 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kLineEnd = "\n";
 #endif
 
+// (util/numbers.h)
+char* formatExactDouble(char* out, double value);
+
 class LineWriter {
  public:
   // `separator` stands between two fields of a line (RAW records: a comma and a tab);
@@ -40,7 +43,7 @@ class LineWriter {
   void field(double value) {
     char* p = room(kSeparatorRoom + kMaxDoubleChars);
     p = next(p);
-    used_ = static_cast<std::size_t>(formatDouble(p, value) - out_.data());
+    used_ = static_cast<std::size_t>(format(p, value) - out_.data());
   }
   void field(std::string_view text) {
     char* p = room(kSeparatorRoom + text.size());
@@ -53,8 +56,14 @@ class LineWriter {
   void append(std::string_view text) { put(room(text.size()), text); }
   void appendNumber(int value) { used_ = static_cast<std::size_t>(formatInt(room(kMaxIntChars), value) - out_.data()); }
   void appendNumber(double value) {
-    used_ = static_cast<std::size_t>(formatDouble(room(kMaxDoubleChars), value) - out_.data());
+    used_ = static_cast<std::size_t>(format(room(kMaxDoubleChars), value) - out_.data());
   }
+
+  // The complete form of a case: every column a record has (the writers of the records
+  // ask), and every real in a text that reads back as the same double: six decimals
+  // where they do, else the shortest such text. Otherwise reals have six decimals.
+  void setCompleteForm(bool complete) { completeForm_ = complete; }
+  bool completeForm() const { return completeForm_; }
 
   void endLine() {
     put(room(kLineEnd.size()), kLineEnd);
@@ -107,7 +116,12 @@ class LineWriter {
     used_ = static_cast<std::size_t>(p - out_.data()) + text.size();
   }
 
+  char* format(char* p, double value) const {
+    return completeForm_ ? formatExactDouble(p, value) : formatDouble(p, value);
+  }
+
   TextBuffer out_;  // the text is its first used_ characters
+  bool completeForm_ = false;
   std::size_t used_ = 0;
   // The separator, padded to two characters: it is always copied whole (a separator of
   // one character leaves a byte that the next piece overwrites or that lies beyond the

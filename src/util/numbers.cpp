@@ -192,9 +192,8 @@ VAVURIV_NOINLINE std::uint64_t exactMillionths(double value) {
   return micro;
 }
 
-// "%f" of a finite |value| < 2^32, exactly.
-char* formatFixed6Small(char* out, double value) {
-  const bool negative = std::signbit(value);
+// |value| < 2^32 in millionths, rounded as printf rounds it for "%f".
+inline std::uint64_t millionths(double value) {
 #if FLT_EVAL_METHOD == 0
   // Most values are rounded in double arithmetic: below 2^42, |value| * 10^6 is within
   // 2^-12 of the exact product, so an integer within 0.5 - 2^-10 of it is also within
@@ -202,12 +201,15 @@ char* formatFixed6Small(char* out, double value) {
   // to an integer.) Near a half, or larger, the exact product is rounded in integers.
   const double product = std::fabs(value) * 1e6;
   const double nearest = (product + 0x1p52) - 0x1p52;
-  const std::uint64_t micro = product < 0x1p42 && std::fabs(product - nearest) <= 0.5 - 0x1p-10
-                                  ? static_cast<std::uint64_t>(nearest)
-                                  : exactMillionths(value);
+  return product < 0x1p42 && std::fabs(product - nearest) <= 0.5 - 0x1p-10 ? static_cast<std::uint64_t>(nearest)
+                                                                           : exactMillionths(value);
 #else
-  const std::uint64_t micro = exactMillionths(value);  // double arithmetic may be wider here
+  return exactMillionths(value);  // double arithmetic may be wider here
 #endif
+}
+
+// "%f" of a value below 2^32 in magnitude, from its sign and its millionths.
+inline char* writeFixed6(char* out, bool negative, std::uint64_t micro) {
   if (negative) *out++ = '-';
   // The integer digits before the last two go first (micro is below 2^32 * 10^6, so
   // there are at most eight of them), as a whole word of which the text after them
@@ -228,6 +230,11 @@ char* formatFixed6Small(char* out, double value) {
   return out + 8;
 }
 
+// "%f" of a finite |value| < 2^32, exactly.
+inline char* formatFixed6Small(char* out, double value) {
+  return writeFixed6(out, std::signbit(value), millionths(value));
+}
+
 }  // namespace
 #endif
 
@@ -243,6 +250,59 @@ char* formatDouble(char* out, double value) {
   if (std::fabs(value) < 4294967296.0) return formatFixed6Small(out, value);
 #endif
   return std::to_chars(out, out + kMaxDoubleChars, value, std::chars_format::fixed, 6).ptr;
+}
+
+namespace {
+// formatExactDouble where no shortcut decides: the "%f" text, read back as strtod reads
+// it (from_chars rounds alike), kept when it gives back the same bits, and otherwise
+// replaced by the shortest text that does.
+VAVURIV_NOINLINE char* checkedFixed6(char* out, double value) {
+  char* const end = formatDouble(out, value);
+  double back = 0.0;
+  const auto result = std::from_chars(out, end, back, std::chars_format::fixed);
+  if (result.ec == std::errc{} && result.ptr == end &&
+      std::bit_cast<std::uint64_t>(back) == std::bit_cast<std::uint64_t>(value)) {
+    return end;
+  }
+  return std::to_chars(out, out + kMaxDoubleChars, value).ptr;
+}
+}  // namespace
+
+// Which text reads back, decided without reading it:
+//
+// Below 2^32, "%f" writes |value| as the integer micro, |value| * 10^6 rounded, with the
+// point before its last six digits, so the text stands for exactly micro / 10^6 (with
+// the sign of value). strtod gives back the double nearest that quotient, ties to even.
+// micro < 2^32 * 10^6 < 2^53 is exact as a double, and so is 10^6; a division of two
+// exact doubles is rounded once, to the double nearest the true quotient, by the same
+// rule. So strtod's result for the unsigned text and static_cast<double>(micro) / 1e6
+// are one and the same double q, and the text reads back as value exactly when
+// q == |value|. The sign needs no comparing: the text carries it, for zero too ("-0"
+// reads as -0.0), and strtod rounds symmetrically. Nor does that == hide one: both
+// sides are non-negative, q is +0.0 only for micro == 0 and fabs gives +0.0, so it
+// compares the bits. For micro == 0 it says that "0.000000" reads back only for a
+// zero, as it does; for micro >= 1 q is at least 10^-6, far from subnormals. This
+// needs the division done in double (FLT_EVAL_METHOD 0: a wider quotient rounded
+// again to double may differ from the once-rounded one) and the default rounding, as
+// everything here assumes.
+//
+// From 2^33 on, the text always reads back: printf's text is within 0.5 * 10^-6 of
+// value, and the doubles next to value are at least 2^-19 away (2^-20 below a power of
+// two, but a power of two this large is an integer, whose text is exact), so value is
+// the nearest double to the text by a margin of 2^-20 - 0.5 * 10^-6. Between 2^32 and
+// 2^33 (spacing 2^-20, below 10^-6) either may happen, and it is read back, as
+// everywhere where the shortcut above is not available.
+char* formatExactDouble(char* out, double value) {
+  const double magnitude = std::fabs(value);
+#if defined(__SIZEOF_INT128__) && FLT_EVAL_METHOD == 0
+  if (magnitude < 4294967296.0) {
+    const std::uint64_t micro = millionths(value);
+    if (static_cast<double>(micro) / 1e6 == magnitude) return writeFixed6(out, std::signbit(value), micro);
+    return std::to_chars(out, out + kMaxDoubleChars, value).ptr;
+  }
+#endif
+  if (!(magnitude < 0x1p33)) return formatDouble(out, value);  // large, infinite or NaN
+  return checkedFixed6(out, value);
 }
 
 void appendInt(std::string& out, int value) {

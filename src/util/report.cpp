@@ -24,6 +24,7 @@ std::string_view kindName(WarningKind kind) {
     case WarningKind::unwritableText: return "unwritable text";
     case WarningKind::headerVersion: return "header version";
     case WarningKind::noBuses: return "no bus";
+    case WarningKind::recordLineCount: return "record line count";
     case WarningKind::count: break;
   }
   return "other";

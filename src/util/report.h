@@ -22,6 +22,7 @@ enum class WarningKind {
   unwritableText,       // a text holding characters RAW text cannot carry
   headerVersion,        // a header whose comment names another version
   noBuses,              // a case without a bus record
+  recordLineCount,      // a count of a record's further lines outside what the format allows
   count
 };
 
