@@ -115,6 +115,13 @@ void NumbersFormatDouble(benchmark::State& state) {
 }
 BENCHMARK(NumbersFormatDouble);
 
+// The same values as the complete form writes them: six decimals where they read back
+// (all but 1.05599999 here), the shortest exact text elsewhere.
+void NumbersFormatExactDouble(benchmark::State& state) {
+  formatEach<vavuriv::kMaxDoubleChars>(state, kValues, vavuriv::formatExactDouble);
+}
+BENCHMARK(NumbersFormatExactDouble);
+
 const std::vector<int> kIntValues = {101, 1, -102, 33, 0, 999997, 10000, 7, -1, 2147483647};
 
 void NumbersFormatInt(benchmark::State& state) { formatEach<vavuriv::kMaxIntChars>(state, kIntValues, vavuriv::formatInt); }

@@ -17,6 +17,8 @@ done
 case "$sanitize" in
   "")
     bash scripts/setup.sh build
+    # Octave runs MATPOWER's power flow for the peer tests (label peers).
+    bash scripts/install-packages.sh octave
     ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
     ;;
   thread)

@@ -30,8 +30,8 @@ struct Branch {
   int o1;
   int met;
   // The complete form's.
-  int o2, o3, o4;
-  double f2, f3, f4;
+  int o2 = 0, o3 = 0, o4 = 0;
+  double f2 = 1.0, f3 = 1.0, f4 = 1.0;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

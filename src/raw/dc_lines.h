@@ -1,4 +1,5 @@
-// Two-terminal DC and VSC DC line records.
+// Two-terminal DC and VSC DC line records: three lines each, a line of the DC line's own
+// data, then one line per converter.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -9,12 +10,52 @@ class FieldList;
 class LineWriter;
 class ReadContext;
 
+// One end of a two-terminal DC line: the rectifier (IPR ... XCAPR) or the inverter
+// (IPI ... XCAPI).
+struct TwoTerminalDcEnd {
+  int ip;  // the converter's AC bus
+  int nb;  // bridges in series
+  double anmx, anmn;  // firing (rectifier) or extinction (inverter) angle limits
+  double rc, xc, ebas, tr, tap, tmx, tmn, stp;
+  int ic;             // firing angle measuring bus; 0: none
+  int ifrom, ito;     // the buses of the two-winding transformer that controls it; 0: none
+  std::string id;     // that transformer's circuit, quoted
+  double xcap;
+};
+
 struct TwoTerminalDc {
-  std::string name;
+  std::string name;  // quoted
+  int mdc;
+  double rdc, setvl, vschd, vcmod, rcomp, delti;
+  std::string meter;  // quoted: I or R
+  double dcvmin;
+  int cccitmx;
+  double cccacc;
+  TwoTerminalDcEnd rectifier, inverter;
+};
+
+// One converter of a VSC DC line.
+struct VscConverter {
+  int ibus;
+  int type, mode;
+  double dcset, acset, aloss, bloss, minloss, smax, imax, pwf, maxq, minq;
+  int remot;  // the bus whose voltage it holds; 0: its own
+  double rmpct;
 };
 
 struct VscDc {
-  std::string name;
+  std::string name;  // quoted
+  int mdc;
+  double rdc;
+  int o1;
+  double f1;
+  int o2;
+  double f2;
+  int o3;
+  double f3;
+  int o4;
+  double f4;
+  VscConverter converter1, converter2;
 };
 
 // The families' readers of one record line and writers of one record (raw/families.h).

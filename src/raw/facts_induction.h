@@ -1,4 +1,4 @@
-// FACTS device and induction machine records.
+// FACTS device and induction machine records: one line each.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -10,11 +10,25 @@ class LineWriter;
 class ReadContext;
 
 struct FactsDevice {
-  std::string name;
+  std::string name;  // quoted
+  int i;             // sending end bus
+  int j;             // terminal end bus; 0: a shunt device
+  int mode;
+  double pdes, qdes, vset, shmx, trmx, vtmn, vtmx, vsmx, imx, linx, rmpct;
+  int owner;
+  double set1, set2;
+  int vsref;
+  int remot;          // the bus whose voltage the shunt element holds; 0: the sending end bus
+  std::string mname;  // quoted: the IPFC master device of a slave device
 };
 
 struct InductionMachine {
-  std::string name;
+  int i;
+  std::string id;  // quoted
+  int stat, scode, dcode, area, zone, owner, tcode, bcode;
+  double mbase, ratekv;
+  int pcode;
+  double pset, h, a, b, d, e, ra, xa, xm, r1, x1, r2, x2, x3, e1, se1, e2, se2, ia1, ia2, xamult;
 };
 
 // The families' readers of one record line and writers of one record (raw/families.h).

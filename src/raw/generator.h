@@ -32,14 +32,14 @@ struct Generator {
   int o1;
   int ireg;  // 0: the machine's own bus
   // The complete form's.
-  int o2;
-  double f2;
-  int o3;
-  double f3;
-  int o4;
-  double f4;
-  int wmod;
-  double wpf;
+  int o2 = 0;
+  double f2 = 1.0;
+  int o3 = 0;
+  double f3 = 1.0;
+  int o4 = 0;
+  double f4 = 1.0;
+  int wmod = 0;
+  double wpf = 1.0;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

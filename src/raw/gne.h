@@ -1,7 +1,9 @@
-// GNE device records.
+// GNE device records: two lines, then the device's reals, integers and texts, at most
+// ten a line.
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vavuriv {
 
@@ -9,11 +11,20 @@ class FieldList;
 class LineWriter;
 class ReadContext;
 
+// NTERM, NREAL, NINTG and NCHAR are the sizes of the four lists.
 struct GneDevice {
-  std::string name;
+  std::string name;   // quoted
+  std::string model;  // quoted
+  std::vector<int> buses;  // BUS1 .. BUSNTERM
+  int status;
+  int owner;
+  int nmetr;  // a terminal (1 .. NTERM), not a bus
+  std::vector<double> reals;
+  std::vector<int> integers;  // as read: a model may hold bus numbers here
+  std::vector<std::string> texts;  // quoted
 };
 
-// The families' readers of one record line and writers of one record (raw/families.h).
+// The family's reader of one record line and its writer of one record (raw/families.h).
 std::size_t takeGneDevice(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeGneDevice(LineWriter& w, const GneDevice& r);
 

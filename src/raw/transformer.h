@@ -19,9 +19,9 @@ struct Xfmr {
   int o1;
   double f1;
   // The complete form's: owners 2 to 4 and the vector group.
-  int o2, o3, o4;
-  double f2, f3, f4;
-  std::string vecgrp;  // quoted
+  int o2 = 0, o3 = 0, o4 = 0;
+  double f2 = 1.0, f3 = 1.0, f4 = 1.0;
+  std::string vecgrp = "'            '";  // quoted
   double r1_2, x1_2, sbase1_2;
   double windv1, nomv1, ang1, rata1, ratb1, ratc1;
   int cod1, cont1;

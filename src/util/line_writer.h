@@ -21,8 +21,6 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kLineEnd = "\n";
 #endif
 
-// (util/numbers.h)
-char* formatExactDouble(char* out, double value);
 
 class LineWriter {
  public:

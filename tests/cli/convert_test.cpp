@@ -269,7 +269,37 @@ TEST(Convert, SummaryCountsEverythingAndWhatWasNotCarriedOver) {
             "  a.raw: 1 line of FACTS device data (section not read)\n"
             "  a.raw: 1 generator record with data in dropped columns (second to fourth owners, WMOD, WPF)\n"
             "  a.raw: 1 branch record with data in dropped columns (second to fourth owners)\n"
-            "  a.raw: 1 transformer record with data in dropped columns (second to fourth owners, vector group)\n");
+            "  a.raw: 1 transformer record with data in dropped columns (second to fourth owners, vector group)\n"
+            "vavuriv convert --complete carries these sections and columns over\n");
+
+  // The complete form carries all of it.
+  const Finished complete =
+      runCli({"convert", "-q", "--complete", "-o", "all", "a.raw", "b.raw"}, dir.path().string());
+  EXPECT_EQ(complete.exitStatus, 0) << complete.err;
+  const std::size_t records = complete.out.find("Records in the combined case:");
+  ASSERT_NE(records, std::string::npos);
+  EXPECT_EQ(complete.out.substr(records, complete.out.find("Files written") - records),
+            "Records in the combined case:\n"
+            "  bus: 3\n"
+            "  load: 1\n"
+            "  fixed shunt: 0\n"
+            "  generator: 1\n"
+            "  branch: 1\n"
+            "  transformer: 1\n"
+            "  area: 0\n"
+            "  two-terminal DC: 1\n"
+            "  VSC DC: 0\n"
+            "  impedance correction: 0\n"
+            "  multi-terminal DC: 0\n"
+            "  multi-section line: 0\n"
+            "  zone: 0\n"
+            "  inter-area transfer: 0\n"
+            "  owner: 0\n"
+            "  FACTS device: 1\n"
+            "  switched shunt: 0\n"
+            "  GNE device: 0\n"
+            "  induction machine: 0\n");
+  EXPECT_EQ(complete.out.substr(complete.out.find("Not carried over:")), "Not carried over: nothing\n");
 }
 
 // Record lines whose first field reads 0 (no number, or 0 written otherwise than the

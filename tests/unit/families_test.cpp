@@ -38,6 +38,7 @@ constexpr FamilyDescriptor kCounted{
     .lineBudget = 0,
     .dropped = nullptr,
     .numberedFirst = false,  // its lines begin with anything
+    .completeOnly = false,
     .size = [](const RecordLists&) -> std::size_t { return 0; },
     .reserve = [](RecordLists&, std::size_t) {},
     .release = [](RecordLists&) {},
@@ -88,14 +89,28 @@ TEST(FamilyTable, SectionsAndNamesFollowTheFileOrder) {
       "impedance correction", "multi-terminal DC", "multi-section line", "zone", "inter-area transfer", "owner",
       "FACTS device", "switched shunt", "GNE device", "induction machine"};
   EXPECT_EQ(names, expected);
-  // Every family counts into its own SizeGlobals field.
+  // The complete form reads every section; the standard form passes over those of the
+  // complete form's families.
+  for (std::size_t k = 0; k < kSectionCount; ++k) {
+    ASSERT_NE(kCompleteSections[k].family, nullptr);
+    EXPECT_EQ(kCompleteSections[k].family->name, expected[k]);
+    EXPECT_EQ(kSections[k].family == nullptr, kCompleteSections[k].family->completeOnly) << expected[k];
+  }
+  // Every family of the standard form counts into its own SizeGlobals field; those of
+  // the complete form only by their lists.
   SizeGlobals one;
   for (const FamilyDescriptor& f : kFamilies) {
+    EXPECT_EQ(f.count == nullptr, f.completeOnly) << f.name;
+    if (f.count == nullptr) continue;
     SizeGlobals n;
     n.*f.count = 1;
     one.add(n);
   }
-  for (const FamilyDescriptor& f : kFamilies) EXPECT_EQ(one.*f.count, 1) << f.name;
+  for (const FamilyDescriptor& f : kFamilies) {
+    if (f.count != nullptr) {
+      EXPECT_EQ(one.*f.count, 1) << f.name;
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -360,6 +361,163 @@ TEST(NumbersTest, AppendDoubleMatchesPrintfOnRandomValues) {
     const std::string expected = printed("%f", value);
     const std::string actual = appendedDouble(value);
     ASSERT_EQ(actual, expected) << "value " << shown(value) << " (after " << k << " agreeing inputs)";
+  }
+}
+
+std::string exactText(double value) {
+  char buffer[kMaxDoubleChars];
+  return std::string(buffer, static_cast<std::size_t>(formatExactDouble(buffer, value) - buffer));
+}
+
+std::string formattedDouble(double value) {
+  char buffer[kMaxDoubleChars];
+  return std::string(buffer, static_cast<std::size_t>(formatDouble(buffer, value) - buffer));
+}
+
+// The shortest text that reads back exactly, as to_chars writes it without a format.
+std::string shortestText(double value) {
+  char buffer[64];
+  const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+// Finite doubles of every kind, with both signs: literal awkward values, then random
+// ones, of every exponent and of the kinds power-flow cases hold and compute.
+std::vector<double> awkwardDoubles() {
+  std::vector<double> values = {
+      0.0, DBL_MAX, DBL_MIN, std::numeric_limits<double>::denorm_min(), std::nextafter(DBL_MIN, 0.0),
+      std::nextafter(DBL_MAX, 0.0), 1e-7, 5e-7, 0.5e-6, 0.4999999e-6, 0.5000001e-6, 1.5e-6, 2.5e-6, 1e-6,
+      0.1, 0.2, 0.3, 0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0, 1.0, 100.0, 138.0, 273.15, 1.05999994, 1.05599999,
+      123456.7890125, 123456.789012, 123456.789013, 999999.9999995, 0.9999995, 7.62595e-3, 0.00762595,
+      1e15 + 0.25, 1e15 + 0.3, 9007199254740993.0, 1e22, 1e23, 4.35e21, 1e300, 1e-300, 1e-320,
+      4294967295.0, 4294967295.5, 4294967295.999999, 4294967295.9999995, 4294967296.0, 4294967296.000001,
+      4294967296.0000005, 4294967296.1234567, 8589934591.999999, 8589934592.0, 8589934592.000001,
+      4398046.511104, 4398046.5111035, std::ldexp(1.0, -21), std::ldexp(3.0, -22), std::ldexp(1.0, -20) * 5,
+  };
+  for (const double pivot : {0x1p32, 0x1p33, 0x1p42 / 1e6, 0x1p53, 1e-6, 1e-7, 0.5e-6, 1.0}) {
+    double below = pivot;
+    double above = pivot;
+    for (int k = 0; k < 4; ++k) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, DBL_MAX);
+      values.push_back(below);
+      values.push_back(above);
+    }
+  }
+  std::mt19937_64 rng(20240611);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  // A whole number from -range to range.
+  const auto signedInt = [&](std::int64_t range) {
+    return static_cast<double>(static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(2 * range + 1)) - range);
+  };
+  constexpr std::size_t count = 200000;
+  while (values.size() < count) {
+    double value = 0;
+    switch (rng() % 12) {
+      case 0: value = std::bit_cast<double>(rng()); break;  // any bit pattern
+      case 1: value = std::bit_cast<double>(rng() & 0x800fffffffffffff); break;  // subnormal
+      case 2: value = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 140) - 120); break;
+      case 3: value = signedInt(100000000) * 1e-7; break;  // seven decimals, computed
+      case 4: value = signedInt(1000000000) / 1e6; break;  // six decimals, as read
+      case 5: value = std::nextafter(signedInt(1000000000) / 1e6, rng() % 2 ? DBL_MAX : -DBL_MAX); break;
+      case 6: value = (2 * signedInt(10000000) + 1) * 0.5e-6; break;  // near ties in millionths
+      case 7: value = 0x1p32 + signedInt(1 << 24) * 0x1p-20; break;  // around 2^32, where the spacing passes 10^-6
+      case 8: value = 0x1p33 + signedInt(1 << 24) * 0x1p-20; break;
+      case 9: value = (unit(rng) - 0.5) * std::pow(10.0, static_cast<int>(rng() % 24) - 9); break;
+      case 10: {
+        // A decimal of 1 to 17 significant digits, as a case file may write it.
+        char text[64];
+        const double scale = std::pow(10.0, static_cast<int>(rng() % 20) - 8);
+        std::snprintf(text, sizeof text, "%.*e", static_cast<int>(rng() % 17), (unit(rng) - 0.5) * scale);
+        value = std::strtod(text, nullptr);
+        break;
+      }
+      default: value = signedInt(1000) * (1.0 + unit(rng)) / (1.0 + signedInt(1000) * unit(rng)); break;  // computed
+    }
+    if (!std::isfinite(value)) continue;
+    values.push_back(rng() % 2 ? -value : value);
+  }
+  return values;
+}
+
+TEST(NumbersTest, FormatExactDoubleReadsBackBitForBit) {
+  for (const double value : awkwardDoubles()) {
+    const std::string text = exactText(value);
+    ASSERT_LE(text.size(), kMaxDoubleChars);
+    const double back = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value))
+        << "value " << shown(value) << " wrote " << text << ", which strtod reads as " << shown(back);
+    ASSERT_TRUE(sameDouble(toDouble(text.c_str(), text.size()), value))
+        << "value " << shown(value) << " wrote " << text << ", which toDouble reads otherwise";
+  }
+}
+
+// Six decimals where they read back, byte for byte formatDouble's and printf's; the
+// shortest exact text where they do not.
+TEST(NumbersTest, FormatExactDoubleKeepsSixDecimalsWhereTheyReadBack) {
+  std::size_t fixed = 0;
+  std::size_t shortest = 0;
+  for (const double value : awkwardDoubles()) {
+    const std::string printf6 = printed("%f", value);
+    const bool readsBack = sameDouble(std::strtod(printf6.c_str(), nullptr), value);
+    const std::string text = exactText(value);
+    if (readsBack) {
+      ++fixed;
+      ASSERT_EQ(text, printf6) << "value " << shown(value);
+      ASSERT_EQ(text, formattedDouble(value)) << "value " << shown(value);
+    } else {
+      ++shortest;
+      ASSERT_EQ(text, shortestText(value)) << "value " << shown(value) << " (printf writes " << printf6 << ")";
+    }
+  }
+  // Both kinds are well represented, so that neither branch passes by being empty.
+  EXPECT_GT(fixed, 50000u);
+  EXPECT_GT(shortest, 50000u);
+}
+
+TEST(NumbersTest, FormatExactDoubleWritesTheseTexts) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::pair<double, std::string>> cases = {
+      {0.0, "0.000000"},
+      {-0.0, "-0.000000"},
+      {0.1, "0.100000"},
+      {-0.1, "-0.100000"},
+      {100.0, "100.000000"},
+      {-273.15, "-273.150000"},
+      {1.02, "1.020000"},
+      {999999.999999, "999999.999999"},
+      {4294967295.999999, "4294967295.999999"},
+      {1e-7, "1e-07"},
+      {-1e-7, "-1e-07"},
+      {0.0000005, "5e-07"},
+      {0.0000015, "1.5e-06"},
+      {1.05999994, "1.05999994"},
+      {7.62595e-3, "0.00762595"},
+      {0.1234567, "0.1234567"},
+      {123456.7890125, "123456.7890125"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+      {DBL_MIN, "2.2250738585072014e-308"},
+      {4294967296.0, "4294967296.000000"},
+      // Above 2^32 doubles are 2^-20 apart, nearer than 10^-6, and six decimals may not
+      // tell them apart: 4294967296.0000104904... prints as "...000010", which is nearer
+      // to 2^32 + 10 * 2^-20.
+      {0x1p32 + 0x1p-20, "4294967296.000001"},
+      {0x1p32 + 3 * 0x1p-20, "4294967296.000003"},
+      {0x1p32 + 11 * 0x1p-20, "4294967296.0000105"},
+      {0x1p33 + 11 * 0x1p-19, "8589934592.000021"},  // from 2^33 on, six decimals always suffice
+      {1e15 + 0.25, "1000000000000000.250000"},
+      {1e22, "10000000000000000000000.000000"},
+      {DBL_MAX, printed("%f", DBL_MAX)},
+      {inf, "inf"},
+      {-inf, "-inf"},
+      {nan, "nan"},
+      {-nan, "-nan"},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(exactText(value), expected) << "value " << shown(value);
   }
 }
 
