@@ -49,7 +49,9 @@ common=(-timeout=10 -rss_limit_mb=2048)
 seeds=$build/seeds
 rm -rf "$seeds" "$build/corpus"
 mkdir -p "$seeds/raw" "$seeds/lines"
-raw_files=(examples/*.raw)
+# fuzz/seeds/: cases written for the fuzzer (every section filled, the complete form's
+# families included).
+raw_files=(examples/*.raw fuzz/seeds/*.raw)
 while IFS= read -r -d '' f; do raw_files+=("$f"); done < <(find tests/fixtures -type f -name '*.raw' -print0 | sort -z)
 if [ -d ../shared/corpus ]; then
   for f in ../shared/corpus/*.raw; do [ -f "$f" ] && raw_files+=("$f"); done

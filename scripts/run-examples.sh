@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds, converts the example fragments of examples/ into out/examples/ and
-# writes the PSLF OPF data of the combined case from the templates of examples/cost_curves.csv.
+# Sets up, builds, converts the example fragments of examples/ into out/examples/,
+# writes the PSLF OPF data of the combined case from the templates of examples/cost_curves.csv,
+# then converts the fragments once more in the complete form into out/examples-complete/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
@@ -11,3 +12,7 @@ build/bin/vavuriv opf --costs examples/cost_curves.csv --seed 1 -o out/examples/
 echo
 echo "Written into out/examples/:"
 ls -l out/examples
+echo
+echo "The complete form (every section and column, exact reals), vavuriv convert --complete, into out/examples-complete/:"
+mkdir -p out/examples-complete
+build/bin/vavuriv convert --complete -o out/examples-complete examples/north.raw examples/south.raw examples/east.raw

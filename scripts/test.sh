@@ -18,7 +18,7 @@ case "$sanitize" in
   "")
     bash scripts/setup.sh build
     # Octave runs MATPOWER's power flow for the peer tests (label peers).
-    bash scripts/install-packages.sh octave
+    bash scripts/install-packages.sh octave python3
     ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
     ;;
   thread)

@@ -15,11 +15,15 @@ struct Area {
   std::string arname;  // quoted
   double pdes;
   double ptol;
+
+  bool operator==(const Area&) const = default;
 };
 
 struct Zone {
   int i;
   std::string zoname;  // quoted
+
+  bool operator==(const Zone&) const = default;
 };
 
 struct InterareaTransfer {
@@ -27,11 +31,15 @@ struct InterareaTransfer {
   int arto;
   std::string trid;  // quoted
   double ptran;
+
+  bool operator==(const InterareaTransfer&) const = default;
 };
 
 struct Owner {
   int i;
   std::string owname;  // quoted
+
+  bool operator==(const Owner&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

@@ -32,6 +32,8 @@ struct Branch {
   // The complete form's.
   int o2 = 0, o3 = 0, o4 = 0;
   double f2 = 1.0, f3 = 1.0, f4 = 1.0;
+
+  bool operator==(const Branch&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

@@ -16,6 +16,8 @@ struct CaseIdentity {
   int xfrrat;
   int nxfrat;
   double basfrq;
+
+  bool operator==(const CaseIdentity&) const = default;
 };
 
 struct Bus {
@@ -32,6 +34,8 @@ struct Bus {
   double nvlo;
   double evhi;
   double evlo;
+
+  bool operator==(const Bus&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

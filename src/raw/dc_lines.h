@@ -21,6 +21,8 @@ struct TwoTerminalDcEnd {
   int ifrom, ito;     // the buses of the two-winding transformer that controls it; 0: none
   std::string id;     // that transformer's circuit, quoted
   double xcap;
+
+  bool operator==(const TwoTerminalDcEnd&) const = default;
 };
 
 struct TwoTerminalDc {
@@ -32,6 +34,8 @@ struct TwoTerminalDc {
   int cccitmx;
   double cccacc;
   TwoTerminalDcEnd rectifier, inverter;
+
+  bool operator==(const TwoTerminalDc&) const = default;
 };
 
 // One converter of a VSC DC line.
@@ -41,6 +45,8 @@ struct VscConverter {
   double dcset, acset, aloss, bloss, minloss, smax, imax, pwf, maxq, minq;
   int remot;  // the bus whose voltage it holds; 0: its own
   double rmpct;
+
+  bool operator==(const VscConverter&) const = default;
 };
 
 struct VscDc {
@@ -56,6 +62,8 @@ struct VscDc {
   int o4;
   double f4;
   VscConverter converter1, converter2;
+
+  bool operator==(const VscDc&) const = default;
 };
 
 // The families' readers of one record line and writers of one record (raw/families.h).

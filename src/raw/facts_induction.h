@@ -20,6 +20,7 @@ struct FactsDevice {
   int vsref;
   int remot;          // the bus whose voltage the shunt element holds; 0: the sending end bus
   std::string mname;  // quoted: the IPFC master device of a slave device
+  bool operator==(const FactsDevice&) const = default;
 };
 
 struct InductionMachine {
@@ -29,6 +30,7 @@ struct InductionMachine {
   double mbase, ratekv;
   int pcode;
   double pset, h, a, b, d, e, ra, xa, xm, r1, x1, r2, x2, x3, e1, se1, e2, se2, ia1, ia2, xamult;
+  bool operator==(const InductionMachine&) const = default;
 };
 
 // The families' readers of one record line and writers of one record (raw/families.h).

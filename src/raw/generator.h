@@ -40,6 +40,8 @@ struct Generator {
   double f4 = 1.0;
   int wmod = 0;
   double wpf = 1.0;
+
+  bool operator==(const Generator&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

@@ -22,6 +22,8 @@ struct GneDevice {
   std::vector<double> reals;
   std::vector<int> integers;  // as read: a model may hold bus numbers here
   std::vector<std::string> texts;  // quoted
+
+  bool operator==(const GneDevice&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

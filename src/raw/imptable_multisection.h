@@ -15,6 +15,8 @@ struct ImpTable {
   int i;
   std::vector<double> t;  // first value of each pair
   std::vector<double> f;  // second value of each pair; same length as t
+
+  bool operator==(const ImpTable&) const = default;
 };
 
 struct Multisection {
@@ -23,6 +25,8 @@ struct Multisection {
   std::string id;  // quoted
   int met;
   std::vector<int> dum;  // dummy buses
+
+  bool operator==(const Multisection&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

@@ -24,6 +24,8 @@ struct Load {
   double yq;
   int scale;
   int intrpt;
+
+  bool operator==(const Load&) const = default;
 };
 
 struct FixedShunt {
@@ -32,6 +34,8 @@ struct FixedShunt {
   int status;
   double gl;
   double bl;
+
+  bool operator==(const FixedShunt&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

@@ -29,6 +29,8 @@ struct MtdcConverter {
   double dcpf;
   double marg;
   int cnvcod;
+
+  bool operator==(const MtdcConverter&) const = default;
 };
 
 // A DC bus line. IDC and IDC2 are numbers of the line's own DC network, 1 to NDCBS.
@@ -41,6 +43,8 @@ struct MtdcDcBus {
   int idc2;
   double rgrnd;
   int owner;
+
+  bool operator==(const MtdcDcBus&) const = default;
 };
 
 // A DC link line, between two DC buses of the line's own network.
@@ -51,6 +55,8 @@ struct MtdcDcLink {
   int met;
   double rdc;
   double ldc;
+
+  bool operator==(const MtdcDcLink&) const = default;
 };
 
 // NCONV, NDCBS and NDCLN are the sizes of the three lists.
@@ -63,6 +69,8 @@ struct MultiTerminalDc {
   std::vector<MtdcConverter> converters;
   std::vector<MtdcDcBus> dcBuses;
   std::vector<MtdcDcLink> dcLinks;
+
+  bool operator==(const MultiTerminalDc&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

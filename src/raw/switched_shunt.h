@@ -23,6 +23,8 @@ struct SwitchedShunt {
   double vswlo;
   double rmpct;
   std::string rmidnt;  // quoted
+
+  bool operator==(const SwitchedShunt&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

@@ -40,6 +40,8 @@ struct Xfmr {
   std::string name;  // quoted
 
   bool threeWinding() const { return k != 0; }
+
+  bool operator==(const Xfmr&) const = default;
 };
 
 // The family's reader of one record line and its writer of one record (raw/families.h).

@@ -108,8 +108,9 @@ bool CapturedMessages::contains(std::string_view text) const {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
-VELT readRaw(std::string_view text, int firstBus, Reporter* reporter, std::string_view name) {
+VELT readRaw(std::string_view text, int firstBus, Reporter* reporter, std::string_view name, CaseForm form) {
   VELT c;
+  c.setForm(form);
   c.setIBeginBus(firstBus);
   if (reporter != nullptr) c.setReporter(reporter);
   c.readPTI33RawText(text, name);

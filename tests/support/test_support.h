@@ -51,9 +51,10 @@ struct CapturedMessages {
   bool contains(std::string_view text) const;
 };
 
-// Reads RAW text into a case numbered from `firstBus`, as a file named `name`.
+// Reads RAW text into a case numbered from `firstBus`, as a file named `name`, in `form`
+// (which it is then written in too).
 VELT readRaw(std::string_view text, int firstBus = 10000, Reporter* reporter = nullptr,
-             std::string_view name = "case.raw");
+             std::string_view name = "case.raw", CaseForm form = CaseForm::standard);
 
 // The written RAW text of a case.
 std::string writeRaw(const VELT& c);

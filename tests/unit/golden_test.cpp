@@ -1,6 +1,10 @@
-// The bundled example fragments against outputs derived by hand (tests/golden/examples,
-// with the derivation in its NOTES.md), and the output as a fixed point of the reader.
+// The bundled example fragments against outputs derived by hand, in both forms
+// (tests/golden/examples and tests/golden/examples-complete, each with the derivation in
+// its NOTES.md), and each output as a fixed point of the reader.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
 
 #include "driver/pipeline.h"
 #include "util/line_writer.h"
@@ -9,7 +13,26 @@
 namespace vavuriv {
 namespace {
 
-class Examples : public ::testing::Test {
+// What the standard form passes over in one example fragment, and what it drops.
+struct PassedOver {
+  int vscLines, twoTerminalLines, factsLines;
+  int generators, branches, xfmrs;
+};
+
+struct ExampleForm {
+  const char* name;
+  CaseForm form;
+  const char* goldens;  // the folder of the hand-derived outputs
+  std::array<PassedOver, 3> passedOver;  // north, south, east
+};
+
+const ExampleForm kForms[] = {
+    {"Standard", CaseForm::standard, "tests/golden/examples/",
+     {{{3, 0, 0, 0, 0, 1}, {0, 0, 1, 1, 1, 0}, {0, 3, 0, 0, 0, 2}}}},
+    {"Complete", CaseForm::complete, "tests/golden/examples-complete/", {}},
+};
+
+class Examples : public ::testing::TestWithParam<ExampleForm> {
  protected:
   void SetUp() override {
     names_ = {test::sourcePath("examples/north.raw"), test::sourcePath("examples/south.raw"),
@@ -18,6 +41,7 @@ class Examples : public ::testing::Test {
     for (const auto& n : names_) names.push_back(n.c_str());
     ConversionOptions options;
     options.reporter = &messages_.reporter;
+    options.form = GetParam().form;
     result_ = runConversion(names, dir_.path().string(), options);
   }
   test::TempDir dir_;
@@ -26,7 +50,7 @@ class Examples : public ::testing::Test {
   ConversionResult result_;
 };
 
-TEST_F(Examples, OutputsMatchTheHandDerivedGoldens) {
+TEST_P(Examples, OutputsMatchTheHandDerivedGoldens) {
   EXPECT_TRUE(messages_.lines.empty());
   const std::vector<std::string> files = {"Out_combo.raw", "Out_fragment_1_north.raw", "Out_fragment_2_south.raw",
                                           "Out_fragment_3_east.raw", "Out_global_mapper.csv"};
@@ -34,15 +58,47 @@ TEST_F(Examples, OutputsMatchTheHandDerivedGoldens) {
   for (const auto& f : files) {
     SCOPED_TRACE(f);
     EXPECT_EQ(test::readFile(dir_.path() / f),
-              test::withPlatformLineEnds(test::readFile(test::sourcePath("tests/golden/examples/" + f))));
+              test::withPlatformLineEnds(test::readFile(test::sourcePath(GetParam().goldens + f))));
   }
 }
 
-TEST_F(Examples, CombinedCaseReadAgainFromTheFirstNumberIsAFixedPoint) {
+TEST_P(Examples, CombinedCaseReadAgainFromTheFirstNumberIsAFixedPoint) {
   const std::string combo = test::readFile(dir_.path() / "Out_combo.raw");
-  const VELT again = test::readRaw(combo, kFirstNewBusNumber);
+  const VELT again = test::readRaw(combo, kFirstNewBusNumber, nullptr, "Out_combo.raw", GetParam().form);
   EXPECT_EQ(again.formatPTI33Raw(), combo);
 }
+
+// The VSC line of north, the FACTS device of south and the two-terminal DC line of east
+// are records of the complete form and lines passed over in the standard form; the
+// records with second owners, WMOD/WPF or a vector group are counted there as dropped.
+TEST_P(Examples, TheStandardFormCountsWhatItPassesOverTheCompleteFormCarriesIt) {
+  ASSERT_EQ(result_.cases.size(), 3u);
+  ASSERT_EQ(result_.fragments.size(), 3u);
+  const bool complete = GetParam().form == CaseForm::complete;
+  const auto records = [&](std::size_t k, Family f) {
+    return result_.fragments[k].records[static_cast<std::size_t>(f)];
+  };
+  const auto skipped = [&](std::size_t k, SkippedSection s) {
+    return result_.cases[k].readStats().skippedLines[static_cast<std::size_t>(s)];
+  };
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(names_[k]);
+    const PassedOver& p = GetParam().passedOver[k];
+    const ReadStats& stats = result_.cases[k].readStats();
+    EXPECT_EQ(skipped(k, SkippedSection::vscDc), p.vscLines);
+    EXPECT_EQ(skipped(k, SkippedSection::twoTerminalDc), p.twoTerminalLines);
+    EXPECT_EQ(skipped(k, SkippedSection::facts), p.factsLines);
+    EXPECT_EQ(stats.droppedGenerators, p.generators);
+    EXPECT_EQ(stats.droppedBranches, p.branches);
+    EXPECT_EQ(stats.droppedXfmrs, p.xfmrs);
+    EXPECT_EQ(records(k, Family::vscDc), complete && k == 0 ? 1u : 0u);
+    EXPECT_EQ(records(k, Family::facts), complete && k == 1 ? 1u : 0u);
+    EXPECT_EQ(records(k, Family::twoTerminalDc), complete && k == 2 ? 1u : 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, Examples, ::testing::ValuesIn(kForms),
+                         [](const ::testing::TestParamInfo<ExampleForm>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vavuriv
