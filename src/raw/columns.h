@@ -29,6 +29,7 @@ enum class Conv : unsigned char {
   bus,            // integer, moved to the new numbering
   busUnlessZero,  // integer, moved unless 0 (0 names the record's own bus, or none)
   controlledBus,  // as busUnlessZero; a negative number moves its magnitude, keeps its sign
+  passedOver,     // the standard form's for a column of the complete form: neither stored nor written
 };
 
 // When the field of a column of the complete form counts, in the standard form, as data
@@ -59,14 +60,21 @@ struct Column {
   double number = 0.0;         // default of a numeric column; winding (1..3) for windingBaseKv
   std::string_view text = {};  // default of a text column, without quotes
   DroppedData dropped = DroppedData::notCounted;  // for a column of the complete form
-  bool completeOnly = false;  // read and written in the complete form only
+  // The conversion in the standard form: `conv`, or passedOver for a column that only
+  // the complete form reads and writes.
+  Conv standard = conv;
+
+  bool completeOnly() const { return standard == Conv::passedOver; }
+  // The conversion member of a form: read once per line, so that a column costs one
+  // switch in either form.
+  static constexpr Conv Column::*conversionIn(bool complete) { return complete ? &Column::conv : &Column::standard; }
 };
 
 // A column that only the complete form reads and writes; in the standard form its field
 // counts as lost data by `counted`.
 template <class R>
 constexpr Column<R> completeOnly(Column<R> c, DroppedData counted = DroppedData::notCounted) {
-  c.completeOnly = true;
+  c.standard = Conv::passedOver;
   c.dropped = counted;
   return c;
 }
@@ -219,16 +227,15 @@ template <class R>
 bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, RowContext& ctx,
                  std::size_t first = 0) {
   bool droppedData = false;
-  const bool complete = ctx.complete();
+  const Conv Column<R>::*conversion = Column<R>::conversionIn(ctx.complete());
   for (std::size_t k = 0; k < cols.size(); ++k) {
     const Column<R>& c = cols[k];
     const std::size_t at = first + k;
-    if (c.completeOnly && !complete) {
-      if (at < f.size() && holdsDroppedData(c.dropped, f, at)) droppedData = true;
-      continue;
-    }
     if (at < f.size()) {
-      switch (c.conv) {
+      switch (c.*conversion) {
+        case Conv::passedOver:
+          if (holdsDroppedData(c.dropped, f, at)) droppedData = true;
+          break;
         case Conv::integer: rec.*c.ip = toInt(f.cstr(at)); break;
         case Conv::real: rec.*c.dp = toDouble(f.cstr(at), f.length(at)); break;
         case Conv::text: rec.*c.sp = ctx.text(f, at); break;
@@ -258,6 +265,8 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
           break;
         }
       }
+    } else if (c.*conversion == Conv::passedOver) {
+      // Nothing to keep.
     } else if (c.conv == Conv::text || c.conv == Conv::replacedText) {
       rec.*c.sp = quoted(c.text);
     } else if (c.conv == Conv::real) {
@@ -288,13 +297,13 @@ inline void writeText(LineWriter& w, const std::string& stored) {
 // in the complete form).
 template <class R>
 void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) {
-  const bool complete = w.completeForm();
+  const Conv Column<R>::*conversion = Column<R>::conversionIn(w.completeForm());
   for (const Column<R>& c : cols) {
-    if (c.completeOnly && !complete) continue;
-    switch (c.conv) {
+    switch (c.*conversion) {
       case Conv::real: w.field(rec.*c.dp); break;
       case Conv::text:
       case Conv::replacedText: writeText(w, rec.*c.sp); break;
+      case Conv::passedOver: break;
       default: w.field(rec.*c.ip); break;
     }
   }
@@ -305,7 +314,7 @@ void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) 
 template <class R, std::size_t N>
 constexpr std::span<const Column<R>> writtenColumns(const std::array<Column<R>, N>& cols, bool complete) {
   std::size_t n = N;
-  while (!complete && n > 0 && cols[n - 1].completeOnly) --n;
+  while (!complete && n > 0 && cols[n - 1].completeOnly()) --n;
   return std::span<const Column<R>>(cols).first(n);
 }
 
@@ -314,7 +323,7 @@ constexpr std::span<const Column<R>> writtenColumns(const std::array<Column<R>, 
 template <class R, std::size_t N>
 constexpr std::span<const Column<R>> readColumnsOf(const std::array<Column<R>, N>& cols, bool complete) {
   std::size_t n = N;
-  while (!complete && n > 0 && cols[n - 1].completeOnly && cols[n - 1].dropped == DroppedData::notCounted) --n;
+  while (!complete && n > 0 && cols[n - 1].completeOnly() && cols[n - 1].dropped == DroppedData::notCounted) --n;
   return std::span<const Column<R>>(cols).first(n);
 }
 

@@ -166,7 +166,7 @@ inline constexpr std::tuple kFamilyRows{
     // A header line, then its converter, DC bus and DC link lines (their counts are the header's).
     FamilyRow<MultiTerminalDc>{Family::multiTerminalDc, "multi-terminal DC", 10,
                                "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA", nullptr,
-                               takeMultiTerminalDc, writeMultiTerminalDc, 4, 3000, nullptr, false, true},
+                               takeMultiTerminalDc, writeMultiTerminalDc, 4, 8000, nullptr, false, true},
     FamilyRow<Multisection>{Family::multisection, "multi-section line", 11,
                             "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA", &SizeGlobals::nMultisection,
                             takeMultisection, writeMultisection, 1, 120, nullptr},
@@ -185,7 +185,7 @@ inline constexpr std::tuple kFamilyRows{
                              takeSwitchedShunt, writeSwitchedShunt, 1, 240, nullptr},
     // Two lines, then the reals, the integers and the texts, at most ten a line.
     FamilyRow<GneDevice>{Family::gne, "GNE device", 17, "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA", nullptr,
-                         takeGneDevice, writeGneDevice, 3, 800, nullptr, false, true},
+                         takeGneDevice, writeGneDevice, 3, 1600, nullptr, false, true},
     FamilyRow<InductionMachine>{Family::inductionMachine, "induction machine", 18,
                                 "0 / END OF INDUCTION MACHINE DATA", nullptr, takeInductionMachine,
                                 writeInductionMachine, 1, 900, nullptr, true, true},
