@@ -163,10 +163,11 @@ for entry in "${sets[@]}"; do
         'BEGIN { e = (rss * 1e6 - b) / 1048576; printf "%d", (e > 0 ? e : 0) }')
     floor_dir="$scratch/floor"
 
-    echo "== $name: $runs timed runs of cat, the I/O floor and convert, alternating" >&2
+    echo "== $name: $runs timed runs of cat, the I/O floor, convert and convert --complete, alternating" >&2
     cat_times=()
     floor_times=()
     conv_times=()
+    complete_times=()
     for (( r = 1; r <= runs; r++ )); do
         rm -f "$copy"
         t0=$(now_us)
@@ -193,12 +194,25 @@ for entry in "${sets[@]}"; do
             failed=1
         fi
         conv_times+=($(( t1 - t0 )))
+
+        rm -rf "$out_dir"
+        status=0
+        t0=$(now_us)
+        ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet --complete -o "$out_dir" "${frags[@]}" >"$log" 2>&1 || status=$?
+        t1=$(now_us)
+        if [[ $status -ne 0 ]]; then
+            echo "run.sh: convert --complete failed on $name, run $r (exit status $status)" >&2
+            tail -n 20 "$log" >&2
+            failed=1
+        fi
+        complete_times+=($(( t1 - t0 )))
     done
     cat_us=$(median "${cat_times[@]}")
     floor_us=$(median "${floor_times[@]}")
     conv_us=$(median "${conv_times[@]}")
-    results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb|$floor_us")
-    echo "== $name: cat $cat_us us, I/O floor $floor_us us, convert $conv_us us (medians)" >&2
+    complete_us=$(median "${complete_times[@]}")
+    results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb|$floor_us|$complete_us")
+    echo "== $name: cat $cat_us us, I/O floor $floor_us us, convert $conv_us us, --complete $complete_us us (medians)" >&2
 
     # The OPF operations on the combined case of a one-fragment set of dense numbers
     # (the others give the same combined case, renumbered alike): reading it,
@@ -221,18 +235,20 @@ done
 echo
 echo "vavuriv convert beside cat of the same input (median of $runs runs each, alternating)"
 echo
-row() { printf '%-12s %9s %9s %9s %8s %8s %10s %8s %8s %8s %8s %9s %8s\n' "$@"; }
-row "set" "buses" "input MB" "out MB" "cat s" "floor s" "convert s" "MB/s" "conv/cat" "floor/cat" "us/bus" "RSS MB" "RSS/in"
-row "------------" "---------" "---------" "---------" "--------" "--------" "----------" "--------" "--------" "--------" "--------" "---------" "--------"
+row() { printf '%-12s %9s %9s %9s %8s %8s %10s %8s %8s %8s %8s %9s %8s %10s %8s\n' "$@"; }
+row "set" "buses" "input MB" "out MB" "cat s" "floor s" "convert s" "MB/s" "conv/cat" "floor/cat" "us/bus" "RSS MB" "RSS/in" \
+    "complete s" "cmp/conv"
+row "------------" "---------" "---------" "---------" "--------" "--------" "----------" "--------" "--------" "--------" "--------" "---------" "--------" \
+    "----------" "--------"
 for row in "${results[@]}"; do
-    IFS='|' read -r name buses nfrag in_b out_b cat_us conv_us rss_mb floor_us <<<"$row"
+    IFS='|' read -r name buses nfrag in_b out_b cat_us conv_us rss_mb floor_us complete_us <<<"$row"
     if [[ "$out_b" == "FAILED" ]]; then
         row "$name" "$buses" "$(awk -v b="$in_b" 'BEGIN { printf "%.1f", b / 1e6 }')" \
-            "FAILED" "-" "-" "-" "-" "-" "-" "-" "-" "-"
+            "FAILED" "-" "-" "-" "-" "-" "-" "-" "-" "-" "-" "-"
         continue
     fi
     # The derived columns, one per line, in table order.
-    mapfile -t cols < <(awk -v in_b="$in_b" -v out_b="$out_b" -v cat_us="$cat_us" \
+    mapfile -t cols < <(awk -v in_b="$in_b" -v out_b="$out_b" -v cat_us="$cat_us" -v complete_us="$complete_us" \
         -v conv_us="$conv_us" -v floor_us="$floor_us" -v buses="$buses" -v rss="${rss_mb:-0}" 'BEGIN {
         in_mb = in_b / 1e6; cat_s = cat_us / 1e6; conv_s = conv_us / 1e6; floor_s = floor_us / 1e6
         printf "%.1f\n%.1f\n%.3f\n%.3f\n%.3f\n", in_mb, out_b / 1e6, cat_s, floor_s, conv_s
@@ -242,6 +258,8 @@ for row in "${results[@]}"; do
         printf "%.2f\n", conv_us / buses
         print (rss > 0 ? sprintf("%.1f", rss) : "-")
         print (rss > 0 && in_mb > 0 ? sprintf("%.2f", rss / in_mb) : "-")
+        printf "%.3f\n", complete_us / 1e6
+        print (conv_us > 0 ? sprintf("%.2f", complete_us / conv_us) : "-")
     }')
     row "$name" "$buses" "${cols[@]}"
 done
@@ -258,6 +276,7 @@ echo "program:  $("$vavuriv" --version 2>/dev/null | head -n 1 || true)"
 [[ -n "$cpus" ]] && echo "pinned:   taskset -c $cpus"
 echo "MB = 10^6 bytes; floor = the same reads, writes and memory without parsing or formatting;"
 echo "us/bus = convert seconds per bus in microseconds; RSS/in = peak RSS / input MB;"
+echo "complete s = convert --complete (every section and column, exact reals); cmp/conv = complete s / convert s;"
 echo "spr = bus numbers spread out (64 apart on average), adv = as far apart, chosen to crowd a plain"
 echo "multiplicative hash (vavuriv_gen --numbering spread, adversarial)"
 

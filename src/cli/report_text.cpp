@@ -266,7 +266,7 @@ std::string gneNote(const ConversionResult& r) {
   for (const FragmentOutcome& f : r.fragments) gne += f.records[static_cast<int>(Family::gne)];
   if (gne == 0) return {};
   return count(gne, "GNE record", "GNE records") +
-         " carried over with their integer data as read: where a model holds bus numbers there, they are the "
+         " carried over; GNE integer data is kept as read: where a model holds bus numbers there, they are the "
          "original numbers\n";
 }
 

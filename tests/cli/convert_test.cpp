@@ -302,6 +302,24 @@ TEST(Convert, SummaryCountsEverythingAndWhatWasNotCarriedOver) {
   EXPECT_EQ(complete.out.substr(complete.out.find("Not carried over:")), "Not carried over: nothing\n");
 }
 
+// A GNE device's integer data is kept as read; the summary says that bus numbers there
+// are the original ones.
+TEST(Convert, SummaryOfTheCompleteFormTellsOfGneIntegerData) {
+  TempDir dir;
+  std::vector<std::string> sections(19);
+  sections[0] = busLines({101, 102});
+  sections[17] = "'GNE 1','MODEL',2,101,102,0,1,0\n1,1,1\n102\n";
+  writeFile(dir.file("a.raw"), rawCase(sections));
+  const Finished r = runCli({"convert", "-q", "--complete", "a.raw"}, dir.path().string());
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.find("Not carried over:")),
+            "Not carried over: nothing\n"
+            "1 GNE record carried over; GNE integer data is kept as read: where a model holds bus numbers there, "
+            "they are the original numbers\n");
+  const std::vector<std::string> gne = writtenSection(readFile(dir.file("Out_fragment_1_a.raw")), 17);
+  EXPECT_EQ(gne, (std::vector<std::string>{"'GNE 1',\t'MODEL',\t2,\t10000,\t10001,\t0,\t1,\t0", "1,\t1,\t1", "102"}));
+}
+
 // Record lines whose first field reads 0 (no number, or 0 written otherwise than the
 // terminator) are passed over, with a warning each, and counted per fragment.
 TEST(Convert, SummaryCountsRecordLinesThatNameNothing) {

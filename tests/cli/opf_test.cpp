@@ -285,16 +285,25 @@ TEST(Opf, ACaseThatCannotBeReadEndsWithTheLibrarysMessage) {
 }
 
 // What scripts/run-examples.sh runs: every generator of the combined example case finds
-// a template of its size class in the shipped template file.
+// a template of its size class in the shipped template file. The combined case of the
+// complete form gives the same OPF data: its further sections and columns change none.
 TEST(Opf, ExampleTemplatesCoverTheExampleCase) {
   TempDir dir;
-  std::vector<std::string> convert{"convert", "-q", "-o", dir.path().string()};
-  for (const char* name : {"north.raw", "south.raw", "east.raw"}) convert.push_back(sourcePath("examples/") + name);
-  ASSERT_EQ(runCli(convert).exitStatus, 0);
-  const Finished r = runCli({"opf", "--costs", sourcePath("examples/cost_curves.csv"), "--seed", "1", "-o",
-                             dir.file("Out_combo.opf"), dir.file("Out_combo.raw")});
-  EXPECT_EQ(r.exitStatus, 0) << r.out;
-  EXPECT_NE(r.out.find("  given templates: 4\n"), std::string::npos) << r.out;
+  std::vector<std::string> opfData;
+  for (const std::string form : {"standard", "complete"}) {
+    SCOPED_TRACE(form);
+    const std::string out = dir.file(form);
+    std::vector<std::string> convert{"convert", "-q", "-o", out};
+    if (form == "complete") convert.push_back("--complete");
+    for (const char* name : {"north.raw", "south.raw", "east.raw"}) convert.push_back(sourcePath("examples/") + name);
+    ASSERT_EQ(runCli(convert).exitStatus, 0);
+    const Finished r = runCli({"opf", "--costs", sourcePath("examples/cost_curves.csv"), "--seed", "1", "-o",
+                               out + "/Out_combo.opf", out + "/Out_combo.raw"});
+    EXPECT_EQ(r.exitStatus, 0) << r.out;
+    EXPECT_NE(r.out.find("  given templates: 4\n"), std::string::npos) << r.out;
+    opfData.push_back(readFile(out + "/Out_combo.opf"));
+  }
+  EXPECT_EQ(opfData[0], opfData[1]);
 }
 
 // The case is a named pipe, so the host is sure to be waiting on it.
