@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds, converts the example fragments of examples/ into out/examples/,
 # writes the PSLF OPF data of the combined case from the templates of examples/cost_curves.csv,
-# then converts the fragments once more in the complete form into out/examples-complete/.
+# then converts the fragments once more in the complete form into out/examples-complete/,
+# and joins the fragments of examples/joined/ (one numbering plan) into out/examples-joined/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
@@ -16,3 +17,7 @@ echo
 echo "The complete form (every section and column, exact reals), vavuriv convert --complete, into out/examples-complete/:"
 mkdir -p out/examples-complete
 build/bin/vavuriv convert --complete -o out/examples-complete examples/north.raw examples/south.raw examples/east.raw
+echo
+echo "Two fragments of one numbering plan joined, vavuriv convert --join, into out/examples-joined/:"
+mkdir -p out/examples-joined
+build/bin/vavuriv convert --join -o out/examples-joined examples/joined/west.raw examples/joined/east.raw

@@ -38,6 +38,12 @@ bool VELT::readPTI33Raw(const std::string& filename, TextBuffer& text) {
 }
 
 bool VELT::readPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why) {
+  if (!openPTI33Raw(filename, text, why)) return false;
+  readPTI33RawText(text.view(), filename);
+  return true;
+}
+
+bool VELT::openPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why) {
   const OpenResult opened = readWholeFile(filename, text, why);
   if (opened != OpenResult::ok) {
     reporter().message("Failed to open PTI33 raw file: " + filename);
@@ -54,7 +60,6 @@ bool VELT::readPTI33Raw(const std::string& filename, TextBuffer& text, std::erro
     why = refused->error;
     return false;
   }
-  readPTI33RawText(text.view(), filename);
   return true;
 }
 

@@ -193,6 +193,14 @@ class VELT {
   // machine sections and every column, and writes reals that read back exactly.
   void setForm(CaseForm form) { reader_.setForm(form); }
   CaseForm form() const { return reader_.form(); }
+  // A joined reading of fragment `fragment` (from 0) of a conversion (raw/reader.h).
+  void setJoinedBuses(const JoinedBuses* joined, int fragment) { reader_.setJoinedBuses(joined, fragment); }
+  // The record lists themselves, for a host that moves them on (a joined conversion's
+  // combined case).
+  RecordLists& recordLists() { return case_.records; }
+  // Reads a file into `text` as readPTI33Raw does, without reading the case: false, with
+  // the same messages, when it cannot be opened or is not a version 33 case.
+  bool openPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why);
 
   // Where the reader's messages go (standard output unless set).
   void setReporter(Reporter* reporter) { reporter_ = reporter; }

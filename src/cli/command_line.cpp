@@ -45,6 +45,16 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
   convert->add_flag("--complete", request.complete,
                     "Carry everything: the DC, FACTS, GNE and induction machine sections, every column, "
                     "reals that read back as the same value");
+  convert->add_flag("--join", request.join,
+                    "The fragments are one network with one numbering plan: a bus number several define is one "
+                    "bus, references to other fragments' buses are resolved, the combined case holds each "
+                    "element once");
+  convert->add_flag("--strict", request.strict,
+                    "Exit status 1 (after writing) when a reference names no bus of any fragment, or joined "
+                    "fragments conflict");
+  convert->add_option("--first-bus", request.firstBus, "First new bus number (default 10000)")
+      ->check(kAtLeastOne)
+      ->type_name("N");
   convert->add_option("FRAGMENT", request.fragments, "RAW version 33 case files, in the order to number them")
       ->required()
       ->type_name("FILE");

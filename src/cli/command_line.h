@@ -13,6 +13,9 @@ struct ConvertRequest {
   std::string nameMap;    // empty: no name map
   bool quiet = false;
   bool complete = false;  // every section and column, reals that read back exactly
+  bool join = false;      // the fragments are one network with one numbering plan
+  bool strict = false;    // unresolved references and join conflicts fail the run
+  int firstBus = 10000;   // the first new bus number
   std::vector<std::string> fragments;
 };
 

@@ -57,10 +57,13 @@ class Progress {
       : enabled_(enabled), terminal_(standardErrorIsTerminal()), fragmentCount_(fragmentCount),
         start_(std::chrono::steady_clock::now()) {}
 
-  void fragmentDone(const FragmentOutcome& fragment, std::size_t busCount) {
+  // `stage`: "reading " or "writing " for a joined conversion, which reads every fragment
+  // before it writes one.
+  void fragmentDone(const FragmentOutcome& fragment, std::size_t busCount, std::string_view stage = {}) {
     if (!enabled_) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    std::string line = progressLine(fragment, busCount, fragmentCount_, seconds);
+    std::string line = std::string(stage) + (stage == "reading " ? readingLine(fragment, fragmentCount_, seconds)
+                                                                  : progressLine(fragment, busCount, fragmentCount_, seconds));
     if (!terminal_) {
       writeError(line + "\n");
       return;
@@ -98,13 +101,18 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress) {
   options.cancelRequested = interruptRequested;
   options.keepOriginalNames = true;  // for the name map and to name buses in warnings
   options.form = request.complete ? CaseForm::complete : CaseForm::standard;
+  options.join = request.join;
+  options.firstBus = request.firstBus;
   options.reporter = &reporter;
   options.writing.temporaryFiles = &temporaryFiles();
   options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
   options.closingFilesWhenNothingRead = false;  // a run that read nothing replaces nothing
-  options.fragmentDone = [&progress](const FragmentOutcome& fragment, const VELT&) {
-    progress.fragmentDone(fragment, fragment.records[static_cast<int>(Family::bus)]);
+  const std::string_view writing = request.join ? "writing " : "";
+  options.fragmentDone = [&progress, writing](const FragmentOutcome& fragment, const VELT&) {
+    progress.fragmentDone(fragment, fragment.records[static_cast<int>(Family::bus)], writing);
   };
+  if (request.join)
+    options.fragmentRead = [&progress](const FragmentOutcome& fragment) { progress.fragmentDone(fragment, 0, "reading "); };
   std::vector<const char*> names;
   names.reserve(request.fragments.size());
   for (const std::string& name : request.fragments) names.push_back(name.c_str());
@@ -149,6 +157,8 @@ OtherRunFiles otherRunFiles(const ConvertRequest& request, const ConversionResul
 
 int exitStatus(const ConvertRequest& request, const ConversionResult& result, const std::vector<OutputFile>& files) {
   if (result.cancelled || interruptRequested()) return kExitCancelled;
+  if (!result.refusal.empty()) return kExitFailure;
+  if (request.strict && strictFailure(result)) return kExitFailure;
   bool allRead = result.fragments.size() == request.fragments.size() && !result.failedUnexpectedly;
   for (const FragmentOutcome& fragment : result.fragments) allRead = allRead && fragment.read;
   bool allWritten = true;
@@ -169,6 +179,10 @@ int runConvert(const ConvertRequest& request) {
   const ConversionResult result = convert(request, progress);
   progress.endLine();
 
+  if (!result.refusal.empty()) {
+    writeError("vavuriv: " + result.refusal + "; nothing was written\n");
+    return exitStatus(request, result, {});
+  }
   std::vector<OutputFile> files = conversionOutputs(result);
   // A run that read nothing leaves an earlier name map as it was, as it does the table.
   if (!request.nameMap.empty() && !result.closingFilesLeftOut) files.push_back(writeNameMap(request.nameMap, result));

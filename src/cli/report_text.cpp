@@ -44,9 +44,20 @@ const FragmentOutcome* fragmentGiving(const ConversionResult& r, int number) {
 std::string busGiven(const ConversionResult& r, const FragmentOutcome& self, int number) {
   const FragmentOutcome* g = fragmentGiving(r, number);
   if (g == nullptr) return "another bus";
-  const std::vector<int>& originals = r.cases[g->number - 1].readStats().originalBusNumbers;
-  const std::size_t index = static_cast<std::size_t>(number - g->firstNewBus);
-  std::string s = index < originals.size() ? "bus " + std::to_string(originals[index]) : std::string("a bus");
+  std::string s = "a bus";
+  const VELT& giving = r.cases[g->number - 1];
+  if (giving.readStats().joinedBuses == 0) {
+    const std::vector<int>& originals = giving.readStats().originalBusNumbers;
+    const std::size_t index = static_cast<std::size_t>(number - g->firstNewBus);
+    if (index < originals.size()) s = "bus " + std::to_string(originals[index]);
+  } else {
+    // Buses that share another fragment's number leave gaps: the table tells.
+    for (const auto& [original, renumbered] : giving.getMapperInOrder())
+      if (renumbered == number) {
+        s = "bus " + std::to_string(original);
+        break;
+      }
+  }
   if (g == &self) return s + " of this fragment";
   return s + " of " + nameOf(*g) + " (fragment " + std::to_string(g->number) + ")";
 }
@@ -65,7 +76,8 @@ void appendReferenceWarnings(std::vector<std::string>& out, const ConversionResu
 
     std::string line = "Warning: " + file + ": " + count(references.size(), "reference", "references") + " in " +
                        familyText + " records to " + (perNumber.size() == 1 ? "a bus" : "buses") +
-                       " not in this fragment " + (references.size() == 1 ? "keeps its" : "keep their") +
+                       (r.joined ? " of no fragment " : " not in this fragment ") +
+                       (references.size() == 1 ? "keeps its" : "keep their") +
                        " original number" + (perNumber.size() == 1 ? "" : "s") + ": ";
     std::size_t listed = 0;
     for (const auto& [number, times] : perNumber) {
@@ -109,7 +121,7 @@ void appendRepeatedBusWarnings(std::vector<std::string>& out, const ConversionRe
       const int original = stats.originalBusNumbers[k];
       if (seen.insert(original).second) continue;
       repeated.push_back("Warning: " + file + ": bus number " + std::to_string(original) + " occurs again (new number " +
-                         std::to_string(f.firstNewBus + static_cast<int>(k)) + ");" + firstRecord(original));
+                         std::to_string(c.buses()[k].i) + ");" + firstRecord(original));
     }
   } else {
     for (int original : stats.duplicateBuses)
@@ -282,6 +294,25 @@ std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, 
   return s + elapsed;
 }
 
+std::string readingLine(const FragmentOutcome& fragment, std::size_t fragmentCount, double seconds) {
+  std::string s = "fragment " + std::to_string(fragment.number) + " of " + std::to_string(fragmentCount) + ": " +
+                  nameOf(fragment);
+  if (!fragment.read) s += ", could not be read";
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, ", %.1f s", seconds);
+  return s + elapsed;
+}
+
+bool strictFailure(const ConversionResult& r) {
+  if (!r.combineFindings.conflicts.empty() || !r.combineFindings.loudConflicts.empty()) return true;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    for (const auto& references : r.cases[f.number - 1].readStats().unresolved)
+      if (!references.empty()) return true;
+  }
+  return false;
+}
+
 std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
   std::vector<OutputFile> files;
   for (const FragmentOutcome& f : r.fragments) {
@@ -321,11 +352,63 @@ std::vector<std::string> warningLines(const ConversionResult& r) {
     }
     appendFragmentWarnings(out, r, f);
   }
+  for (const std::string& line : r.combineFindings.loudConflicts) out.push_back("WARNING: " + line);
+  for (const std::string& line : r.combineFindings.conflicts) out.push_back("Warning: " + line);
   return out;
 }
 
+// What joining did: buses shared, references resolved, elements merged, tables and
+// devices renamed, conflicts, references left unresolved, and the islands.
+std::string joinSummary(const ConversionResult& r) {
+  if (!r.joined) return {};
+  std::size_t joinedBuses = 0, resolved = 0, unresolved = 0;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    const ReadStats& stats = r.cases[f.number - 1].readStats();
+    joinedBuses += static_cast<std::size_t>(stats.joinedBuses);
+    resolved += static_cast<std::size_t>(stats.resolvedAcross);
+    for (const auto& references : stats.unresolved) unresolved += references.size();
+  }
+  const CombineFindings& found = r.combineFindings;
+  std::size_t merged = 0;
+  for (std::size_t n : found.merged) merged += n;
+  std::string s = "Joined:\n";
+  s += "  boundary buses defined in more than one fragment: " + std::to_string(joinedBuses) + "\n";
+  s += "  references resolved across fragments: " + std::to_string(resolved) + "\n";
+  s += "  duplicate elements written once: " + std::to_string(merged);
+  std::string perFamily;
+  for (int family = 0; family < kFamilyCount; ++family) {
+    if (found.merged[static_cast<std::size_t>(family)] == 0) continue;
+    perFamily += (perFamily.empty() ? "" : ", ") + std::string(familyName(static_cast<Family>(family))) + " " +
+                 std::to_string(found.merged[static_cast<std::size_t>(family)]);
+  }
+  s += perFamily.empty() ? "\n" : " (" + perFamily + ")\n";
+  for (const std::string& line : found.renumberedTables) s += "  renumbered in the combined case: " + line + "\n";
+  for (const std::string& line : found.renamedDevices) s += "  renamed in the combined case: " + line + "\n";
+  s += "  conflicts: " + std::to_string(found.conflicts.size() + found.loudConflicts.size()) + "\n";
+  s += "  references to buses of no fragment: " + std::to_string(unresolved) + "\n";
+  const Islands& islands = r.islands;
+  s += "Islands of the combined case: " + std::to_string(islands.count) + "\n";
+  // The first few of each kind, then how many more.
+  constexpr std::size_t kIslandsListed = 10;
+  const auto more = [&](std::size_t all, std::string_view what) {
+    if (all > kIslandsListed)
+      s += "  ... and " + std::to_string(all - kIslandsListed) + " more islands " + std::string(what) + "\n";
+  };
+  for (std::size_t k = 0; k < islands.withoutSwing.size() && k < kIslandsListed; ++k)
+    s += "  without a swing bus: the island of bus " + std::to_string(islands.withoutSwing[k]) + " (" +
+         count(islands.withoutSwingSizes[k], "bus", "buses") + ")\n";
+  more(islands.withoutSwing.size(), "without a swing bus");
+  for (std::size_t k = 0; k < islands.severalSwings.size() && k < kIslandsListed; ++k)
+    s += "  with " + std::to_string(islands.severalSwingsCounts[k]) + " swing buses: the island of bus " +
+         std::to_string(islands.severalSwings[k]) + " (" + count(islands.severalSwingsSizes[k], "bus", "buses") +
+         ")\n";
+  more(islands.severalSwings.size(), "with more than one swing bus");
+  return s;
+}
+
 std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files, const OtherRunFiles& others) {
-  std::string s = fragmentsSummary(r) + busNumbersSummary(r) + recordsSummary(r) + filesSummary(files);
+  std::string s = fragmentsSummary(r) + busNumbersSummary(r) + recordsSummary(r) + joinSummary(r) + filesSummary(files);
   if (r.closingFilesLeftOut)
     s += "No fragment could be read: no combined case, bus-number table or name map written (those of an earlier "
          "run stay as they were)\n";
@@ -374,11 +457,15 @@ std::string nameMapText(const ConversionResult& r) {
   std::string s = "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n";
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
-    const ReadStats& stats = r.cases[f.number - 1].readStats();
+    const VELT& c = r.cases[f.number - 1];
+    const ReadStats& stats = c.readStats();
     for (std::size_t k = 0; k < stats.originalBusNumbers.size(); ++k) {
       const std::string_view name = k < stats.originalBusNames.size() ? stats.originalBusNames[k] : std::string_view();
+      // The bus record's own new number: one that another fragment of a joined
+      // conversion defines leaves a gap in this fragment's.
+      const int renumbered = k < c.buses().size() ? c.buses()[k].i : f.firstNewBus + static_cast<int>(k);
       s += std::to_string(f.number) + "," + std::to_string(stats.originalBusNumbers[k]) + "," + quotedCsvField(name) +
-           "," + std::to_string(f.firstNewBus + static_cast<int>(k)) + "\n";
+           "," + std::to_string(renumbered) + "\n";
     }
   }
   return s;

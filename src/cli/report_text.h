@@ -27,6 +27,14 @@ struct OutputFile {
 std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, std::size_t fragmentCount,
                          double seconds);
 
+// "fragment 2 of 5: north.raw, 0.4 s" (or "..., could not be read, ..."): a fragment
+// of a joined conversion read, before any is written.
+std::string readingLine(const FragmentOutcome& fragment, std::size_t fragmentCount, double seconds);
+
+// Whether a run with --strict fails: a reference names a bus of no fragment, or joined
+// fragments conflict.
+bool strictFailure(const ConversionResult& r);
+
 // The files a conversion set out to write, in order: each fragment read, the combined
 // case, the bus-number table.
 std::vector<OutputFile> conversionOutputs(const ConversionResult& r);

@@ -1,9 +1,11 @@
 #include "driver/pipeline.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -157,6 +159,9 @@ class Conversion {
   // Every fragment in order, up to a cancel or a failure; first, which outputs would
   // replace a fragment.
   void convertFragments();
+  // Joined: every fragment read (its text and its buses, then all of it), then every
+  // fragment's own file; nothing is written when their base MVA differ.
+  void convertJoined();
   // The first fragment's case identification (none when it was not read), then every
   // section's records fragment after fragment; nothing is renumbered again.
   void writeCombinedCase();
@@ -177,6 +182,9 @@ class Conversion {
   TextBuffer read(std::size_t k, FragmentOutcome& outcome);
   bool readAheadAfter(std::size_t k);
   void formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text);
+  bool readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& text, JoinedBuses& joined, double& sbase);
+  void writeJoinedCombinedCase();
+  void readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& joined);
   void failed(const std::string& message);
 
   const std::vector<const char*>& names_;
@@ -190,6 +198,7 @@ class Conversion {
   const bool readAhead_;
   std::unique_ptr<ReadAhead> ahead_;
   int base_ = kFirstNewBusNumber;  // the next new bus number
+  bool refused_ = false;           // joined: nothing is written
   // The fragment that each output would replace (0: none), decided before the first
   // fragment is read: per fragment's own file, then the combined case and the table.
   std::vector<int> fragmentOutputIs_;
@@ -215,6 +224,13 @@ bool Conversion::closingFilesLeftOut() const {
 }
 
 void Conversion::convertFragments() {
+  base_ = options_.firstBus;
+  result_.firstNewBus = base_;
+  result_.joined = options_.join;
+  if (options_.join) {
+    convertJoined();
+    return;
+  }
   try {
     result_.cases.resize(names_.size());
     convertedFileCounter().store(0);
@@ -288,7 +304,9 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
   outcome.outputPath = fragmentOutputPath(k);
   sections_[k] = c.formatSections(0, std::move(text));
   for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
-  if (!options_.keepRecords) c.releaseRecords();  // before writing: the files can use the memory
+  // Before writing: the files can use the memory. A joined conversion's combined case
+  // is made of the records.
+  if (!options_.keepRecords && !options_.join) c.releaseRecords();
   // Never replace an input: such an output is not written.
   outcome.outputIsFragment = fragmentOutputIs_[k];
   if (outcome.outputIsFragment == 0) {
@@ -299,7 +317,204 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
   convertedFileCounter().fetch_add(1);
 }
 
+namespace {
+
+// A reading of the bus section alone: the numbers a fragment defines.
+constexpr std::array<Section, kSectionCount> busSectionOnly() {
+  std::array<Section, kSectionCount> t{};
+  for (std::size_t k = 0; k < kSectionCount; ++k) t[k] = {kSections[k].terminator, nullptr, nullptr};
+  t[0] = kSections[0];
+  return t;
+}
+constexpr std::array<Section, kSectionCount> kBusSectionOnly = busSectionOnly();
+
+}  // namespace
+
+// Reads fragment k's text and its bus records, numbering them on from base_ as the
+// whole reading will; the numbers it defines first go into `joined`.
+bool Conversion::readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& text, JoinedBuses& joined,
+                           double& sbase) {
+  VELT opening;
+  opening.setReporter(&reporter_);
+  const std::string name = nameAt(k);
+  if (!opening.openPTI33Raw(name, text, outcome.readError)) return false;
+  Reporter quiet([](std::string_view) {});  // the whole reading tells what there is to tell
+  RawReader reader;
+  reader.setReporter(&quiet);
+  reader.setJoinedBuses(&joined, static_cast<int>(k));
+  RawCase buses;
+  buses.numbering.next = base_;
+  reader.readText(buses, text.view(), name, kBusSectionOnly);
+  const auto& records = buses.records.get<Family::bus>();
+  for (const auto& [original, renumbered] : buses.numbering.order) {
+    if (!joined.numbers.tryEmplace(original, renumbered)) continue;
+    joined.definedIn.tryEmplace(original, static_cast<int>(k));
+    if (const int* at = buses.numbering.recordOf.find(original)) {
+      joined.busAt.tryEmplace(original, static_cast<int>(joined.buses.size()));
+      joined.buses.push_back(records[static_cast<std::size_t>(*at)]);
+    }
+  }
+  base_ = buses.numbering.next;
+  sbase = buses.records.caseIdentity.empty() ? defaultCaseIdentity().sbase : buses.records.caseIdentity.front().sbase;
+  return true;
+}
+
+// The whole of every fragment read, its references moved across fragments: the
+// fragments are independent now that every bus number is known, so they are read on the
+// cores there are, each one's messages held and told in fragment order.
+void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& joined) {
+  std::vector<std::size_t> toRead;
+  for (const FragmentOutcome& f : result_.fragments)
+    if (f.read) toRead.push_back(static_cast<std::size_t>(f.number - 1));
+  std::vector<std::vector<std::string>> held(toRead.size());
+  std::vector<Reporter> reporters;
+  reporters.reserve(toRead.size());
+  for (std::size_t i = 0; i < toRead.size(); ++i)
+    reporters.emplace_back([&held, i](std::string_view line) { held[i].emplace_back(line); });
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto work = [&] {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < toRead.size();) {
+        const std::size_t k = toRead[i];
+        const FragmentOutcome& outcome = result_.fragments[k];
+        VELT& c = result_.cases[k];
+        c.setReporter(&reporters[i]);
+        c.setKeepOriginalNames(options_.keepOriginalNames);
+        c.setForm(options_.form);
+        c.setJoinedBuses(&joined, static_cast<int>(k));
+        c.setIBeginBus(outcome.firstNewBus);
+        c.readPTI33RawText(texts[k].view(), outcome.fileName);
+        c.setJoinedBuses(nullptr, 0);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  const unsigned threads = std::min<unsigned>(availableCores(), static_cast<unsigned>(toRead.size()));
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: fewer do the work
+    }
+  }
+  work();
+  for (auto& h : helpers) h.join();
+  for (std::size_t i = 0; i < toRead.size(); ++i) {
+    for (const std::string& line : held[i]) reporter_.message(line);
+    result_.cases[toRead[i]].setReporter(&reporter_);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Conversion::convertJoined() {
+  try {
+    const std::size_t n = names_.size();
+    result_.cases.resize(n);
+    convertedFileCounter().store(0);
+    conversionCancelFlag().store(false);
+    findCollisions();
+    std::vector<TextBuffer> texts(n);
+    std::vector<double> sbase(n, 0.0);
+    JoinedBuses joined;
+    // Every text and the buses it defines; a cancel joins what has been read.
+    for (std::size_t k = 0; k < n; ++k) {
+      if (cancelRequested()) {
+        result_.cancelled = true;
+        break;
+      }
+      FragmentOutcome outcome;
+      outcome.number = static_cast<int>(k + 1);
+      outcome.fileName = nameAt(k);
+      outcome.firstNewBus = base_;
+      outcome.read = readBuses(k, outcome, texts[k], joined, sbase[k]);
+      outcome.nextNewBus = base_;
+      result_.fragments.push_back(outcome);
+      if (options_.fragmentRead) options_.fragmentRead(result_.fragments.back());
+    }
+    result_.nextNewBus = base_;
+    // Per-unit values on different bases cannot be joined by renumbering.
+    const FragmentOutcome* first = nullptr;
+    for (const FragmentOutcome& f : result_.fragments) {
+      if (!f.read) continue;
+      if (first == nullptr) {
+        first = &f;
+      } else if (sbase[static_cast<std::size_t>(f.number - 1)] != sbase[static_cast<std::size_t>(first->number - 1)]) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%g MVA, %s has %g MVA", sbase[static_cast<std::size_t>(first->number - 1)],
+                      f.fileName.c_str(), sbase[static_cast<std::size_t>(f.number - 1)]);
+        result_.refusal = "fragments of different base MVA cannot be joined: " + first->fileName + " has " + text;
+        refused_ = true;
+        return;
+      }
+    }
+    readJoined(texts, joined);
+    // Every fragment's own file; the combined case is made of their records.
+    for (FragmentOutcome& outcome : result_.fragments) {
+      if (!outcome.read) continue;
+      const std::size_t k = static_cast<std::size_t>(outcome.number - 1);
+      formatAndWrite(k, outcome, std::move(texts[k]));
+      sections_[k] = VELT::SectionTexts();
+      result_.cases[k].setReporter(nullptr);
+      if (options_.fragmentDone) options_.fragmentDone(outcome, result_.cases[k]);
+    }
+  } catch (const std::exception& e) {
+    failed(std::string("Unexpected failure during the conversion: ") + e.what());
+  } catch (...) {
+    failed("Unexpected failure during the conversion");
+  }
+}
+
+// The combined case of a joined conversion: the fragments' records moved into one case,
+// each element once (their buses stay with the fragments too, for what the host tells).
+void Conversion::writeJoinedCombinedCase() {
+  if (!collisionsKnown_ || refused_) return;
+  try {
+    std::vector<RecordLists> moved(result_.cases.size());
+    std::vector<FragmentRecords> parts;
+    for (const FragmentOutcome& f : result_.fragments) {
+      if (!f.read) continue;
+      VELT& c = result_.cases[static_cast<std::size_t>(f.number - 1)];
+      result_.combinedCounts.add(c.getSizeGlobals());
+      RecordLists& own = c.recordLists();
+      RecordLists& part = moved[static_cast<std::size_t>(f.number - 1)];
+      part = std::move(own);
+      own = RecordLists();
+      own.get<Family::bus>() = part.get<Family::bus>();
+      own.caseIdentity = part.caseIdentity;
+      parts.push_back({f.fileName, &part});
+    }
+    RecordLists combined = combineFragments(parts, result_.combineFindings);
+    moved.clear();
+    for (const FamilyDescriptor& f : kFamilies) result_.combinedRecords[static_cast<std::size_t>(f.family)] = f.size(combined);
+    result_.islands = islandsOf(combined, options_.form == CaseForm::complete);
+    result_.combinedPath = outputPath(outputDir_, "Out_combo.raw");
+    if (closingFilesLeftOut()) {
+      result_.closingFilesLeftOut = true;
+      return;
+    }
+    result_.combinedIsFragment = combinedIs_;
+    if (combinedIs_ != 0) return;
+    const VELT::SectionTexts sections = formatSections(combined, 0, {}, options_.form);
+    result_.combinedWritten =
+        writeAssembledRaw(result_.combinedPath, combined.caseIdentity.empty() ? nullptr : &combined.caseIdentity.front(),
+                          {&sections}, options_.writing, result_.combinedError);
+  } catch (const std::exception& e) {
+    failed(std::string("Unexpected failure while writing the combined case: ") + e.what());
+  } catch (...) {
+    failed({});
+  }
+}
+
 void Conversion::writeCombinedCase() {
+  if (options_.join) {
+    writeJoinedCombinedCase();
+    return;
+  }
   if (!collisionsKnown_) return;  // nothing is written that might replace a fragment
   try {
     std::vector<const VELT::SectionTexts*> parts;
@@ -328,7 +543,7 @@ void Conversion::writeCombinedCase() {
 }
 
 void Conversion::writeBusNumberTable() {
-  if (!collisionsKnown_) return;  // nothing is written that might replace a fragment
+  if (!collisionsKnown_ || refused_) return;  // nothing is written that might replace a fragment
   try {
     result_.mapPath = outputPath(outputDir_, "Out_global_mapper.csv");
     if (closingFilesLeftOut()) return;

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "case/combine.h"
+#include "case/islands.h"
 #include "case/velt.h"
 #include "util/file_io.h"
 
@@ -46,6 +48,16 @@ struct ConversionOptions {
   bool keepOriginalNames = false;
   // The form the fragments are read and every output written in (raw/families.h).
   CaseForm form = CaseForm::standard;
+  // The first new bus number.
+  int firstBus = kFirstNewBusNumber;
+  // Joined: the fragments are parts of one network with one numbering plan. Every
+  // fragment is read before any output is written; a bus number that several fragments
+  // define is one bus, numbered where it is first defined; a reference to a bus of
+  // another fragment moves to that bus's new number; the combined case holds each
+  // element once (case/combine.h). Fragments of different base MVA are refused.
+  bool join = false;
+  // Joined: called after each fragment has been read, before any is written.
+  std::function<void(const FragmentOutcome&)> fragmentRead;
   // False: once a fragment's sections are formatted, its records other than its buses
   // give their memory back (ConversionResult::cases then hold the buses, the counts, the
   // maps and the findings; FragmentOutcome::records still counts every family).
@@ -98,6 +110,12 @@ struct ConversionResult {
   bool closingFilesLeftOut = false;
   SizeGlobals combinedCounts;
   std::array<std::size_t, kFamilyCount> combinedRecords{};
+  // Joined: why nothing was written (empty: it was), what the combined case merged,
+  // renamed and found in conflict, and its islands.
+  bool joined = false;
+  std::string refusal;
+  CombineFindings combineFindings;
+  Islands islands;
 };
 
 // The stem of a fragment's name: what follows its last slash or backslash, without its

@@ -71,8 +71,14 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   const int original = r.i;
   context.busRecordStarts();
   BusNumbering& numbering = context.numbering();
-  if (numbering.map.tryEmplace(original, numbering.next)) {
-    numbering.order.emplace_back(original, numbering.next);
+  // A number that an earlier fragment of a joined reading defines is that bus: it takes
+  // its new number and uses up none (a second record of it in this fragment does).
+  const int* shared = numbering.map.find(original) == nullptr ? context.numberOfEarlierFragment(original) : nullptr;
+  const int number = shared != nullptr ? *shared : numbering.next;
+  if (numbering.map.tryEmplace(original, number)) {
+    numbering.order.emplace_back(original, number);
+    if (context.joined())
+      numbering.recordOf.tryEmplace(original, static_cast<int>(context.list<Family::bus>().size()));
   } else {
     context.stats().duplicateBuses.push_back(original);
   }
@@ -81,7 +87,12 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
     // The name as the file gives it, without its quotes.
     context.stats().originalBusNames.emplace_back(r.name.substr(1, r.name.size() - 2));
   }
-  r.i = numbering.next++;
+  r.i = number;
+  if (shared != nullptr) {
+    ++context.stats().joinedBuses;
+  } else {
+    ++numbering.next;
+  }
   r.name.assign("'BUS");
   appendInt(r.name, r.i);
   r.name.push_back('\'');
@@ -90,9 +101,14 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
 }
 
 const Bus* RawReader::busByOriginalNumber(const RawCase& c, int original) const {
+  const auto& buses = c.records.get<Family::bus>();
+  if (c.numbering.recordOf.size() > 0) {
+    // Joined: numbers shared with other fragments leave gaps in this one's.
+    const int* at = c.numbering.recordOf.find(original);
+    return at != nullptr && static_cast<std::size_t>(*at) < buses.size() ? &buses[static_cast<std::size_t>(*at)] : nullptr;
+  }
   const int* renumbered = c.numbering.map.find(original);
   if (renumbered == nullptr) return nullptr;
-  const auto& buses = c.records.get<Family::bus>();
   const std::size_t at = static_cast<std::size_t>(*renumbered - busSectionStart_);
   return at < buses.size() ? &buses[at] : nullptr;
 }

@@ -98,6 +98,10 @@ struct ReadStats {
   int skippedRecordLines = 0;
   // Original numbers that more than one bus record carries (once per extra record).
   std::vector<int> duplicateBuses;
+  // A joined reading: bus records whose number an earlier fragment defined (they share
+  // its new number), and references moved to a bus of another fragment.
+  int joinedBuses = 0;
+  int resolvedAcross = 0;
   // When names are kept: each bus record's original number and name, in file order.
   std::vector<int> originalBusNumbers;
   std::vector<std::string> originalBusNames;

@@ -75,8 +75,11 @@ void RawReader::reserveForText(RawCase& c, std::string_view text, std::span<cons
   std::string_view line;
   for (int k = 0; k < 3 && all.next(line); ++k) {
   }
+  std::size_t lastRead = 0;
+  for (std::size_t k = 0; k < sectionCount; ++k)
+    if (sections[k].family != nullptr || sections[k].passedOver != nullptr) lastRead = k + 1;
   std::size_t section = 0;
-  while (all.next(line)) {
+  while (section < lastRead && all.next(line)) {
     const LineKind kind = classify(line);
     if (kind == LineKind::quit) break;
     if (kind == LineKind::terminator) {
@@ -277,9 +280,12 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
     warn(WarningKind::shortHeader, 0, "the file ends within its three header lines");
   }
 
-  // The sections, in file order.
+  // The sections, in file order; a reading of some sections stops after the last of them.
+  std::size_t lastRead = 0;
+  for (std::size_t k = 0; k < sections.size(); ++k)
+    if (sections[k].family != nullptr || sections[k].passedOver != nullptr) lastRead = k + 1;
   std::size_t section = 0;
-  while (lines.next(line)) {
+  while (section < lastRead && lines.next(line)) {
     currentLine_ = lines.number();
     const LineKind kind = classify(line);
     if (kind == LineKind::quit) break;
@@ -290,7 +296,9 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
     if (section >= sections.size() || kind == LineKind::comment) continue;  // passed over
     const Section& s = sections[section];
     if (s.family == nullptr) {
-      if (kind != LineKind::blank) ++stats_.skippedLines[static_cast<std::size_t>(s.passedOver->which)];
+      // A section that a reading of some sections only leaves out is not counted.
+      if (kind != LineKind::blank && s.passedOver != nullptr)
+        ++stats_.skippedLines[static_cast<std::size_t>(s.passedOver->which)];
     } else if (kind == LineKind::blank) {
       warn(WarningKind::blankLine, currentLine_, "blank line passed over");
     } else {

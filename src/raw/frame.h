@@ -37,6 +37,11 @@ class SectionTexts {
   bool operator==(const SectionTexts& other) const { return form_ == other.form_ && texts_ == other.texts_; }
   // The form they are written in.
   CaseForm form() const { return form_; }
+  // Section k's text becomes `text`'s (which the texts then hold).
+  void replace(std::size_t k, TextBuffer text) {
+    buffers_.push_back(std::move(text));
+    texts_[k] = buffers_.back().view();
+  }
 
  private:
   friend SectionTexts formatSections(const RecordLists&, unsigned, TextBuffer, CaseForm);

@@ -31,6 +31,22 @@ struct BusNumbering {
   int next = 0;       // the next new number to give
   BusNumberMap map;   // original -> new, for the first bus record of each number
   std::vector<std::pair<int, int>> order;  // the map's pairs in the order of their bus records
+  // When buses share numbers with other fragments (a joined reading): original -> the
+  // position of its first bus record in the list, which the new number no longer tells.
+  BusNumberMap recordOf;
+};
+
+// The buses of a joined reading: the fragments of one network share one numbering plan,
+// so a bus number that several fragments define is one bus, numbered where it is first
+// defined, and a reference to a bus of another fragment moves to that bus's new number.
+struct JoinedBuses {
+  BusNumberMap numbers;    // original -> new number, for every bus number any fragment defines
+  BusNumberMap definedIn;  // original -> the fragment (from 0) that defines it first
+  // The first bus record of each number (its new number and name): the defaults that
+  // follow a record's bus (area, zone, owner, a winding's base voltage) come from it when
+  // the bus is another fragment's.
+  std::vector<Bus> buses;
+  BusNumberMap busAt;  // original -> its place in `buses`
 };
 
 // The plain data of one case: what a reading fills.
@@ -56,6 +72,13 @@ class RawReader {
   // The form the case is read in (raw/families.h); the standard form unless set.
   void setForm(CaseForm form) { form_ = form; }
   CaseForm form() const { return form_; }
+  // A joined reading of fragment `fragment` (from 0): its bus records take the numbers
+  // that earlier fragments gave the same original numbers, and its references to buses
+  // it does not hold move to the numbers of the fragments that do. Null: a plain reading.
+  void setJoinedBuses(const JoinedBuses* joined, int fragment) {
+    joined_ = joined;
+    joinedFragment_ = fragment;
+  }
 
   // Reads a whole RAW text into `c`; `filename` names it in messages. `sections` are the
   // sections of the file in order (a test may give its own); none: those of the form.
@@ -87,6 +110,8 @@ class RawReader {
   Reporter* reporter_ = nullptr;
   bool keepOriginalNames_ = false;
   CaseForm form_ = CaseForm::standard;
+  const JoinedBuses* joined_ = nullptr;
+  int joinedFragment_ = 0;
   ReadStats stats_;
   int busSectionStart_ = 0;  // the next new number when the first bus record was read
   bool busSectionStarted_ = false;
@@ -120,11 +145,29 @@ class ReadContext {
   void reorder(int& number, Family f) {
     if (const int* renumbered = case_.numbering.map.find(number)) {
       number = *renumbered;
+    } else if (const int* across = reader_.joined_ != nullptr ? reader_.joined_->numbers.find(number) : nullptr) {
+      number = *across;
+      ++reader_.stats_.resolvedAcross;
     } else if (number != 0) {
       reader_.stats_.unresolved[static_cast<int>(f)].push_back(number);
     }
   }
-  const Bus* busByOriginalNumber(int original) const { return reader_.busByOriginalNumber(case_, original); }
+  // In a joined reading, the new number that an earlier fragment gave a bus number, or null.
+  const int* numberOfEarlierFragment(int original) const {
+    const JoinedBuses* j = reader_.joined_;
+    if (j == nullptr) return nullptr;
+    const int* from = j->definedIn.find(original);
+    return from != nullptr && *from < reader_.joinedFragment_ ? j->numbers.find(original) : nullptr;
+  }
+  bool joined() const { return reader_.joined_ != nullptr; }
+  // The bus record of an original number: the fragment's own, or in a joined reading
+  // the one of the fragment that defines it.
+  const Bus* busByOriginalNumber(int original) const {
+    if (const Bus* own = reader_.busByOriginalNumber(case_, original)) return own;
+    const JoinedBuses* j = reader_.joined_;
+    const int* at = j != nullptr ? j->busAt.find(original) : nullptr;
+    return at != nullptr ? &j->buses[static_cast<std::size_t>(*at)] : nullptr;
+  }
   // SBASE of the case being read.
   double caseSbase() const;
   // A warning about the line being read, naming its file and line.

@@ -1,6 +1,7 @@
 // The bundled example fragments against outputs derived by hand, in both forms
 // (tests/golden/examples and tests/golden/examples-complete, each with the derivation in
-// its NOTES.md), and each output as a fixed point of the reader.
+// its NOTES.md), and each output as a fixed point of the reader; the joined example
+// likewise (tests/golden/examples-joined).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -99,6 +100,75 @@ TEST_P(Examples, TheStandardFormCountsWhatItPassesOverTheCompleteFormCarriesIt) 
 
 INSTANTIATE_TEST_SUITE_P(BothForms, Examples, ::testing::ValuesIn(kForms),
                          [](const ::testing::TestParamInfo<ExampleForm>& info) { return std::string(info.param.name); });
+
+// The joined example (examples/joined, tests/golden/examples-joined with its NOTES.md):
+// two fragments of one numbering plan that share the boundary bus 300 and refer to
+// each other's buses.
+class JoinedExample : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    names_ = {test::sourcePath("examples/joined/west.raw"), test::sourcePath("examples/joined/east.raw")};
+    ConversionOptions options;
+    options.reporter = &messages_.reporter;
+    options.join = true;
+    result_ = runConversion({names_[0].c_str(), names_[1].c_str()}, dir_.path().string(), options);
+  }
+  test::TempDir dir_;
+  test::CapturedMessages messages_;
+  std::vector<std::string> names_;
+  ConversionResult result_;
+};
+
+TEST_F(JoinedExample, OutputsMatchTheHandDerivedGoldens) {
+  EXPECT_TRUE(messages_.lines.empty());
+  const std::vector<std::string> files = {"Out_combo.raw", "Out_fragment_1_west.raw", "Out_fragment_2_east.raw",
+                                          "Out_global_mapper.csv"};
+  EXPECT_EQ(test::listFolder(dir_.path()), files);
+  for (const auto& f : files) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(test::readFile(dir_.path() / f),
+              test::withPlatformLineEnds(test::readFile(test::sourcePath("tests/golden/examples-joined/" + f))));
+  }
+}
+
+// What NOTES.md counts: one boundary bus, five references resolved across, four
+// duplicates written once, nothing in conflict, one island with its swing bus.
+TEST_F(JoinedExample, FindingsAreThoseOfTheNotes) {
+  ASSERT_TRUE(result_.joined);
+  EXPECT_TRUE(result_.refusal.empty());
+  ASSERT_EQ(result_.cases.size(), 2u);
+  EXPECT_EQ(result_.cases[0].readStats().joinedBuses, 0);
+  EXPECT_EQ(result_.cases[1].readStats().joinedBuses, 1);
+  EXPECT_EQ(result_.cases[0].readStats().resolvedAcross, 2);
+  EXPECT_EQ(result_.cases[1].readStats().resolvedAcross, 3);
+  for (const VELT& c : result_.cases)
+    for (const auto& references : c.readStats().unresolved) EXPECT_TRUE(references.empty());
+  EXPECT_EQ(result_.firstNewBus, 10000);
+  EXPECT_EQ(result_.nextNewBus, 10011);
+  const CombineFindings& found = result_.combineFindings;
+  std::array<std::size_t, kFamilyCount> merged{};
+  merged[static_cast<std::size_t>(Family::bus)] = 1;
+  merged[static_cast<std::size_t>(Family::branch)] = 1;
+  merged[static_cast<std::size_t>(Family::area)] = 2;
+  EXPECT_EQ(found.merged, merged);
+  EXPECT_TRUE(found.conflicts.empty());
+  EXPECT_TRUE(found.loudConflicts.empty());
+  EXPECT_TRUE(found.renamedDevices.empty());
+  EXPECT_TRUE(found.renumberedTables.empty());
+  EXPECT_EQ(result_.combinedRecords[static_cast<std::size_t>(Family::bus)], 11u);
+  EXPECT_EQ(result_.combinedRecords[static_cast<std::size_t>(Family::branch)], 8u);
+  EXPECT_EQ(result_.islands.count, 1u);
+  EXPECT_EQ(result_.islands.buses, 11u);
+  EXPECT_TRUE(result_.islands.withoutSwing.empty());
+  EXPECT_TRUE(result_.islands.severalSwings.empty());
+}
+
+// Its buses are 10000 to 10010 in order, so reading it again from 10000 changes nothing.
+TEST_F(JoinedExample, CombinedCaseReadAgainFromTheFirstNumberIsAFixedPoint) {
+  const std::string combo = test::readFile(dir_.path() / "Out_combo.raw");
+  const VELT again = test::readRaw(combo, kFirstNewBusNumber, nullptr, "Out_combo.raw");
+  EXPECT_EQ(again.formatPTI33Raw(), combo);
+}
 
 }  // namespace
 }  // namespace vavuriv

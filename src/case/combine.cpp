@@ -1,0 +1,711 @@
+// The combined case of a joined conversion: each family's records of every fragment,
+// each element once, found by a 64-bit hash of its identity (compared in full when two
+// hashes agree).
+#include "case/combine.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <charconv>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "util/line_writer.h"
+
+namespace vavuriv {
+namespace {
+
+// ---- texts ----
+
+std::string_view unquoted(std::string_view q) {
+  if (q.size() >= 2 && q.front() == '\'' && q.back() == '\'') return q.substr(1, q.size() - 2);
+  return q;
+}
+// An id or circuit as compared: without its quotes and the blanks around it.
+std::string_view idKey(std::string_view q) {
+  std::string_view s = unquoted(q);
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+// A device name as compared: without its quotes and trailing blanks.
+std::string_view nameKey(std::string_view q) {
+  std::string_view s = unquoted(q);
+  const std::size_t last = s.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
+}
+std::string quotedText(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '\'';
+  q += s;
+  q += '\'';
+  return q;
+}
+std::string number(double v) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  return std::string(buffer, end);
+}
+
+// The fragment as messages name it.
+std::string fragmentName(const std::vector<FragmentRecords>& fragments, std::size_t k) {
+  return fragments[k].name + " (fragment " + std::to_string(k + 1) + ")";
+}
+
+// ---- hashing ----
+
+constexpr std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  std::uint64_t x = h ^ (v + 0x9E3779B97F4A7C15ULL);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+std::uint64_t mix(std::uint64_t h, int v) { return mix(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))); }
+std::uint64_t mix(std::uint64_t h, std::string_view s) { return mix(h, static_cast<std::uint64_t>(std::hash<std::string_view>{}(s))); }
+
+// How a later record is the element an earlier one is.
+enum class Match : unsigned char {
+  none,
+  same,      // its ends in the same order
+  reversed,  // its ends in another order
+};
+
+// ---- the identity of an element, per record type ----
+// hashOf: the hash of the identity; matchOf(earlier, later): whether it is one element;
+// describe: the element in messages; aligned: the later record as the earlier one's ends
+// have it, for comparing their data (null: not compared).
+
+Match matchEnds(int ei, int ej, int li, int lj) {
+  if (ei == li && ej == lj) return Match::same;
+  if (ei == lj && ej == li) return Match::reversed;
+  return Match::none;
+}
+std::string busPair(int i, int j) { return std::to_string(i) + "-" + std::to_string(j); }
+
+// One bus and an id: loads, fixed shunts, generators, induction machines.
+template <class R>
+std::uint64_t hashBusAndId(const R& r) {
+  return mix(mix(1, r.i), idKey(r.id));
+}
+template <class R>
+Match matchBusAndId(const R& a, const R& b) {
+  return a.i == b.i && idKey(a.id) == idKey(b.id) ? Match::same : Match::none;
+}
+
+std::uint64_t hashOf(const Bus& r) { return mix(0, r.i); }
+Match matchOf(const Bus& a, const Bus& b) { return a.i == b.i ? Match::same : Match::none; }
+std::string describe(const Bus& r) { return "bus " + std::to_string(r.i); }
+
+std::uint64_t hashOf(const Load& r) { return hashBusAndId(r); }
+Match matchOf(const Load& a, const Load& b) { return matchBusAndId(a, b); }
+std::string describe(const Load& r) { return "load " + r.id + " at bus " + std::to_string(r.i); }
+
+std::uint64_t hashOf(const FixedShunt& r) { return hashBusAndId(r); }
+Match matchOf(const FixedShunt& a, const FixedShunt& b) { return matchBusAndId(a, b); }
+std::string describe(const FixedShunt& r) { return "fixed shunt " + r.id + " at bus " + std::to_string(r.i); }
+
+std::uint64_t hashOf(const Generator& r) { return hashBusAndId(r); }
+Match matchOf(const Generator& a, const Generator& b) { return matchBusAndId(a, b); }
+std::string describe(const Generator& r) { return "generator " + r.id + " at bus " + std::to_string(r.i); }
+
+std::uint64_t hashOf(const InductionMachine& r) { return hashBusAndId(r); }
+Match matchOf(const InductionMachine& a, const InductionMachine& b) { return matchBusAndId(a, b); }
+std::string describe(const InductionMachine& r) {
+  return "induction machine " + r.id + " at bus " + std::to_string(r.i);
+}
+
+// Metered at the first end (MET 1 or less) or the second: a turned record's MET, kept as
+// the earlier record writes it where they agree.
+int turnedMeteredEnd(int earlierMet, int laterMet) {
+  const bool turnedAtFirst = laterMet > 1;
+  const bool earlierAtFirst = earlierMet <= 1;
+  if (turnedAtFirst == earlierAtFirst) return earlierMet;
+  return turnedAtFirst ? 1 : 2;
+}
+
+std::uint64_t hashOf(const Branch& r) { return mix(mix(mix(2, std::min(r.i, r.j)), std::max(r.i, r.j)), idKey(r.ckt)); }
+Match matchOf(const Branch& a, const Branch& b) {
+  return idKey(a.ckt) == idKey(b.ckt) ? matchEnds(a.i, a.j, b.i, b.j) : Match::none;
+}
+std::string describe(const Branch& r) { return "branch " + busPair(r.i, r.j) + " circuit " + r.ckt; }
+const Branch* aligned(const Branch& earlier, const Branch& later, Match m, Branch& scratch) {
+  if (m == Match::same) return &later;
+  scratch = later;
+  std::swap(scratch.i, scratch.j);
+  std::swap(scratch.gi, scratch.gj);
+  std::swap(scratch.bi, scratch.bj);
+  scratch.met = turnedMeteredEnd(earlier.met, later.met);
+  return &scratch;
+}
+
+std::array<int, 3> sortedBuses(const Xfmr& r) {
+  std::array<int, 3> b{r.i, r.j, r.k};
+  std::sort(b.begin(), b.end());
+  return b;
+}
+std::uint64_t hashOf(const Xfmr& r) {
+  if (!r.threeWinding()) return mix(mix(mix(3, std::min(r.i, r.j)), std::max(r.i, r.j)), idKey(r.ckt));
+  const std::array<int, 3> b = sortedBuses(r);
+  return mix(mix(mix(mix(4, b[0]), b[1]), b[2]), idKey(r.ckt));
+}
+Match matchOf(const Xfmr& a, const Xfmr& b) {
+  if (a.threeWinding() != b.threeWinding() || idKey(a.ckt) != idKey(b.ckt)) return Match::none;
+  if (!a.threeWinding()) return matchEnds(a.i, a.j, b.i, b.j);
+  if (a.i == b.i && a.j == b.j && a.k == b.k) return Match::same;
+  return sortedBuses(a) == sortedBuses(b) ? Match::reversed : Match::none;
+}
+std::string describe(const Xfmr& r) {
+  std::string s = "transformer " + busPair(r.i, r.j);
+  if (r.threeWinding()) s += "-" + std::to_string(r.k);
+  return s + " circuit " + r.ckt;
+}
+// A transformer seen from its other winding has other winding data: not compared.
+const Xfmr* aligned(const Xfmr&, const Xfmr& later, Match m, Xfmr&) { return m == Match::same ? &later : nullptr; }
+
+std::uint64_t hashOf(const Area& r) { return mix(5, r.i); }
+Match matchOf(const Area& a, const Area& b) { return a.i == b.i ? Match::same : Match::none; }
+std::string describe(const Area& r) { return "area " + std::to_string(r.i); }
+
+std::uint64_t hashOf(const Zone& r) { return mix(6, r.i); }
+Match matchOf(const Zone& a, const Zone& b) { return a.i == b.i ? Match::same : Match::none; }
+std::string describe(const Zone& r) { return "zone " + std::to_string(r.i); }
+
+std::uint64_t hashOf(const Owner& r) { return mix(7, r.i); }
+Match matchOf(const Owner& a, const Owner& b) { return a.i == b.i ? Match::same : Match::none; }
+std::string describe(const Owner& r) { return "owner " + std::to_string(r.i); }
+
+std::uint64_t hashOf(const InterareaTransfer& r) { return mix(mix(mix(8, r.arfrom), r.arto), idKey(r.trid)); }
+Match matchOf(const InterareaTransfer& a, const InterareaTransfer& b) {
+  return a.arfrom == b.arfrom && a.arto == b.arto && idKey(a.trid) == idKey(b.trid) ? Match::same : Match::none;
+}
+std::string describe(const InterareaTransfer& r) {
+  return "inter-area transfer " + r.trid + " from area " + std::to_string(r.arfrom) + " to area " +
+         std::to_string(r.arto);
+}
+
+std::uint64_t hashOf(const Multisection& r) {
+  return mix(mix(mix(9, std::min(r.i, r.j)), std::max(r.i, r.j)), idKey(r.id));
+}
+Match matchOf(const Multisection& a, const Multisection& b) {
+  return idKey(a.id) == idKey(b.id) ? matchEnds(a.i, a.j, b.i, b.j) : Match::none;
+}
+std::string describe(const Multisection& r) { return "multi-section line " + busPair(r.i, r.j) + " " + r.id; }
+const Multisection* aligned(const Multisection& earlier, const Multisection& later, Match m, Multisection& scratch) {
+  if (m == Match::same) return &later;
+  scratch = later;
+  std::swap(scratch.i, scratch.j);
+  std::reverse(scratch.dum.begin(), scratch.dum.end());
+  scratch.met = turnedMeteredEnd(earlier.met, later.met);
+  return &scratch;
+}
+
+std::uint64_t hashOf(const SwitchedShunt& r) { return mix(10, r.i); }
+Match matchOf(const SwitchedShunt& a, const SwitchedShunt& b) { return a.i == b.i ? Match::same : Match::none; }
+std::string describe(const SwitchedShunt& r) { return "switched shunt at bus " + std::to_string(r.i); }
+
+// The bus a record is found by (families of one bus, or the lowest of its ends).
+int primaryBus(const Bus& r) { return r.i; }
+int primaryBus(const Load& r) { return r.i; }
+int primaryBus(const FixedShunt& r) { return r.i; }
+int primaryBus(const Generator& r) { return r.i; }
+int primaryBus(const InductionMachine& r) { return r.i; }
+int primaryBus(const SwitchedShunt& r) { return r.i; }
+int primaryBus(const Branch& r) { return std::min(r.i, r.j); }
+int primaryBus(const Multisection& r) { return std::min(r.i, r.j); }
+int primaryBus(const Xfmr& r) { return r.threeWinding() ? sortedBuses(r)[0] : std::min(r.i, r.j); }
+
+template <class R>
+const R* aligned(const R&, const R& later, Match, R&) {
+  return &later;
+}
+
+// ---- the devices: named, with their AC terminals ----
+
+std::vector<int> terminals(const TwoTerminalDc& r) { return {r.rectifier.ip, r.inverter.ip}; }
+std::vector<int> terminals(const VscDc& r) { return {r.converter1.ibus, r.converter2.ibus}; }
+std::vector<int> terminals(const MultiTerminalDc& r) {
+  std::vector<int> t;
+  t.reserve(r.converters.size());
+  for (const MtdcConverter& c : r.converters) t.push_back(c.ib);
+  return t;
+}
+std::vector<int> terminals(const FactsDevice& r) { return {r.i, r.j}; }
+std::vector<int> terminals(const GneDevice& r) { return r.buses; }
+
+template <class R>
+std::string describeDevice(std::string_view family, const R& r) {
+  std::string s(family);
+  s += ' ';
+  s += r.name;
+  s += " on bus";
+  const std::vector<int> t = terminals(r);
+  if (t.size() != 1) s += "es";
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    s += k == 0 ? " " : ", ";
+    s += std::to_string(t[k]);
+  }
+  return s;
+}
+
+// ---- the first difference of two records, as written ----
+
+// The fields of written RAW text, line by line: commas outside quotes separate fields.
+std::vector<std::vector<std::string_view>> writtenFields(std::string_view text) {
+  std::vector<std::vector<std::string_view>> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::vector<std::string_view>& fields = lines.emplace_back();
+    bool inQuotes = false;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= line.size(); ++k) {
+      if (k < line.size() && line[k] == '\'') inQuotes = !inQuotes;
+      if (k == line.size() || (line[k] == ',' && !inQuotes)) {
+        fields.push_back(line.substr(start, k - start));
+        start = k + 1;
+      }
+    }
+    begin = end + 1;
+  }
+  return lines;
+}
+
+// Where two records first differ as the complete form writes them ("field 6 of line 1"),
+// or nothing when they are written alike.
+template <class R>
+std::string firstDifference(const R& a, const R& b, void (*write)(LineWriter&, const R&)) {
+  LineWriter wa(","), wb(",");
+  wa.setCompleteForm(true);
+  wb.setCompleteForm(true);
+  write(wa, a);
+  write(wb, b);
+  if (wa.text() == wb.text()) return {};
+  const auto la = writtenFields(wa.text());
+  const auto lb = writtenFields(wb.text());
+  for (std::size_t line = 0; line < std::max(la.size(), lb.size()); ++line) {
+    const std::string where = " of line " + std::to_string(line + 1);
+    if (line >= la.size() || line >= lb.size()) return "the number of lines (one has line " + std::to_string(line + 1) + ")";
+    const auto& fa = la[line];
+    const auto& fb = lb[line];
+    for (std::size_t f = 0; f < std::max(fa.size(), fb.size()); ++f) {
+      if (f >= fa.size() || f >= fb.size() || fa[f] != fb[f]) return "field " + std::to_string(f + 1) + where;
+    }
+  }
+  return "their text";
+}
+
+// ---- the hash table of the elements of one family ----
+
+// Where a record's probe starts: from its hash, or, for a family found by a bus, from
+// that bus's place in the range of the case's bus numbers, so that records in the order
+// of their buses probe the table in order.
+struct Placement {
+  bool byBus = false;
+  int lowBus = 0;
+  int highBus = 0;
+  double slotsPerBus = 0.0;  // set by the table
+};
+
+class ElementTable {
+ public:
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    std::uint32_t check = 0;       // the hash's high half
+    std::uint32_t index = kEmpty;  // in the combined list
+  };
+
+  ElementTable(std::size_t expected, Placement placement)
+      : slots_(std::bit_ceil(expected + expected / 2 + 16)), placement_(placement) {
+    mask_ = slots_.size() - 1;
+    const double buses = static_cast<double>(placement_.highBus) - placement_.lowBus + 1.0;
+    placement_.slotsPerBus = static_cast<double>(slots_.size()) / buses;
+  }
+  // The slot of the element that `same(index)` finds among those of hash `hash`, or the
+  // empty slot where it goes. Any bus gives a correct start: a bus outside the range
+  // only probes farther.
+  template <class Same>
+  Slot& find(std::uint64_t hash, int bus, Same&& same) {
+    const auto check = static_cast<std::uint32_t>(hash >> 32);
+    std::size_t at = static_cast<std::size_t>(hash);
+    if (placement_.byBus)
+      at = static_cast<std::size_t>(
+          static_cast<std::int64_t>((static_cast<double>(bus) - placement_.lowBus) * placement_.slotsPerBus));
+    for (at &= mask_;; at = (at + 1) & mask_) {
+      Slot& s = slots_[at];
+      if (s.index == kEmpty || (s.check == check && same(s.index))) return s;
+    }
+  }
+
+ private:
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  Placement placement_;
+};
+
+template <class T>
+T& recordOf(T& r) {
+  return r;
+}
+template <class T>
+T& recordOf(std::shared_ptr<T>& r) {
+  return *r;
+}
+template <class T>
+T& recordOf(const std::shared_ptr<T>& r) {
+  return *r;
+}
+
+template <Family F>
+std::size_t totalOf(const std::vector<FragmentRecords>& fragments) {
+  std::size_t n = 0;
+  for (const FragmentRecords& f : fragments) n += f.records->get<F>().size();
+  return n;
+}
+
+template <Family F>
+void release(FragmentRecords& f) {
+  ListOf<F>().swap(f.records->get<F>());
+}
+
+constexpr bool isDevice(Family f) {
+  return f == Family::twoTerminalDc || f == Family::vscDc || f == Family::multiTerminalDc || f == Family::facts ||
+         f == Family::gne;
+}
+template <Family F>
+std::string describeElement(const RecordOf<F>& r) {
+  if constexpr (isDevice(F))
+    return describeDevice(familyName(F), r);
+  else
+    return describe(r);
+}
+
+// The message of two copies of an element that differ, or nothing when they do not.
+template <Family F>
+void reportDifference(const std::vector<FragmentRecords>& fragments, std::size_t first, std::size_t later,
+                      const RecordOf<F>& kept, const RecordOf<F>& other, CombineFindings& findings) {
+  if (kept == other) return;
+  const std::string where = firstDifference<RecordOf<F>>(kept, other, familyRow<F>().write);
+  if (where.empty()) return;
+  findings.conflicts.push_back(describeElement<F>(kept) + ": " + fragmentName(fragments, first) + " and " +
+                               fragmentName(fragments, later) + " differ first in " + where + "; the first is kept");
+}
+
+// A bus counts as different where its base voltage (loudly), type, area or zone differ.
+void reportBusDifference(const std::vector<FragmentRecords>& fragments, std::size_t first, std::size_t later,
+                         const Bus& kept, const Bus& other, CombineFindings& findings) {
+  const std::string both = fragmentName(fragments, first) + " and " + fragmentName(fragments, later);
+  if (kept.baskv != other.baskv) {
+    findings.loudConflicts.push_back(describe(kept) + ": base voltage " + number(kept.baskv) + " kV in " +
+                                     fragmentName(fragments, first) + ", " + number(other.baskv) + " kV in " +
+                                     fragmentName(fragments, later) +
+                                     ": two different buses under one number? The first is kept");
+    return;
+  }
+  const auto differ = [&](const char* column, int a, int b) {
+    findings.conflicts.push_back(describe(kept) + ": " + both + " differ in its " + column + ": " + std::to_string(a) +
+                                 " in " + fragmentName(fragments, first) + ", " + std::to_string(b) + " in " +
+                                 fragmentName(fragments, later) + "; the first is kept");
+  };
+  if (kept.ide != other.ide) {
+    differ("type (IDE)", kept.ide, other.ide);
+  } else if (kept.area != other.area) {
+    differ("area (AREA)", kept.area, other.area);
+  } else if (kept.zone != other.zone) {
+    differ("zone (ZONE)", kept.zone, other.zone);
+  }
+}
+
+// Moves the records of family F of every fragment into `out`, each element once.
+// `prepare(fragment, record)` moves a record to the combined case's names and numbers
+// first.
+template <Family F, class Prepare>
+void combineFamily(std::vector<FragmentRecords>& fragments, RecordLists& combined, CombineFindings& findings,
+                   Placement placement, Prepare&& prepare) {
+  using R = RecordOf<F>;
+  ListOf<F>& out = combined.get<F>();
+  const std::size_t total = totalOf<F>(fragments);
+  out.reserve(total);
+  constexpr bool kByBus = requires(const R& r) { primaryBus(r); };
+  if (!kByBus) placement.byBus = false;
+  ElementTable table(total, placement);
+  std::vector<std::uint32_t> fragmentOf;  // of each combined record
+  fragmentOf.reserve(total);
+  R scratch{};
+  for (std::size_t k = 0; k < fragments.size(); ++k) {
+    for (auto& element : fragments[k].records->get<F>()) {
+      R& r = recordOf(element);
+      prepare(k, r);
+      Match match = Match::none;
+      const std::uint64_t hash = hashOf(r);
+      int bus = 0;
+      if constexpr (kByBus) bus = primaryBus(r);
+      ElementTable::Slot& slot = table.find(hash, bus, [&](std::uint32_t index) {
+        match = matchOf(recordOf(out[index]), r);
+        return match != Match::none;
+      });
+      const bool found = slot.index != ElementTable::kEmpty;
+      if (!found) slot = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(out.size())};
+      if (!found || fragmentOf[slot.index] == k) {  // new, or two records of one fragment: both kept
+        fragmentOf.push_back(static_cast<std::uint32_t>(k));
+        out.push_back(std::move(element));
+        continue;
+      }
+      ++findings.merged[static_cast<std::size_t>(F)];
+      const R& kept = recordOf(out[slot.index]);
+      const std::size_t first = fragmentOf[slot.index];
+      if constexpr (F == Family::bus) {
+        reportBusDifference(fragments, first, k, kept, r, findings);
+      } else {
+        if (const R* other = aligned(kept, r, match, scratch))
+          reportDifference<F>(fragments, first, k, kept, *other, findings);
+      }
+    }
+    release<F>(fragments[k]);
+  }
+}
+
+template <Family F>
+void combineFamily(std::vector<FragmentRecords>& fragments, RecordLists& combined, CombineFindings& findings,
+                   Placement placement) {
+  combineFamily<F>(fragments, combined, findings, placement, [](std::size_t, RecordOf<F>&) {});
+}
+
+// ---- devices ----
+
+// Per fragment: a device name of the fragment and the name its device has in the
+// combined case, where they differ.
+using Renames = std::vector<std::unordered_map<std::string, std::string>>;
+
+void applyRename(const std::unordered_map<std::string, std::string>& renames, std::string& name) {
+  if (renames.empty()) return;
+  const auto it = renames.find(std::string(nameKey(name)));
+  if (it != renames.end()) name = it->second;
+}
+
+// A name of at most 12 characters that none of `used` is: the name cut, and #2, #3, ...
+std::string freshName(std::string_view name, std::unordered_set<std::string>& used) {
+  constexpr std::size_t kMaxName = 12;
+  for (int n = 2;; ++n) {
+    const std::string digits = std::to_string(n);
+    const std::size_t suffix = digits.size() + 1;
+    std::string candidate(name.substr(0, kMaxName > suffix ? kMaxName - suffix : 0));
+    candidate += '#';
+    candidate += digits;
+    if (used.insert(candidate).second) return candidate;
+  }
+}
+
+// The devices of family F: one element per name and terminals; a later device of
+// another element under a name an earlier fragment's device holds is renamed. Fills
+// `renames` with each fragment's names that the combined case changes.
+template <Family F>
+void combineDevices(std::vector<FragmentRecords>& fragments, RecordLists& combined, CombineFindings& findings,
+                    Renames& renames) {
+  using R = RecordOf<F>;
+  const std::string_view family = familyName(F);
+  ListOf<F>& out = combined.get<F>();
+  out.reserve(totalOf<F>(fragments));
+  renames.assign(fragments.size(), {});
+
+  // Every name of the family, so that a new name is none of them.
+  std::unordered_set<std::string> names;
+  for (const FragmentRecords& f : fragments)
+    for (const R& r : f.records->get<F>()) names.emplace(nameKey(r.name));
+
+  struct Element {
+    std::uint32_t index;
+    std::uint32_t fragment;
+  };
+  std::unordered_map<std::string, Element> elements;           // name and terminals -> element
+  std::unordered_map<std::string, std::uint32_t> takenBy;      // a combined name -> its first fragment
+  const auto keyOf = [](const R& r) {
+    std::string key(nameKey(r.name));
+    key += '\0';
+    for (const int t : terminals(r)) key.append(reinterpret_cast<const char*>(&t), sizeof t);
+    return key;
+  };
+
+  for (std::size_t k = 0; k < fragments.size(); ++k) {
+    ListOf<F>& list = fragments[k].records->get<F>();
+    // First the element and the combined name of each device, then its data.
+    std::vector<std::string> keys;
+    std::vector<std::uint32_t> matched(list.size(), ElementTable::kEmpty);
+    keys.reserve(list.size());
+    auto& fragmentRenames = renames[k];
+    std::unordered_map<std::string, std::string> combinedNames;  // name in the fragment -> in the combined case
+    std::vector<std::string> newNames(list.size());
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      const R& r = list[p];
+      keys.push_back(keyOf(r));
+      const std::string own(nameKey(r.name));
+      const auto found = elements.find(keys.back());
+      if (found != elements.end() && found->second.fragment != k) {
+        matched[p] = found->second.index;
+        newNames[p] = out[found->second.index].name;
+      } else {
+        const auto taken = takenBy.find(own);
+        if (taken != takenBy.end() && taken->second != k) {
+          newNames[p] = quotedText(freshName(own, names));
+          findings.renamedDevices.push_back(describeDevice(family, r) + " of " + fragmentName(fragments, k) +
+                                            " is " + newNames[p] + " in the combined case: " +
+                                            fragmentName(fragments, taken->second) +
+                                            " has another device of that name");
+        } else {
+          newNames[p] = r.name;
+        }
+      }
+      combinedNames.emplace(own, newNames[p]);
+    }
+    for (const auto& [own, now] : combinedNames)
+      if (nameKey(now) != own) fragmentRenames.emplace(own, now);
+
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      R& r = list[p];
+      r.name = std::move(newNames[p]);
+      if constexpr (F == Family::facts) applyRename(fragmentRenames, r.mname);
+      if (matched[p] != ElementTable::kEmpty) {
+        ++findings.merged[static_cast<std::size_t>(F)];
+        const auto& first = elements.find(keys[p])->second;
+        reportDifference<F>(fragments, first.fragment, k, out[first.index], r, findings);
+        continue;
+      }
+      elements.emplace(std::move(keys[p]), Element{static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(k)});
+      takenBy.emplace(std::string(nameKey(r.name)), static_cast<std::uint32_t>(k));
+      out.push_back(std::move(r));
+    }
+    release<F>(fragments[k]);
+  }
+}
+
+// ---- impedance correction tables ----
+
+// Per fragment: a table number of the fragment and the number its table has in the
+// combined case, where they differ.
+using TableNumbers = std::vector<std::unordered_map<int, int>>;
+
+void combineTables(std::vector<FragmentRecords>& fragments, RecordLists& combined, CombineFindings& findings,
+                   TableNumbers& numbers) {
+  ListOf<Family::impTable>& out = combined.get<Family::impTable>();
+  out.reserve(totalOf<Family::impTable>(fragments));
+  numbers.assign(fragments.size(), {});
+  int highest = 0;
+  for (const FragmentRecords& f : fragments)
+    for (const ImpTable& t : f.records->get<Family::impTable>()) highest = std::max(highest, t.i);
+
+  // Per number of the fragments: the combined tables with other values that it stands for
+  // (the first under its own number), and the fragment of each.
+  std::unordered_map<int, std::vector<std::uint32_t>> variants;
+  std::vector<std::uint32_t> fragmentOf;
+  for (std::size_t k = 0; k < fragments.size(); ++k) {
+    std::unordered_set<int> seen;  // the numbers of this fragment so far
+    for (ImpTable& t : fragments[k].records->get<Family::impTable>()) {
+      const int own = t.i;
+      if (!seen.insert(own).second) {  // a second table of one number in one fragment: kept as it is
+        if (const auto it = numbers[k].find(own); it != numbers[k].end()) t.i = it->second;
+        fragmentOf.push_back(static_cast<std::uint32_t>(k));
+        out.push_back(std::move(t));
+        continue;
+      }
+      std::vector<std::uint32_t>& group = variants[own];
+      const auto same = std::find_if(group.begin(), group.end(), [&](std::uint32_t v) {
+        return out[v].t == t.t && out[v].f == t.f;
+      });
+      if (same != group.end()) {
+        ++findings.merged[static_cast<std::size_t>(Family::impTable)];
+        if (out[*same].i != own) numbers[k].emplace(own, out[*same].i);
+        continue;
+      }
+      if (!group.empty()) {
+        t.i = ++highest;
+        numbers[k].emplace(own, t.i);
+        findings.renumberedTables.push_back("impedance correction table " + std::to_string(own) + " of " +
+                                            fragmentName(fragments, k) + " is table " + std::to_string(t.i) +
+                                            " in the combined case: table " + std::to_string(own) + " of " +
+                                            fragmentName(fragments, fragmentOf[group.front()]) +
+                                            " holds other values");
+      }
+      group.push_back(static_cast<std::uint32_t>(out.size()));
+      fragmentOf.push_back(static_cast<std::uint32_t>(k));
+      out.push_back(std::move(t));
+    }
+    release<Family::impTable>(fragments[k]);
+  }
+}
+
+void renumberTable(const std::unordered_map<int, int>& numbers, int& table) {
+  if (table == 0) return;
+  if (const auto it = numbers.find(table); it != numbers.end()) table = it->second;
+}
+
+}  // namespace
+
+RecordLists combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings) {
+  RecordLists combined;
+  std::erase_if(fragments, [](const FragmentRecords& f) { return f.records == nullptr; });
+  if (fragments.empty()) return combined;
+  combined.caseIdentity = std::move(fragments.front().records->caseIdentity);
+
+  // The range of the bus numbers, where they are dense enough to place records by bus.
+  Placement byBus;
+  std::size_t buses = 0;
+  int low = INT_MAX, high = INT_MIN;
+  for (const FragmentRecords& f : fragments)
+    for (const Bus& b : f.records->get<Family::bus>()) {
+      low = std::min(low, b.i);
+      high = std::max(high, b.i);
+      ++buses;
+    }
+  if (buses > 0 && static_cast<double>(high) - low < 16.0 * static_cast<double>(buses)) byBus = {true, low, high};
+
+  combineFamily<Family::bus>(fragments, combined, findings, byBus);
+  combineFamily<Family::load>(fragments, combined, findings, byBus);
+  combineFamily<Family::fixedShunt>(fragments, combined, findings, byBus);
+  combineFamily<Family::generator>(fragments, combined, findings, byBus);
+  combineFamily<Family::branch>(fragments, combined, findings, byBus);
+
+  // The tables before the transformers that use them.
+  TableNumbers tableNumbers;
+  combineTables(fragments, combined, findings, tableNumbers);
+  combineFamily<Family::xfmr>(fragments, combined, findings, byBus, [&](std::size_t k, Xfmr& x) {
+    const auto& numbers = tableNumbers[k];
+    if (numbers.empty()) return;
+    renumberTable(numbers, x.tab1);
+    renumberTable(numbers, x.tab2);
+    renumberTable(numbers, x.tab3);
+  });
+
+  combineFamily<Family::area>(fragments, combined, findings, byBus);
+  Renames unused;
+  combineDevices<Family::twoTerminalDc>(fragments, combined, findings, unused);
+  Renames vscRenames;
+  combineDevices<Family::vscDc>(fragments, combined, findings, vscRenames);
+  combineDevices<Family::multiTerminalDc>(fragments, combined, findings, unused);
+  combineFamily<Family::multisection>(fragments, combined, findings, byBus);
+  combineFamily<Family::zone>(fragments, combined, findings, byBus);
+  combineFamily<Family::interareaTransfer>(fragments, combined, findings, byBus);
+  combineFamily<Family::owner>(fragments, combined, findings, byBus);
+  Renames factsRenames;
+  combineDevices<Family::facts>(fragments, combined, findings, factsRenames);
+
+  // RMIDNT names a VSC DC line (MODSW 4) or a FACTS device (MODSW 6).
+  combineFamily<Family::switchedShunt>(fragments, combined, findings, byBus, [&](std::size_t k, SwitchedShunt& s) {
+    if (s.modsw == 4) applyRename(vscRenames[k], s.rmidnt);
+    if (s.modsw == 6) applyRename(factsRenames[k], s.rmidnt);
+  });
+  combineDevices<Family::gne>(fragments, combined, findings, unused);
+  combineFamily<Family::inductionMachine>(fragments, combined, findings, byBus);
+  return combined;
+}
+
+}  // namespace vavuriv

@@ -1,0 +1,57 @@
+// The combined case of a joined conversion: the records of its fragments, each element
+// once. The fragments' references are already on the new numbers, and a bus that
+// several fragments define already has one number in all of them.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "raw/families.h"
+
+namespace vavuriv {
+
+// The fragments of a joined conversion, in order; their records are moved into the
+// combined case.
+struct FragmentRecords {
+  std::string name;      // the file as given, for messages
+  RecordLists* records;  // all references already on the new numbers
+};
+
+// What combining found.
+struct CombineFindings {
+  // Per family: the records left out because an earlier fragment holds the element.
+  std::array<std::size_t, kFamilyCount> merged{};
+  // One message per element whose copies differ (the first is kept).
+  std::vector<std::string> conflicts;
+  // Shared bus numbers whose base voltages differ: most likely two buses under one number.
+  std::vector<std::string> loudConflicts;
+  // DC, FACTS and GNE devices named anew in the combined case.
+  std::vector<std::string> renamedDevices;
+  // Impedance correction tables numbered anew in the combined case.
+  std::vector<std::string> renumberedTables;
+};
+
+// Moves every fragment's records into one case, each element once: fragment after
+// fragment, each one's records in their order, a record left out when an earlier
+// fragment holds the same element (records of one fragment are never taken for one
+// element). The identity of an element, per family:
+//   bus, area, zone, owner                     its number
+//   load, fixed shunt, generator, induction    its bus and id
+//     machine
+//   branch, two-winding transformer            its two buses in either order and circuit
+//   three-winding transformer                  its three buses in any order and circuit
+//   switched shunt                             its bus
+//   inter-area transfer                        its two areas (in order) and id
+//   multi-section line                         its ends in either order and id
+//   two-terminal DC, VSC DC, multi-terminal    its name and its AC terminal buses
+//     DC, FACTS, GNE device
+//   impedance correction table                 its number and its values
+// A device whose name an earlier fragment's other device holds is renamed in the combined
+// case (with the switched shunts and FACTS devices of its fragment that name it); a table
+// whose number an earlier fragment's table with other values holds is numbered anew (with
+// the transformers of its fragment that use it). The fragments' lists are left empty.
+// The case identification is the first fragment's.
+RecordLists combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings);
+
+}  // namespace vavuriv

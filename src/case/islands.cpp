@@ -1,0 +1,164 @@
+// Islands by union-find over the buses (union by size, path halving): linear in the
+// records but for the inverse Ackermann factor. Buses are numbered 0, 1, ... in the
+// order of their first bus records; a BusNumberMap takes a bus number to that index.
+#include "case/islands.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "raw/bus_number_map.h"
+
+namespace vavuriv {
+
+namespace {
+
+constexpr int kSwing = 3;
+constexpr int kIsolated = 4;
+
+class BusSets {
+ public:
+  explicit BusSets(const ListOf<Family::bus>& buses) {
+    index_.reserve(buses.size());
+    number_.reserve(buses.size());
+    swing_.reserve(buses.size());
+    for (const Bus& b : buses) {
+      if (b.ide == kIsolated) continue;
+      if (!index_.tryEmplace(b.i, static_cast<int>(number_.size()))) continue;
+      number_.push_back(b.i);
+      swing_.push_back(b.ide == kSwing ? 1 : 0);
+    }
+    parent_.resize(number_.size());
+    size_.assign(number_.size(), 1);
+    for (std::size_t k = 0; k < parent_.size(); ++k) parent_[k] = static_cast<std::uint32_t>(k);
+  }
+
+  std::size_t size() const { return number_.size(); }
+  int number(std::size_t k) const { return number_[k]; }
+  bool swing(std::size_t k) const { return swing_[k] != 0; }
+  std::size_t setSize(std::uint32_t root) const { return size_[root]; }
+
+  std::uint32_t find(std::uint32_t k) {
+    while (parent_[k] != k) {
+      parent_[k] = parent_[parent_[k]];
+      k = parent_[k];
+    }
+    return k;
+  }
+
+  // Joins the buses of two numbers; a number of no bus (or of an isolated one) joins nothing.
+  void join(int a, int b) {
+    const int* x = index_.find(a);
+    const int* y = index_.find(b);
+    if (x == nullptr || y == nullptr) return;
+    std::uint32_t ra = find(static_cast<std::uint32_t>(*x));
+    std::uint32_t rb = find(static_cast<std::uint32_t>(*y));
+    if (ra == rb) return;
+    if (size_[ra] < size_[rb]) std::swap(ra, rb);
+    parent_[rb] = ra;
+    size_[ra] += size_[rb];
+  }
+
+ private:
+  BusNumberMap index_;
+  std::vector<int> number_;
+  std::vector<unsigned char> swing_;
+  std::vector<std::uint32_t> parent_;
+  std::vector<std::uint32_t> size_;
+};
+
+void joinXfmr(BusSets& sets, const Xfmr& t) {
+  if (!t.threeWinding()) {
+    if (t.stat == 1) sets.join(t.i, t.j);  // any other STAT: out of service
+    return;
+  }
+  // STAT 1: every winding in service; 2, 3, 4: winding 2, 3 or 1 out, the other two
+  // joined through the star point; 0 (or anything else): none.
+  switch (t.stat) {
+    case 1:
+      sets.join(t.i, t.j);
+      sets.join(t.i, t.k);
+      break;
+    case 2: sets.join(t.i, t.k); break;
+    case 3: sets.join(t.i, t.j); break;
+    case 4: sets.join(t.j, t.k); break;
+    default: break;
+  }
+}
+
+void joinDcLines(BusSets& sets, const RecordLists& records) {
+  // MDC 0: blocked (out of service).
+  for (const TwoTerminalDc& d : records.get<Family::twoTerminalDc>())
+    if (d.mdc != 0) sets.join(d.rectifier.ip, d.inverter.ip);
+  for (const VscDc& d : records.get<Family::vscDc>())
+    if (d.mdc != 0 && d.converter1.ibus != 0 && d.converter2.ibus != 0)
+      sets.join(d.converter1.ibus, d.converter2.ibus);
+  for (const MultiTerminalDc& d : records.get<Family::multiTerminalDc>()) {
+    if (d.mdc == 0 || d.converters.empty()) continue;
+    for (std::size_t k = 1; k < d.converters.size(); ++k) sets.join(d.converters[0].ib, d.converters[k].ib);
+  }
+}
+
+struct Island {
+  int lowest;
+  std::size_t size;
+  std::size_t swings;
+};
+
+}  // namespace
+
+Islands islandsOf(const RecordLists& records, bool dcLinesConnect) {
+  BusSets sets(records.get<Family::bus>());
+
+  for (const Branch& b : records.get<Family::branch>())
+    if (b.st == 1) sets.join(b.i, b.j);
+  for (const auto& t : records.get<Family::xfmr>())
+    if (t != nullptr) joinXfmr(sets, *t);
+  // A device with J 0 is a shunt device and joins nothing; MODE 0 is out of service.
+  for (const FactsDevice& f : records.get<Family::facts>())
+    if (f.mode != 0 && f.j != 0) sets.join(f.i, f.j);
+  if (dcLinesConnect) joinDcLines(sets, records);
+
+  // Per root: its lowest number and its swing buses.
+  const std::size_t n = sets.size();
+  std::vector<int> lowest(n);
+  std::vector<std::uint32_t> swings(n, 0);
+  std::vector<std::uint32_t> root(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    root[k] = sets.find(static_cast<std::uint32_t>(k));
+    if (root[k] == k) lowest[k] = sets.number(k);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t r = root[k];
+    lowest[r] = std::min(lowest[r], sets.number(k));
+    swings[r] += sets.swing(k) ? 1u : 0u;
+  }
+
+  Islands result;
+  result.buses = n;
+  std::vector<Island> without, several;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (root[k] != k) continue;
+    ++result.count;
+    const Island island{lowest[k], sets.setSize(root[k]), swings[k]};
+    if (island.swings == 0) without.push_back(island);
+    if (island.swings > 1) several.push_back(island);
+  }
+  const auto byLowest = [](const Island& a, const Island& b) { return a.lowest < b.lowest; };
+  std::sort(without.begin(), without.end(), byLowest);
+  std::sort(several.begin(), several.end(), byLowest);
+  result.withoutSwing.reserve(without.size());
+  result.withoutSwingSizes.reserve(without.size());
+  for (const Island& i : without) {
+    result.withoutSwing.push_back(i.lowest);
+    result.withoutSwingSizes.push_back(i.size);
+  }
+  for (const Island& i : several) {
+    result.severalSwings.push_back(i.lowest);
+    result.severalSwingsSizes.push_back(i.size);
+    result.severalSwingsCounts.push_back(i.swings);
+  }
+  return result;
+}
+
+}  // namespace vavuriv
