@@ -459,6 +459,7 @@ void combineFamily(std::vector<FragmentRecords>& fragments, RecordLists& combine
       if (!found || fragmentOf[slot.index] == k) {  // new, or two records of one fragment: both kept
         fragmentOf.push_back(static_cast<std::uint32_t>(k));
         out.push_back(std::move(element));
+        ++findings.kept[k][static_cast<std::size_t>(F)];
         continue;
       }
       ++findings.merged[static_cast<std::size_t>(F)];
@@ -583,6 +584,7 @@ void combineDevices(std::vector<FragmentRecords>& fragments, RecordLists& combin
       elements.emplace(std::move(keys[p]), Element{static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(k)});
       takenBy.emplace(std::string(nameKey(r.name)), static_cast<std::uint32_t>(k));
       out.push_back(std::move(r));
+      ++findings.kept[k][static_cast<std::size_t>(F)];
     }
     release<F>(fragments[k]);
   }
@@ -615,6 +617,7 @@ void combineTables(std::vector<FragmentRecords>& fragments, RecordLists& combine
         if (const auto it = numbers[k].find(own); it != numbers[k].end()) t.i = it->second;
         fragmentOf.push_back(static_cast<std::uint32_t>(k));
         out.push_back(std::move(t));
+        ++findings.kept[k][static_cast<std::size_t>(Family::impTable)];
         continue;
       }
       std::vector<std::uint32_t>& group = variants[own];
@@ -638,6 +641,7 @@ void combineTables(std::vector<FragmentRecords>& fragments, RecordLists& combine
       group.push_back(static_cast<std::uint32_t>(out.size()));
       fragmentOf.push_back(static_cast<std::uint32_t>(k));
       out.push_back(std::move(t));
+      ++findings.kept[k][static_cast<std::size_t>(Family::impTable)];
     }
     release<Family::impTable>(fragments[k]);
   }
@@ -653,6 +657,7 @@ void renumberTable(const std::unordered_map<int, int>& numbers, int& table) {
 RecordLists combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings) {
   RecordLists combined;
   std::erase_if(fragments, [](const FragmentRecords& f) { return f.records == nullptr; });
+  findings.kept.assign(fragments.size(), {});
   if (fragments.empty()) return combined;
   combined.caseIdentity = std::move(fragments.front().records->caseIdentity);
 

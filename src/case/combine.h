@@ -30,6 +30,9 @@ struct CombineFindings {
   std::vector<std::string> renamedDevices;
   // Impedance correction tables numbered anew in the combined case.
   std::vector<std::string> renumberedTables;
+  // Per fragment (in the order given) and family: its records in the combined case, where
+  // they stand one after the other in fragment order.
+  std::vector<std::array<std::size_t, kFamilyCount>> kept;
 };
 
 // Moves every fragment's records into one case, each element once: fragment after

@@ -181,7 +181,8 @@ class Conversion {
   void findCollisions();
   TextBuffer read(std::size_t k, FragmentOutcome& outcome);
   bool readAheadAfter(std::size_t k);
-  void formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text);
+  // `threads`: as formatSections takes it.
+  void formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text, unsigned threads = 0);
   bool readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& text, JoinedBuses& joined, double& sbase);
   void writeJoinedCombinedCase();
   void readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& joined);
@@ -299,10 +300,10 @@ bool Conversion::readAheadAfter(std::size_t k) {
 
 // Formats fragment k into its sections and writes its own file from them; it counts,
 // written or not.
-void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text) {
+void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text, unsigned threads) {
   VELT& c = result_.cases[k];
   outcome.outputPath = fragmentOutputPath(k);
-  sections_[k] = c.formatSections(0, std::move(text));
+  sections_[k] = c.formatSections(threads, std::move(text));
   for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
   // Before writing: the files can use the memory. A joined conversion's combined case
   // is made of the records.
@@ -359,6 +360,39 @@ bool Conversion::readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& 
   return true;
 }
 
+namespace {
+
+// Runs work(0) ... work(count - 1) on the cores there are (as many threads as can be had,
+// the calling one among them); the first exception thrown is thrown here once all are done.
+template <class Work>
+void onCores(std::size_t count, Work&& work) {
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto run = [&] {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(availableCores(), count));
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: fewer do the work
+    }
+  }
+  run();
+  for (auto& h : helpers) h.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
 // The whole of every fragment read, its references moved across fragments: the
 // fragments are independent now that every bus number is known, so they are read on the
 // cores there are, each one's messages held and told in fragment order.
@@ -371,39 +405,23 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
   reporters.reserve(toRead.size());
   for (std::size_t i = 0; i < toRead.size(); ++i)
     reporters.emplace_back([&held, i](std::string_view line) { held[i].emplace_back(line); });
-  std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto work = [&] {
-    try {
-      for (std::size_t i; (i = next.fetch_add(1)) < toRead.size();) {
-        const std::size_t k = toRead[i];
-        const FragmentOutcome& outcome = result_.fragments[k];
-        VELT& c = result_.cases[k];
-        c.setReporter(&reporters[i]);
-        c.setKeepOriginalNames(options_.keepOriginalNames);
-        c.setForm(options_.form);
-        c.setJoinedBuses(&joined, static_cast<int>(k));
-        c.setIBeginBus(outcome.firstNewBus);
-        c.readPTI33RawText(texts[k].view(), outcome.fileName);
-        c.setJoinedBuses(nullptr, 0);
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failureLock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  const unsigned threads = std::min<unsigned>(availableCores(), static_cast<unsigned>(toRead.size()));
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: fewer do the work
-    }
+  try {
+    onCores(toRead.size(), [&](std::size_t i) {
+      const std::size_t k = toRead[i];
+      const FragmentOutcome& outcome = result_.fragments[k];
+      VELT& c = result_.cases[k];
+      c.setReporter(&reporters[i]);
+      c.setKeepOriginalNames(options_.keepOriginalNames);
+      c.setForm(options_.form);
+      c.setJoinedBuses(&joined, static_cast<int>(k));
+      c.setIBeginBus(outcome.firstNewBus);
+      c.readPTI33RawText(texts[k].view(), outcome.fileName);
+      c.setJoinedBuses(nullptr, 0);
+    });
+  } catch (...) {
+    failure = std::current_exception();  // after the messages of what was read
   }
-  work();
-  for (auto& h : helpers) h.join();
   for (std::size_t i = 0; i < toRead.size(); ++i) {
     for (const std::string& line : held[i]) reporter_.message(line);
     result_.cases[toRead[i]].setReporter(&reporter_);
@@ -453,14 +471,18 @@ void Conversion::convertJoined() {
       }
     }
     readJoined(texts, joined);
-    // Every fragment's own file; the combined case is made of their records.
-    for (FragmentOutcome& outcome : result_.fragments) {
-      if (!outcome.read) continue;
-      const std::size_t k = static_cast<std::size_t>(outcome.number - 1);
-      formatAndWrite(k, outcome, std::move(texts[k]));
-      sections_[k] = VELT::SectionTexts();
+    // Every fragment's own file, on the cores there are (each fragment's sections on one);
+    // the combined case is made of their records.
+    std::vector<std::size_t> toWrite;
+    for (const FragmentOutcome& f : result_.fragments)
+      if (f.read) toWrite.push_back(static_cast<std::size_t>(f.number - 1));
+    onCores(toWrite.size(), [&](std::size_t i) {
+      const std::size_t k = toWrite[i];
+      formatAndWrite(k, result_.fragments[k], std::move(texts[k]), toWrite.size() > 1 ? 1 : 0);
+    });
+    for (const std::size_t k : toWrite) {
       result_.cases[k].setReporter(nullptr);
-      if (options_.fragmentDone) options_.fragmentDone(outcome, result_.cases[k]);
+      if (options_.fragmentDone) options_.fragmentDone(result_.fragments[k], result_.cases[k]);
     }
   } catch (const std::exception& e) {
     failed(std::string("Unexpected failure during the conversion: ") + e.what());
@@ -499,10 +521,48 @@ void Conversion::writeJoinedCombinedCase() {
     }
     result_.combinedIsFragment = combinedIs_;
     if (combinedIs_ != 0) return;
-    const VELT::SectionTexts sections = formatSections(combined, 0, {}, options_.form);
+    // The combined case is the fragments' own sections where it holds their records as
+    // they are; the sections it holds fewer or changed records of are written anew from
+    // its records, which stand fragment after fragment.
+    const CombineFindings& found = result_.combineFindings;
+    const bool renamed = !found.renamedDevices.empty(), renumbered = !found.renumberedTables.empty();
+    const auto mayHaveChanged = [&](Family f) {
+      switch (f) {
+        case Family::twoTerminalDc:
+        case Family::vscDc:
+        case Family::multiTerminalDc:
+        case Family::facts:
+        case Family::gne:
+        case Family::switchedShunt: return renamed;  // names, and RMIDNT naming them
+        case Family::impTable:
+        case Family::xfmr: return renumbered;  // table numbers, and TAB1-TAB3 using them
+        default: return false;
+      }
+    };
+    std::array<std::size_t, kFamilyCount> at{};
+    std::vector<const VELT::SectionTexts*> pieces;
+    std::size_t part = 0;
+    for (const FragmentOutcome& f : result_.fragments) {
+      if (!f.read) continue;
+      VELT::SectionTexts& own = sections_[static_cast<std::size_t>(f.number - 1)];
+      for (const FamilyDescriptor& family : kFamilies) {
+        const std::size_t index = static_cast<std::size_t>(family.family);
+        const std::size_t kept = found.kept[part][index];
+        if (sectionsOf(options_.form)[family.section].family != nullptr &&
+            (kept != f.records[index] || mayHaveChanged(family.family))) {
+          LineWriter w;
+          w.setCompleteForm(options_.form == CaseForm::complete);
+          family.writeRange(w, combined, at[index], at[index] + kept);
+          own.replace(family.section, w.take());
+        }
+        at[index] += kept;
+      }
+      pieces.push_back(&own);
+      ++part;
+    }
     result_.combinedWritten =
         writeAssembledRaw(result_.combinedPath, combined.caseIdentity.empty() ? nullptr : &combined.caseIdentity.front(),
-                          {&sections}, options_.writing, result_.combinedError);
+                          pieces, options_.writing, result_.combinedError);
   } catch (const std::exception& e) {
     failed(std::string("Unexpected failure while writing the combined case: ") + e.what());
   } catch (...) {

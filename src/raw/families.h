@@ -256,6 +256,8 @@ struct FamilyDescriptor {
   void (*reserve)(RecordLists&, std::size_t);
   void (*release)(RecordLists&);  // empties the list and gives its memory back
   void (*writeAll)(LineWriter&, const RecordLists&);  // every record, in list order
+  // The records [begin, end) of the list, in order.
+  void (*writeRange)(LineWriter&, const RecordLists&, std::size_t begin, std::size_t end);
 };
 
 namespace detail {
@@ -280,6 +282,10 @@ constexpr FamilyDescriptor descriptorOf() {
           [](RecordLists& lists) { ListOf<f>().swap(lists.get<f>()); },
           [](LineWriter& w, const RecordLists& lists) {
             for (const auto& r : lists.get<f>()) familyRow<f>().write(w, recordOf(r));
+          },
+          [](LineWriter& w, const RecordLists& lists, std::size_t begin, std::size_t end) {
+            const auto& list = lists.get<f>();
+            for (std::size_t k = begin; k < end && k < list.size(); ++k) familyRow<f>().write(w, recordOf(list[k]));
           }};
 }
 template <std::size_t... K>

@@ -42,7 +42,8 @@ constexpr FamilyDescriptor kCounted{
     .size = [](const RecordLists&) -> std::size_t { return 0; },
     .reserve = [](RecordLists&, std::size_t) {},
     .release = [](RecordLists&) {},
-    .writeAll = nullptr};
+    .writeAll = nullptr,
+    .writeRange = nullptr};
 constexpr Section kCountedSection[] = {{kCounted.terminator, &kCounted, nullptr}};
 
 std::vector<std::vector<std::string>> readCounted(const std::string& body, CapturedMessages& messages,
