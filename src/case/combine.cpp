@@ -3,6 +3,8 @@
 // hashes agree).
 #include "case/combine.h"
 
+#include "util/memory.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -435,7 +437,7 @@ void combineFamily(std::vector<FragmentRecords>& fragments, RecordLists& combine
   using R = RecordOf<F>;
   ListOf<F>& out = combined.get<F>();
   const std::size_t total = totalOf<F>(fragments);
-  out.reserve(total);
+  reserveLarge(out, total);
   constexpr bool kByBus = requires(const R& r) { primaryBus(r); };
   if (!kByBus) placement.byBus = false;
   ElementTable table(total, placement);
@@ -516,7 +518,7 @@ void combineDevices(std::vector<FragmentRecords>& fragments, RecordLists& combin
   using R = RecordOf<F>;
   const std::string_view family = familyName(F);
   ListOf<F>& out = combined.get<F>();
-  out.reserve(totalOf<F>(fragments));
+  reserveLarge(out, totalOf<F>(fragments));
   renames.assign(fragments.size(), {});
 
   // Every name of the family, so that a new name is none of them.

@@ -208,6 +208,8 @@ class VELT {
   void setKeepOriginalNames(bool keep) { reader_.setKeepOriginalNames(keep); }
   const ReadStats& readStats() const { return reader_.stats(); }
 
+  // The new number of an original number (that of its first bus record), or null.
+  const int* newNumberOf(int original) const { return case_.numbering.map.find(original); }
   // The first bus record read with an original number, or null.
   const Bus* busByOriginalNumber(int original) const { return reader_.busByOriginalNumber(case_, original); }
 

@@ -110,18 +110,18 @@ void appendRepeatedBusWarnings(std::vector<std::string>& out, const ConversionRe
   std::vector<std::string> repeated;
   const auto firstRecord = [&](int original) {
     std::string s = " the bus-number table and the references of this fragment use its first record";
-    if (const Bus* first = c.busByOriginalNumber(original)) s += " (" + std::to_string(first->i) + ")";
+    if (const int* first = c.newNumberOf(original)) s += " (" + std::to_string(*first) + ")";
     return s;
   };
   if (stats.duplicateBuses.empty()) {
     // No bus number occurs twice: nothing to look for.
-  } else if (stats.originalBusNumbers.size() == c.buses().size()) {
+  } else if (stats.originalBusNumbers.size() == stats.newBusNumbers.size()) {
     std::unordered_set<int> seen;
     for (std::size_t k = 0; k < stats.originalBusNumbers.size(); ++k) {
       const int original = stats.originalBusNumbers[k];
       if (seen.insert(original).second) continue;
       repeated.push_back("Warning: " + file + ": bus number " + std::to_string(original) + " occurs again (new number " +
-                         std::to_string(c.buses()[k].i) + ");" + firstRecord(original));
+                         std::to_string(stats.newBusNumbers[k]) + ");" + firstRecord(original));
     }
   } else {
     for (int original : stats.duplicateBuses)
@@ -457,13 +457,12 @@ std::string nameMapText(const ConversionResult& r) {
   std::string s = "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n";
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
-    const VELT& c = r.cases[f.number - 1];
-    const ReadStats& stats = c.readStats();
+    const ReadStats& stats = r.cases[f.number - 1].readStats();
     for (std::size_t k = 0; k < stats.originalBusNumbers.size(); ++k) {
       const std::string_view name = k < stats.originalBusNames.size() ? stats.originalBusNames[k] : std::string_view();
       // The bus record's own new number: one that another fragment of a joined
       // conversion defines leaves a gap in this fragment's.
-      const int renumbered = k < c.buses().size() ? c.buses()[k].i : f.firstNewBus + static_cast<int>(k);
+      const int renumbered = k < stats.newBusNumbers.size() ? stats.newBusNumbers[k] : f.firstNewBus + static_cast<int>(k);
       s += std::to_string(f.number) + "," + std::to_string(stats.originalBusNumbers[k]) + "," + quotedCsvField(name) +
            "," + std::to_string(renumbered) + "\n";
     }

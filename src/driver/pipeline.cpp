@@ -418,6 +418,9 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
       c.setIBeginBus(outcome.firstNewBus);
       c.readPTI33RawText(texts[k].view(), outcome.fileName);
       c.setJoinedBuses(nullptr, 0);
+      // Its records hold it now: the memory goes back at once rather than wait for the
+      // formatting, which every fragment's records would then share with every text.
+      texts[k] = TextBuffer();
     });
   } catch (...) {
     failure = std::current_exception();  // after the messages of what was read
@@ -479,6 +482,7 @@ void Conversion::convertJoined() {
     onCores(toWrite.size(), [&](std::size_t i) {
       const std::size_t k = toWrite[i];
       formatAndWrite(k, result_.fragments[k], std::move(texts[k]), toWrite.size() > 1 ? 1 : 0);
+      sections_[k] = VELT::SectionTexts();  // written: the combined case is made of the records
     });
     for (const std::size_t k : toWrite) {
       result_.cases[k].setReporter(nullptr);
@@ -492,7 +496,8 @@ void Conversion::convertJoined() {
 }
 
 // The combined case of a joined conversion: the fragments' records moved into one case,
-// each element once (their buses stay with the fragments too, for what the host tells).
+// each element once (the fragments keep their counts, their tables and what their
+// reading found).
 void Conversion::writeJoinedCombinedCase() {
   if (!collisionsKnown_ || refused_) return;
   try {
@@ -506,8 +511,8 @@ void Conversion::writeJoinedCombinedCase() {
       RecordLists& part = moved[static_cast<std::size_t>(f.number - 1)];
       part = std::move(own);
       own = RecordLists();
-      own.get<Family::bus>() = part.get<Family::bus>();
       own.caseIdentity = part.caseIdentity;
+      c.releaseRecords();  // and the storage the moved records share stays theirs
       parts.push_back({f.fileName, &part});
     }
     RecordLists combined = combineFragments(parts, result_.combineFindings);
@@ -521,48 +526,26 @@ void Conversion::writeJoinedCombinedCase() {
     }
     result_.combinedIsFragment = combinedIs_;
     if (combinedIs_ != 0) return;
-    // The combined case is the fragments' own sections where it holds their records as
-    // they are; the sections it holds fewer or changed records of are written anew from
-    // its records, which stand fragment after fragment.
-    const CombineFindings& found = result_.combineFindings;
-    const bool renamed = !found.renamedDevices.empty(), renumbered = !found.renumberedTables.empty();
-    const auto mayHaveChanged = [&](Family f) {
-      switch (f) {
-        case Family::twoTerminalDc:
-        case Family::vscDc:
-        case Family::multiTerminalDc:
-        case Family::facts:
-        case Family::gne:
-        case Family::switchedShunt: return renamed;  // names, and RMIDNT naming them
-        case Family::impTable:
-        case Family::xfmr: return renumbered;  // table numbers, and TAB1-TAB3 using them
-        default: return false;
-      }
-    };
-    std::array<std::size_t, kFamilyCount> at{};
-    std::vector<const VELT::SectionTexts*> pieces;
-    std::size_t part = 0;
-    for (const FragmentOutcome& f : result_.fragments) {
-      if (!f.read) continue;
-      VELT::SectionTexts& own = sections_[static_cast<std::size_t>(f.number - 1)];
-      for (const FamilyDescriptor& family : kFamilies) {
-        const std::size_t index = static_cast<std::size_t>(family.family);
-        const std::size_t kept = found.kept[part][index];
-        if (sectionsOf(options_.form)[family.section].family != nullptr &&
-            (kept != f.records[index] || mayHaveChanged(family.family))) {
-          LineWriter w;
-          w.setCompleteForm(options_.form == CaseForm::complete);
-          family.writeRange(w, combined, at[index], at[index] + kept);
-          own.replace(family.section, w.take());
-        }
-        at[index] += kept;
-      }
-      pieces.push_back(&own);
-      ++part;
-    }
-    result_.combinedWritten =
-        writeAssembledRaw(result_.combinedPath, combined.caseIdentity.empty() ? nullptr : &combined.caseIdentity.front(),
-                          pieces, options_.writing, result_.combinedError);
+    // Each section is written on the cores there are, and its records give their memory
+    // back as soon as it is: the records and the text are not held whole at once.
+    VELT::SectionTexts sections(options_.form);
+    std::vector<TextBuffer> written(kFamilies.size());
+    const CaseIdentity identity = combined.caseIdentity.empty() ? defaultCaseIdentity() : combined.caseIdentity.front();
+    onCores(kFamilies.size(), [&](std::size_t k) {
+      const FamilyDescriptor& family = kFamilies[k];
+      if (sectionsOf(options_.form)[family.section].family == nullptr) return;
+      LineWriter w;
+      w.setCompleteForm(options_.form == CaseForm::complete);
+      w.reserve(family.size(combined) * family.lineBudget);
+      family.writeAll(w, combined);
+      family.release(combined);
+      written[k] = w.take();
+    });
+    for (std::size_t k = 0; k < kFamilies.size(); ++k)
+      if (written[k].capacity() > 0) sections.replace(kFamilies[k].section, std::move(written[k]));
+    const std::vector<const VELT::SectionTexts*> pieces{&sections};
+    result_.combinedWritten = writeAssembledRaw(result_.combinedPath, &identity, pieces, options_.writing,
+                                                result_.combinedError);
   } catch (const std::exception& e) {
     failed(std::string("Unexpected failure while writing the combined case: ") + e.what());
   } catch (...) {

@@ -86,6 +86,7 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
     context.stats().originalBusNumbers.push_back(original);
     // The name as the file gives it, without its quotes.
     context.stats().originalBusNames.emplace_back(r.name.substr(1, r.name.size() - 2));
+    context.stats().newBusNumbers.push_back(number);
   }
   r.i = number;
   if (shared != nullptr) {

@@ -102,9 +102,11 @@ struct ReadStats {
   // its new number), and references moved to a bus of another fragment.
   int joinedBuses = 0;
   int resolvedAcross = 0;
-  // When names are kept: each bus record's original number and name, in file order.
+  // When names are kept: each bus record's original number, name and new number, in
+  // file order.
   std::vector<int> originalBusNumbers;
   std::vector<std::string> originalBusNames;
+  std::vector<int> newBusNumbers;
   int warnings = 0;
 };
 

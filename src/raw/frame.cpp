@@ -102,6 +102,7 @@ void RawReader::reserveForText(RawCase& c, std::string_view text, std::span<cons
   if (keepOriginalNames_) {
     reserveLarge(stats_.originalBusNumbers, buses);
     reserveLarge(stats_.originalBusNames, buses);
+    reserveLarge(stats_.newBusNumbers, buses);
   }
 }
 
