@@ -168,6 +168,7 @@ for entry in "${sets[@]}"; do
     floor_times=()
     conv_times=()
     complete_times=()
+    join_times=()
     for (( r = 1; r <= runs; r++ )); do
         rm -f "$copy"
         t0=$(now_us)
@@ -206,12 +207,28 @@ for entry in "${sets[@]}"; do
             failed=1
         fi
         complete_times+=($(( t1 - t0 )))
+
+        if (( nfrag > 1 )); then
+            rm -rf "$out_dir"
+            status=0
+            t0=$(now_us)
+            ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet --join -o "$out_dir" "${frags[@]}" >"$log" 2>&1 || status=$?
+            t1=$(now_us)
+            if [[ $status -ne 0 ]]; then
+                echo "run.sh: convert --join failed on $name, run $r (exit status $status)" >&2
+                tail -n 20 "$log" >&2
+                failed=1
+            fi
+            join_times+=($(( t1 - t0 )))
+        fi
     done
     cat_us=$(median "${cat_times[@]}")
     floor_us=$(median "${floor_times[@]}")
     conv_us=$(median "${conv_times[@]}")
     complete_us=$(median "${complete_times[@]}")
-    results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb|$floor_us|$complete_us")
+    join_us=0
+    (( nfrag > 1 )) && join_us=$(median "${join_times[@]}")
+    results+=("$name|$buses|$nfrag|$input_bytes|$output_bytes|$cat_us|$conv_us|$rss_mb|$floor_us|$complete_us|$join_us")
     echo "== $name: cat $cat_us us, I/O floor $floor_us us, convert $conv_us us, --complete $complete_us us (medians)" >&2
 
     # The OPF operations on the combined case of a one-fragment set of dense numbers
@@ -235,20 +252,21 @@ done
 echo
 echo "vavuriv convert beside cat of the same input (median of $runs runs each, alternating)"
 echo
-row() { printf '%-12s %9s %9s %9s %8s %8s %10s %8s %8s %8s %8s %9s %8s %10s %8s\n' "$@"; }
+row() { printf '%-12s %9s %9s %9s %8s %8s %10s %8s %8s %8s %8s %9s %8s %10s %8s %8s %8s\n' "$@"; }
 row "set" "buses" "input MB" "out MB" "cat s" "floor s" "convert s" "MB/s" "conv/cat" "floor/cat" "us/bus" "RSS MB" "RSS/in" \
-    "complete s" "cmp/conv"
+    "complete s" "cmp/conv" "join s" "join/conv"
 row "------------" "---------" "---------" "---------" "--------" "--------" "----------" "--------" "--------" "--------" "--------" "---------" "--------" \
-    "----------" "--------"
+    "----------" "--------" "--------" "--------"
 for row in "${results[@]}"; do
-    IFS='|' read -r name buses nfrag in_b out_b cat_us conv_us rss_mb floor_us complete_us <<<"$row"
+    IFS='|' read -r name buses nfrag in_b out_b cat_us conv_us rss_mb floor_us complete_us join_us <<<"$row"
     if [[ "$out_b" == "FAILED" ]]; then
         row "$name" "$buses" "$(awk -v b="$in_b" 'BEGIN { printf "%.1f", b / 1e6 }')" \
-            "FAILED" "-" "-" "-" "-" "-" "-" "-" "-" "-" "-" "-"
+            "FAILED" "-" "-" "-" "-" "-" "-" "-" "-" "-" "-" "-" "-" "-"
         continue
     fi
     # The derived columns, one per line, in table order.
     mapfile -t cols < <(awk -v in_b="$in_b" -v out_b="$out_b" -v cat_us="$cat_us" -v complete_us="$complete_us" \
+        -v join_us="${join_us:-0}" \
         -v conv_us="$conv_us" -v floor_us="$floor_us" -v buses="$buses" -v rss="${rss_mb:-0}" 'BEGIN {
         in_mb = in_b / 1e6; cat_s = cat_us / 1e6; conv_s = conv_us / 1e6; floor_s = floor_us / 1e6
         printf "%.1f\n%.1f\n%.3f\n%.3f\n%.3f\n", in_mb, out_b / 1e6, cat_s, floor_s, conv_s
@@ -260,6 +278,8 @@ for row in "${results[@]}"; do
         print (rss > 0 && in_mb > 0 ? sprintf("%.2f", rss / in_mb) : "-")
         printf "%.3f\n", complete_us / 1e6
         print (conv_us > 0 ? sprintf("%.2f", complete_us / conv_us) : "-")
+        print (join_us > 0 ? sprintf("%.3f", join_us / 1e6) : "-")
+        print (join_us > 0 && conv_us > 0 ? sprintf("%.2f", join_us / conv_us) : "-")
     }')
     row "$name" "$buses" "${cols[@]}"
 done
@@ -277,6 +297,7 @@ echo "program:  $("$vavuriv" --version 2>/dev/null | head -n 1 || true)"
 echo "MB = 10^6 bytes; floor = the same reads, writes and memory without parsing or formatting;"
 echo "us/bus = convert seconds per bus in microseconds; RSS/in = peak RSS / input MB;"
 echo "complete s = convert --complete (every section and column, exact reals); cmp/conv = complete s / convert s;"
+echo "join s = convert --join of the sets of several fragments (one numbering plan); join/conv = join s / convert s;"
 echo "spr = bus numbers spread out (64 apart on average), adv = as far apart, chosen to crowd a plain"
 echo "multiplicative hash (vavuriv_gen --numbering spread, adversarial)"
 

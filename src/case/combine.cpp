@@ -3,7 +3,6 @@
 // hashes agree).
 #include "case/combine.h"
 
-#include "util/memory.h"
 
 #include <algorithm>
 #include <bit>
@@ -375,10 +374,6 @@ std::size_t totalOf(const std::vector<FragmentRecords>& fragments) {
   return n;
 }
 
-template <Family F>
-void release(FragmentRecords& f) {
-  ListOf<F>().swap(f.records->get<F>());
-}
 
 constexpr bool isDevice(Family f) {
   return f == Family::twoTerminalDc || f == Family::vscDc || f == Family::multiTerminalDc || f == Family::facts ||
@@ -428,16 +423,16 @@ void reportBusDifference(const std::vector<FragmentRecords>& fragments, std::siz
   }
 }
 
-// Moves the records of family F of every fragment into `out`, each element once.
+// Finds the first record of each element of family F, leaving out the later ones.
 // `prepare(fragment, record)` moves a record to the combined case's names and numbers
 // first.
 template <Family F, class Prepare>
-void combineFamily(std::vector<FragmentRecords>& fragments, RecordLists& combined, CombineFindings& findings,
+void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, CombineFindings& findings,
                    Placement placement, Prepare&& prepare) {
   using R = RecordOf<F>;
-  ListOf<F>& out = combined.get<F>();
+  std::vector<const R*> out;  // the first record of each element, in the fragments' lists
   const std::size_t total = totalOf<F>(fragments);
-  reserveLarge(out, total);
+  out.reserve(total);
   constexpr bool kByBus = requires(const R& r) { primaryBus(r); };
   if (!kByBus) placement.byBus = false;
   ElementTable table(total, placement);
@@ -445,27 +440,28 @@ void combineFamily(std::vector<FragmentRecords>& fragments, RecordLists& combine
   fragmentOf.reserve(total);
   R scratch{};
   for (std::size_t k = 0; k < fragments.size(); ++k) {
-    for (auto& element : fragments[k].records->get<F>()) {
-      R& r = recordOf(element);
+    auto& list = fragments[k].records->get<F>();
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      R& r = recordOf(list[p]);
       prepare(k, r);
       Match match = Match::none;
       const std::uint64_t hash = hashOf(r);
       int bus = 0;
       if constexpr (kByBus) bus = primaryBus(r);
       ElementTable::Slot& slot = table.find(hash, bus, [&](std::uint32_t index) {
-        match = matchOf(recordOf(out[index]), r);
+        match = matchOf(*out[index], r);
         return match != Match::none;
       });
       const bool found = slot.index != ElementTable::kEmpty;
       if (!found) slot = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(out.size())};
       if (!found || fragmentOf[slot.index] == k) {  // new, or two records of one fragment: both kept
         fragmentOf.push_back(static_cast<std::uint32_t>(k));
-        out.push_back(std::move(element));
-        ++findings.kept[k][static_cast<std::size_t>(F)];
+        out.push_back(&r);
         continue;
       }
       ++findings.merged[static_cast<std::size_t>(F)];
-      const R& kept = recordOf(out[slot.index]);
+      leftOut[k][static_cast<std::size_t>(F)].push_back(static_cast<std::uint32_t>(p));
+      const R& kept = *out[slot.index];
       const std::size_t first = fragmentOf[slot.index];
       if constexpr (F == Family::bus) {
         reportBusDifference(fragments, first, k, kept, r, findings);
@@ -474,14 +470,13 @@ void combineFamily(std::vector<FragmentRecords>& fragments, RecordLists& combine
           reportDifference<F>(fragments, first, k, kept, *other, findings);
       }
     }
-    release<F>(fragments[k]);
   }
 }
 
 template <Family F>
-void combineFamily(std::vector<FragmentRecords>& fragments, RecordLists& combined, CombineFindings& findings,
+void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, CombineFindings& findings,
                    Placement placement) {
-  combineFamily<F>(fragments, combined, findings, placement, [](std::size_t, RecordOf<F>&) {});
+  combineFamily<F>(fragments, leftOut, findings, placement, [](std::size_t, RecordOf<F>&) {});
 }
 
 // ---- devices ----
@@ -513,12 +508,12 @@ std::string freshName(std::string_view name, std::unordered_set<std::string>& us
 // another element under a name an earlier fragment's device holds is renamed. Fills
 // `renames` with each fragment's names that the combined case changes.
 template <Family F>
-void combineDevices(std::vector<FragmentRecords>& fragments, RecordLists& combined, CombineFindings& findings,
+void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, CombineFindings& findings,
                     Renames& renames) {
   using R = RecordOf<F>;
   const std::string_view family = familyName(F);
-  ListOf<F>& out = combined.get<F>();
-  reserveLarge(out, totalOf<F>(fragments));
+  std::vector<const R*> out;  // the first record of each element, in the fragments' lists
+  out.reserve(totalOf<F>(fragments));
   renames.assign(fragments.size(), {});
 
   // Every name of the family, so that a new name is none of them.
@@ -555,7 +550,7 @@ void combineDevices(std::vector<FragmentRecords>& fragments, RecordLists& combin
       const auto found = elements.find(keys.back());
       if (found != elements.end() && found->second.fragment != k) {
         matched[p] = found->second.index;
-        newNames[p] = out[found->second.index].name;
+        newNames[p] = out[found->second.index]->name;
       } else {
         const auto taken = takenBy.find(own);
         if (taken != takenBy.end() && taken->second != k) {
@@ -579,16 +574,15 @@ void combineDevices(std::vector<FragmentRecords>& fragments, RecordLists& combin
       if constexpr (F == Family::facts) applyRename(fragmentRenames, r.mname);
       if (matched[p] != ElementTable::kEmpty) {
         ++findings.merged[static_cast<std::size_t>(F)];
+        leftOut[k][static_cast<std::size_t>(F)].push_back(static_cast<std::uint32_t>(p));
         const auto& first = elements.find(keys[p])->second;
-        reportDifference<F>(fragments, first.fragment, k, out[first.index], r, findings);
+        reportDifference<F>(fragments, first.fragment, k, *out[first.index], r, findings);
         continue;
       }
       elements.emplace(std::move(keys[p]), Element{static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(k)});
       takenBy.emplace(std::string(nameKey(r.name)), static_cast<std::uint32_t>(k));
-      out.push_back(std::move(r));
-      ++findings.kept[k][static_cast<std::size_t>(F)];
+      out.push_back(&r);
     }
-    release<F>(fragments[k]);
   }
 }
 
@@ -598,9 +592,9 @@ void combineDevices(std::vector<FragmentRecords>& fragments, RecordLists& combin
 // combined case, where they differ.
 using TableNumbers = std::vector<std::unordered_map<int, int>>;
 
-void combineTables(std::vector<FragmentRecords>& fragments, RecordLists& combined, CombineFindings& findings,
+void combineTables(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, CombineFindings& findings,
                    TableNumbers& numbers) {
-  ListOf<Family::impTable>& out = combined.get<Family::impTable>();
+  std::vector<const ImpTable*> out;  // the tables of the combined case, in the fragments' lists
   out.reserve(totalOf<Family::impTable>(fragments));
   numbers.assign(fragments.size(), {});
   int highest = 0;
@@ -613,22 +607,24 @@ void combineTables(std::vector<FragmentRecords>& fragments, RecordLists& combine
   std::vector<std::uint32_t> fragmentOf;
   for (std::size_t k = 0; k < fragments.size(); ++k) {
     std::unordered_set<int> seen;  // the numbers of this fragment so far
-    for (ImpTable& t : fragments[k].records->get<Family::impTable>()) {
+    auto& list = fragments[k].records->get<Family::impTable>();
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      ImpTable& t = list[p];
       const int own = t.i;
       if (!seen.insert(own).second) {  // a second table of one number in one fragment: kept as it is
         if (const auto it = numbers[k].find(own); it != numbers[k].end()) t.i = it->second;
         fragmentOf.push_back(static_cast<std::uint32_t>(k));
-        out.push_back(std::move(t));
-        ++findings.kept[k][static_cast<std::size_t>(Family::impTable)];
+        out.push_back(&t);
         continue;
       }
       std::vector<std::uint32_t>& group = variants[own];
       const auto same = std::find_if(group.begin(), group.end(), [&](std::uint32_t v) {
-        return out[v].t == t.t && out[v].f == t.f;
+        return out[v]->t == t.t && out[v]->f == t.f;
       });
       if (same != group.end()) {
         ++findings.merged[static_cast<std::size_t>(Family::impTable)];
-        if (out[*same].i != own) numbers[k].emplace(own, out[*same].i);
+        leftOut[k][static_cast<std::size_t>(Family::impTable)].push_back(static_cast<std::uint32_t>(p));
+        if (out[*same]->i != own) numbers[k].emplace(own, out[*same]->i);
         continue;
       }
       if (!group.empty()) {
@@ -642,10 +638,8 @@ void combineTables(std::vector<FragmentRecords>& fragments, RecordLists& combine
       }
       group.push_back(static_cast<std::uint32_t>(out.size()));
       fragmentOf.push_back(static_cast<std::uint32_t>(k));
-      out.push_back(std::move(t));
-      ++findings.kept[k][static_cast<std::size_t>(Family::impTable)];
+      out.push_back(&t);
     }
-    release<Family::impTable>(fragments[k]);
   }
 }
 
@@ -656,12 +650,10 @@ void renumberTable(const std::unordered_map<int, int>& numbers, int& table) {
 
 }  // namespace
 
-RecordLists combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings) {
-  RecordLists combined;
+LeftOut combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings) {
   std::erase_if(fragments, [](const FragmentRecords& f) { return f.records == nullptr; });
-  findings.kept.assign(fragments.size(), {});
+  LeftOut combined(fragments.size());
   if (fragments.empty()) return combined;
-  combined.caseIdentity = std::move(fragments.front().records->caseIdentity);
 
   // The range of the bus numbers, where they are dense enough to place records by bus.
   Placement byBus;
@@ -713,6 +705,39 @@ RecordLists combineFragments(std::vector<FragmentRecords>& fragments, CombineFin
   combineDevices<Family::gne>(fragments, combined, findings, unused);
   combineFamily<Family::inductionMachine>(fragments, combined, findings, byBus);
   return combined;
+}
+
+namespace {
+
+template <Family F>
+void copyKept(const std::vector<FragmentRecords>& fragments, const LeftOut& leftOut, RecordLists& out) {
+  for (std::size_t k = 0; k < fragments.size(); ++k) {
+    const auto& list = fragments[k].records->get<F>();
+    const std::vector<std::uint32_t>& left = leftOut[k][static_cast<std::size_t>(F)];
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      if (next < left.size() && left[next] == p) {
+        ++next;
+        continue;
+      }
+      out.get<F>().push_back(list[p]);
+    }
+  }
+}
+template <std::size_t... K>
+void copyKept(const std::vector<FragmentRecords>& fragments, const LeftOut& leftOut, RecordLists& out,
+              std::index_sequence<K...>) {
+  (copyKept<static_cast<Family>(K)>(fragments, leftOut, out), ...);
+}
+
+}  // namespace
+
+RecordLists combinedCopy(const std::vector<FragmentRecords>& fragments, const LeftOut& leftOut) {
+  RecordLists out;
+  if (fragments.empty()) return out;
+  out.caseIdentity = fragments.front().records->caseIdentity;
+  copyKept(fragments, leftOut, out, std::make_index_sequence<kFamilyCount>{});
+  return out;
 }
 
 }  // namespace vavuriv

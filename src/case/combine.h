@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,19 @@ struct CombineFindings {
   std::vector<std::string> renamedDevices;
   // Impedance correction tables numbered anew in the combined case.
   std::vector<std::string> renumberedTables;
-  // Per fragment (in the order given) and family: its records in the combined case, where
-  // they stand one after the other in fragment order.
-  std::vector<std::array<std::size_t, kFamilyCount>> kept;
 };
 
-// Moves every fragment's records into one case, each element once: fragment after
-// fragment, each one's records in their order, a record left out when an earlier
-// fragment holds the same element (records of one fragment are never taken for one
-// element). The identity of an element, per family:
+// Per fragment (in the order given) and family: the positions in its list of the
+// records that the combined case leaves out, ascending.
+using LeftOut = std::vector<std::array<std::vector<std::uint32_t>, kFamilyCount>>;
+
+// The combined case of the fragments, each element once: fragment after fragment, each
+// one's records in their order, a record left out when an earlier fragment holds the
+// same element (records of one fragment are never taken for one element). Nothing is
+// moved: the combined case is the fragments' records less those left out, and the
+// records it holds otherwise than its fragment (a device renamed, a table renumbered,
+// the references that follow them) are changed in place, so a fragment's own file is
+// written before. The identity of an element, per family:
 //   bus, area, zone, owner                     its number
 //   load, fixed shunt, generator, induction    its bus and id
 //     machine
@@ -53,8 +58,11 @@ struct CombineFindings {
 // A device whose name an earlier fragment's other device holds is renamed in the combined
 // case (with the switched shunts and FACTS devices of its fragment that name it); a table
 // whose number an earlier fragment's table with other values holds is numbered anew (with
-// the transformers of its fragment that use it). The fragments' lists are left empty.
-// The case identification is the first fragment's.
-RecordLists combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings);
+// the transformers of its fragment that use it). The case identification is the first
+// fragment's.
+LeftOut combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings);
+
+// The combined case as one case of its own: a copy of the records it holds.
+RecordLists combinedCopy(const std::vector<FragmentRecords>& fragments, const LeftOut& leftOut);
 
 }  // namespace vavuriv

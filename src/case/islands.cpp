@@ -18,16 +18,19 @@ constexpr int kIsolated = 4;
 
 class BusSets {
  public:
-  explicit BusSets(const ListOf<Family::bus>& buses) {
-    index_.reserve(buses.size());
-    number_.reserve(buses.size());
-    swing_.reserve(buses.size());
-    for (const Bus& b : buses) {
-      if (b.ide == kIsolated) continue;
-      if (!index_.tryEmplace(b.i, static_cast<int>(number_.size()))) continue;
-      number_.push_back(b.i);
-      swing_.push_back(b.ide == kSwing ? 1 : 0);
-    }
+  explicit BusSets(std::size_t buses) {
+    index_.reserve(buses);
+    number_.reserve(buses);
+    swing_.reserve(buses);
+  }
+  // The buses first, then the joins.
+  void add(const Bus& b) {
+    if (b.ide == kIsolated) return;
+    if (!index_.tryEmplace(b.i, static_cast<int>(number_.size()))) return;
+    number_.push_back(b.i);
+    swing_.push_back(b.ide == kSwing ? 1 : 0);
+  }
+  void allAdded() {
     parent_.resize(number_.size());
     size_.assign(number_.size(), 1);
     for (std::size_t k = 0; k < parent_.size(); ++k) parent_[k] = static_cast<std::uint32_t>(k);
@@ -86,17 +89,35 @@ void joinXfmr(BusSets& sets, const Xfmr& t) {
   }
 }
 
-void joinDcLines(BusSets& sets, const RecordLists& records) {
-  // MDC 0: blocked (out of service).
-  for (const TwoTerminalDc& d : records.get<Family::twoTerminalDc>())
-    if (d.mdc != 0) sets.join(d.rectifier.ip, d.inverter.ip);
-  for (const VscDc& d : records.get<Family::vscDc>())
-    if (d.mdc != 0 && d.converter1.ibus != 0 && d.converter2.ibus != 0)
-      sets.join(d.converter1.ibus, d.converter2.ibus);
-  for (const MultiTerminalDc& d : records.get<Family::multiTerminalDc>()) {
-    if (d.mdc == 0 || d.converters.empty()) continue;
-    for (std::size_t k = 1; k < d.converters.size(); ++k) sets.join(d.converters[0].ib, d.converters[k].ib);
+// Calls `f` with every record of family F of the parts that `leftOut` does not leave out.
+template <Family F, class Each>
+void forEachHeld(std::span<const RecordLists* const> parts, const LeftOut* leftOut, Each&& f) {
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const auto& list = parts[k]->get<F>();
+    const std::vector<std::uint32_t>* left = leftOut != nullptr ? &(*leftOut)[k][static_cast<std::size_t>(F)] : nullptr;
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      if (left != nullptr && next < left->size() && (*left)[next] == p) {
+        ++next;
+        continue;
+      }
+      f(list[p]);
+    }
   }
+}
+
+void joinDcLines(BusSets& sets, std::span<const RecordLists* const> parts, const LeftOut* leftOut) {
+  // MDC 0: blocked (out of service).
+  forEachHeld<Family::twoTerminalDc>(parts, leftOut, [&](const TwoTerminalDc& d) {
+    if (d.mdc != 0) sets.join(d.rectifier.ip, d.inverter.ip);
+  });
+  forEachHeld<Family::vscDc>(parts, leftOut, [&](const VscDc& d) {
+    if (d.mdc != 0 && d.converter1.ibus != 0 && d.converter2.ibus != 0) sets.join(d.converter1.ibus, d.converter2.ibus);
+  });
+  forEachHeld<Family::multiTerminalDc>(parts, leftOut, [&](const MultiTerminalDc& d) {
+    if (d.mdc == 0 || d.converters.empty()) return;
+    for (std::size_t k = 1; k < d.converters.size(); ++k) sets.join(d.converters[0].ib, d.converters[k].ib);
+  });
 }
 
 struct Island {
@@ -108,16 +129,28 @@ struct Island {
 }  // namespace
 
 Islands islandsOf(const RecordLists& records, bool dcLinesConnect) {
-  BusSets sets(records.get<Family::bus>());
+  const RecordLists* const parts[] = {&records};
+  return islandsOf(parts, nullptr, dcLinesConnect);
+}
 
-  for (const Branch& b : records.get<Family::branch>())
+Islands islandsOf(std::span<const RecordLists* const> parts, const LeftOut* leftOut, bool dcLinesConnect) {
+  std::size_t buses = 0;
+  for (const RecordLists* p : parts) buses += p->get<Family::bus>().size();
+  BusSets sets(buses);
+  forEachHeld<Family::bus>(parts, leftOut, [&](const Bus& b) { sets.add(b); });
+  sets.allAdded();
+
+  forEachHeld<Family::branch>(parts, leftOut, [&](const Branch& b) {
     if (b.st == 1) sets.join(b.i, b.j);
-  for (const auto& t : records.get<Family::xfmr>())
+  });
+  forEachHeld<Family::xfmr>(parts, leftOut, [&](const std::shared_ptr<Xfmr>& t) {
     if (t != nullptr) joinXfmr(sets, *t);
+  });
   // A device with J 0 is a shunt device and joins nothing; MODE 0 is out of service.
-  for (const FactsDevice& f : records.get<Family::facts>())
+  forEachHeld<Family::facts>(parts, leftOut, [&](const FactsDevice& f) {
     if (f.mode != 0 && f.j != 0) sets.join(f.i, f.j);
-  if (dcLinesConnect) joinDcLines(sets, records);
+  });
+  if (dcLinesConnect) joinDcLines(sets, parts, leftOut);
 
   // Per root: its lowest number and its swing buses.
   const std::size_t n = sets.size();

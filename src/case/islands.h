@@ -4,8 +4,10 @@
 // only when asked.
 #pragma once
 #include <cstddef>
+#include <span>
 #include <vector>
 
+#include "case/combine.h"
 #include "raw/families.h"
 
 namespace vavuriv {
@@ -29,5 +31,8 @@ struct Islands {
 // `dcLinesConnect`: two-terminal, VSC and multi-terminal DC lines in service join their
 // AC buses (the lists of the complete form).
 Islands islandsOf(const RecordLists& records, bool dcLinesConnect);
+// The same of the combined case of several parts, without the records it leaves out
+// (null: none).
+Islands islandsOf(std::span<const RecordLists* const> parts, const LeftOut* leftOut, bool dcLinesConnect);
 
 }  // namespace vavuriv

@@ -418,9 +418,6 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
       c.setIBeginBus(outcome.firstNewBus);
       c.readPTI33RawText(texts[k].view(), outcome.fileName);
       c.setJoinedBuses(nullptr, 0);
-      // Its records hold it now: the memory goes back at once rather than wait for the
-      // formatting, which every fragment's records would then share with every text.
-      texts[k] = TextBuffer();
     });
   } catch (...) {
     failure = std::current_exception();  // after the messages of what was read
@@ -482,7 +479,6 @@ void Conversion::convertJoined() {
     onCores(toWrite.size(), [&](std::size_t i) {
       const std::size_t k = toWrite[i];
       formatAndWrite(k, result_.fragments[k], std::move(texts[k]), toWrite.size() > 1 ? 1 : 0);
-      sections_[k] = VELT::SectionTexts();  // written: the combined case is made of the records
     });
     for (const std::size_t k : toWrite) {
       result_.cases[k].setReporter(nullptr);
@@ -501,24 +497,22 @@ void Conversion::convertJoined() {
 void Conversion::writeJoinedCombinedCase() {
   if (!collisionsKnown_ || refused_) return;
   try {
-    std::vector<RecordLists> moved(result_.cases.size());
     std::vector<FragmentRecords> parts;
+    std::vector<const RecordLists*> lists;
     for (const FragmentOutcome& f : result_.fragments) {
       if (!f.read) continue;
       VELT& c = result_.cases[static_cast<std::size_t>(f.number - 1)];
       result_.combinedCounts.add(c.getSizeGlobals());
-      RecordLists& own = c.recordLists();
-      RecordLists& part = moved[static_cast<std::size_t>(f.number - 1)];
-      part = std::move(own);
-      own = RecordLists();
-      own.caseIdentity = part.caseIdentity;
-      c.releaseRecords();  // and the storage the moved records share stays theirs
-      parts.push_back({f.fileName, &part});
+      parts.push_back({f.fileName, &c.recordLists()});
+      lists.push_back(&c.recordLists());
     }
-    RecordLists combined = combineFragments(parts, result_.combineFindings);
-    moved.clear();
-    for (const FamilyDescriptor& f : kFamilies) result_.combinedRecords[static_cast<std::size_t>(f.family)] = f.size(combined);
-    result_.islands = islandsOf(combined, options_.form == CaseForm::complete);
+    const LeftOut leftOut = combineFragments(parts, result_.combineFindings);
+    for (const FamilyDescriptor& family : kFamilies) {
+      const std::size_t index = static_cast<std::size_t>(family.family);
+      for (std::size_t k = 0; k < lists.size(); ++k)
+        result_.combinedRecords[index] += family.size(*lists[k]) - leftOut[k][index].size();
+    }
+    result_.islands = islandsOf(lists, &leftOut, options_.form == CaseForm::complete);
     result_.combinedPath = outputPath(outputDir_, "Out_combo.raw");
     if (closingFilesLeftOut()) {
       result_.closingFilesLeftOut = true;
@@ -526,26 +520,50 @@ void Conversion::writeJoinedCombinedCase() {
     }
     result_.combinedIsFragment = combinedIs_;
     if (combinedIs_ != 0) return;
-    // Each section is written on the cores there are, and its records give their memory
-    // back as soon as it is: the records and the text are not held whole at once.
-    VELT::SectionTexts sections(options_.form);
-    std::vector<TextBuffer> written(kFamilies.size());
-    const CaseIdentity identity = combined.caseIdentity.empty() ? defaultCaseIdentity() : combined.caseIdentity.front();
-    onCores(kFamilies.size(), [&](std::size_t k) {
-      const FamilyDescriptor& family = kFamilies[k];
-      if (sectionsOf(options_.form)[family.section].family == nullptr) return;
-      LineWriter w;
-      w.setCompleteForm(options_.form == CaseForm::complete);
-      w.reserve(family.size(combined) * family.lineBudget);
-      family.writeAll(w, combined);
-      family.release(combined);
-      written[k] = w.take();
-    });
-    for (std::size_t k = 0; k < kFamilies.size(); ++k)
-      if (written[k].capacity() > 0) sections.replace(kFamilies[k].section, std::move(written[k]));
-    const std::vector<const VELT::SectionTexts*> pieces{&sections};
-    result_.combinedWritten = writeAssembledRaw(result_.combinedPath, &identity, pieces, options_.writing,
-                                                result_.combinedError);
+    // The combined case is the fragments' own sections where it holds all their records
+    // as they are; a section of a fragment that it leaves records out of, or may hold
+    // otherwise (renamed devices and the references that follow them, renumbered tables
+    // and the transformers that use them), is written anew from the records it holds.
+    const CombineFindings& found = result_.combineFindings;
+    const bool renamed = !found.renamedDevices.empty(), renumbered = !found.renumberedTables.empty();
+    const auto mayDiffer = [&](Family f) {
+      switch (f) {
+        case Family::twoTerminalDc:
+        case Family::vscDc:
+        case Family::multiTerminalDc:
+        case Family::facts:
+        case Family::gne:
+        case Family::switchedShunt: return renamed;
+        case Family::impTable:
+        case Family::xfmr: return renumbered;
+        default: return false;
+      }
+    };
+    const CaseIdentity identity = lists.empty() || lists.front()->caseIdentity.empty()
+                                      ? defaultCaseIdentity()
+                                      : lists.front()->caseIdentity.front();
+    std::vector<const VELT::SectionTexts*> pieces;
+    std::size_t part = 0;
+    for (const FragmentOutcome& f : result_.fragments) {
+      if (!f.read) continue;
+      VELT::SectionTexts& own = sections_[static_cast<std::size_t>(f.number - 1)];
+      for (const FamilyDescriptor& family : kFamilies) {
+        const std::size_t index = static_cast<std::size_t>(family.family);
+        if (sectionsOf(options_.form)[family.section].family == nullptr) continue;
+        if (leftOut[part][index].empty() && !mayDiffer(family.family)) continue;
+        LineWriter w;
+        w.setCompleteForm(options_.form == CaseForm::complete);
+        family.writeAllBut(w, *lists[part], leftOut[part][index]);
+        own.replace(family.section, w.take());
+      }
+      pieces.push_back(&own);
+      ++part;
+    }
+    if (!options_.keepRecords)
+      for (const FragmentOutcome& f : result_.fragments)
+        if (f.read) result_.cases[static_cast<std::size_t>(f.number - 1)].releaseRecords();
+    result_.combinedWritten =
+        writeAssembledRaw(result_.combinedPath, &identity, pieces, options_.writing, result_.combinedError);
   } catch (const std::exception& e) {
     failed(std::string("Unexpected failure while writing the combined case: ") + e.what());
   } catch (...) {

@@ -54,7 +54,9 @@ struct ConversionOptions {
   // fragment is read before any output is written; a bus number that several fragments
   // define is one bus, numbered where it is first defined; a reference to a bus of
   // another fragment moves to that bus's new number; the combined case holds each
-  // element once (case/combine.h). Fragments of different base MVA are refused.
+  // element once (case/combine.h). Fragments of different base MVA are refused. With
+  // keepRecords, the cases' records hold the combined case's device names and table
+  // numbers afterwards (their own files were written before).
   bool join = false;
   // Joined: called after each fragment has been read, before any is written.
   std::function<void(const FragmentOutcome&)> fragmentRead;

@@ -14,6 +14,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -258,8 +259,8 @@ struct FamilyDescriptor {
   void (*reserve)(RecordLists&, std::size_t);
   void (*release)(RecordLists&);  // empties the list and gives its memory back
   void (*writeAll)(LineWriter&, const RecordLists&);  // every record, in list order
-  // The records [begin, end) of the list, in order.
-  void (*writeRange)(LineWriter&, const RecordLists&, std::size_t begin, std::size_t end);
+  // Every record but those at the positions `leftOut` lists (ascending), in list order.
+  void (*writeAllBut)(LineWriter&, const RecordLists&, const std::vector<std::uint32_t>& leftOut);
 };
 
 namespace detail {
@@ -285,9 +286,16 @@ constexpr FamilyDescriptor descriptorOf() {
           [](LineWriter& w, const RecordLists& lists) {
             for (const auto& r : lists.get<f>()) familyRow<f>().write(w, recordOf(r));
           },
-          [](LineWriter& w, const RecordLists& lists, std::size_t begin, std::size_t end) {
+          [](LineWriter& w, const RecordLists& lists, const std::vector<std::uint32_t>& leftOut) {
             const auto& list = lists.get<f>();
-            for (std::size_t k = begin; k < end && k < list.size(); ++k) familyRow<f>().write(w, recordOf(list[k]));
+            std::size_t next = 0;
+            for (std::size_t k = 0; k < list.size(); ++k) {
+              if (next < leftOut.size() && leftOut[next] == k) {
+                ++next;
+                continue;
+              }
+              familyRow<f>().write(w, recordOf(list[k]));
+            }
           }};
 }
 template <std::size_t... K>

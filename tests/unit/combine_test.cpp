@@ -57,7 +57,7 @@ Combined combine(std::vector<RecordLists>& cases) {
     fragments.push_back({std::move(name), &cases[k]});
   }
   Combined c;
-  c.lists = combineFragments(fragments, c.findings);
+  c.lists = combinedCopy(fragments, combineFragments(fragments, c.findings));
   return c;
 }
 
@@ -131,7 +131,6 @@ TEST(CombineFragments, EveryFamilyOnceWhateverHowManyFragmentsHoldIt) {
     EXPECT_EQ(written(c.lists, f.family), expected);
     // Each record of the first fragment stands for one of each later fragment.
     EXPECT_EQ(c.merged(f.family), 2 * f.size(c.lists));
-    EXPECT_EQ(f.size(cases[1]), 0u);  // moved out
   }
   ASSERT_EQ(c.lists.caseIdentity.size(), 1u);
   EXPECT_EQ(c.lists.caseIdentity[0].basfrq, 60.0);

@@ -43,7 +43,7 @@ constexpr FamilyDescriptor kCounted{
     .reserve = [](RecordLists&, std::size_t) {},
     .release = [](RecordLists&) {},
     .writeAll = nullptr,
-    .writeRange = nullptr};
+    .writeAllBut = nullptr};
 constexpr Section kCountedSection[] = {{kCounted.terminator, &kCounted, nullptr}};
 
 std::vector<std::vector<std::string>> readCounted(const std::string& body, CapturedMessages& messages,
