@@ -438,3 +438,52 @@ TEST(PipelineConcurrency, ManyCancelsRaceOneConversion) {
 
 }  // namespace
 }  // namespace vavuriv
+
+namespace vavuriv {
+namespace {
+
+// A joined conversion reads and writes its fragments on several threads: the same files,
+// messages and counts, in fragment order, run after run.
+TEST(PipelineConcurrency, JoinedFragmentsReadAndWrittenOnThreadsGiveTheSameResultsInFragmentOrder) {
+  TempDir dir;
+  std::vector<std::string> paths;
+  constexpr int kFragments = 6;
+  for (int k = 0; k < kFragments; ++k) {
+    std::string buses;
+    for (int b = 1; b <= 400; ++b) buses += std::to_string(k * 1000 + b) + ",'B',138.0\n";
+    buses += "\n";  // a blank line: one warning per fragment, told in fragment order
+    // A load, and a tie line to the next fragment's first bus.
+    const std::string branch = std::to_string(k * 1000 + 1) + "," + std::to_string((k + 1) % kFragments * 1000 + 1) +
+                               ",'1',0.01,0.1,0.0";
+    paths.push_back(dir.file(std::string("f") + std::to_string(k) + ".raw"));
+    writeFile(paths.back(), rawCase({buses, std::to_string(k * 1000 + 2) + ",'1',1,1,1,5.0", "", "", branch}));
+  }
+  const std::vector<const char*> names = test::cStrings(paths);
+  std::vector<std::vector<std::string>> seen(2);
+  std::vector<std::string> combined;
+  for (int run = 0; run < 2; ++run) {
+    const std::string out = dir.file(std::string("out") + std::to_string(run));
+    std::filesystem::create_directory(out);
+    Reporter log([&, run](std::string_view line) { seen[static_cast<std::size_t>(run)].emplace_back(line); });
+    ConversionOptions options;
+    options.join = true;
+    options.reporter = &log;
+    const ConversionResult r = runConversion(names, out, options);
+    ASSERT_EQ(r.fragments.size(), static_cast<std::size_t>(kFragments));
+    for (const FragmentOutcome& f : r.fragments) EXPECT_TRUE(f.written) << f.fileName;
+    EXPECT_TRUE(r.combinedWritten);
+    std::size_t resolved = 0;
+    for (const VELT& c : r.cases) resolved += static_cast<std::size_t>(c.readStats().resolvedAcross);
+    EXPECT_EQ(resolved, static_cast<std::size_t>(kFragments));  // every tie line
+    combined.push_back(readFile(r.combinedPath));
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(combined[0], combined[1]);
+  ASSERT_EQ(seen[0].size(), static_cast<std::size_t>(kFragments));
+  for (int k = 0; k < kFragments; ++k)
+    EXPECT_NE(seen[0][static_cast<std::size_t>(k)].find(std::string("f") + std::to_string(k) + ".raw"), std::string::npos)
+        << seen[0][static_cast<std::size_t>(k)];
+}
+
+}  // namespace
+}  // namespace vavuriv
