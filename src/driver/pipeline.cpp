@@ -462,10 +462,12 @@ void Conversion::convertJoined() {
       if (first == nullptr) {
         first = &f;
       } else if (sbase[static_cast<std::size_t>(f.number - 1)] != sbase[static_cast<std::size_t>(first->number - 1)]) {
-        char text[128];
-        std::snprintf(text, sizeof text, "%g MVA, %s has %g MVA", sbase[static_cast<std::size_t>(first->number - 1)],
-                      f.fileName.c_str(), sbase[static_cast<std::size_t>(f.number - 1)]);
-        result_.refusal = "fragments of different base MVA cannot be joined: " + first->fileName + " has " + text;
+        const auto mva = [&](const FragmentOutcome& g) {
+          char text[32];
+          std::snprintf(text, sizeof text, "%g", sbase[static_cast<std::size_t>(g.number - 1)]);
+          return g.fileName + " has " + text + " MVA";
+        };
+        result_.refusal = "fragments of different base MVA cannot be joined: " + mva(*first) + ", " + mva(f);
         refused_ = true;
         return;
       }
