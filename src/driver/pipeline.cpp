@@ -5,7 +5,6 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -178,6 +177,22 @@ class Conversion {
   }
   // The closing files are left out: nothing was read and the host asked for that.
   bool closingFilesLeftOut() const;
+  // The start of a run: a case per name, the counter and the cancel flag cleared, and
+  // which outputs would replace a fragment.
+  void begin() {
+    result_.cases.resize(names_.size());
+    convertedFileCounter().store(0);
+    conversionCancelFlag().store(false);
+    findCollisions();
+  }
+  // Fragment k as it starts, its buses numbered on from base_.
+  FragmentOutcome outcomeAt(std::size_t k) const {
+    FragmentOutcome outcome;
+    outcome.number = static_cast<int>(k + 1);
+    outcome.fileName = nameAt(k);
+    outcome.firstNewBus = base_;
+    return outcome;
+  }
   void findCollisions();
   TextBuffer read(std::size_t k, FragmentOutcome& outcome);
   bool readAheadAfter(std::size_t k);
@@ -233,19 +248,13 @@ void Conversion::convertFragments() {
     return;
   }
   try {
-    result_.cases.resize(names_.size());
-    convertedFileCounter().store(0);
-    conversionCancelFlag().store(false);
-    findCollisions();
+    begin();
     for (std::size_t k = 0; k < names_.size(); ++k) {
       if (ahead_ == nullptr && cancelRequested()) {
         result_.cancelled = true;
         break;
       }
-      FragmentOutcome outcome;
-      outcome.number = static_cast<int>(k + 1);
-      outcome.fileName = nameAt(k);
-      outcome.firstNewBus = base_;
+      FragmentOutcome outcome = outcomeAt(k);
       TextBuffer text = read(k, outcome);
       const bool stopAfterThis = readAheadAfter(k);
       if (outcome.read) formatAndWrite(k, outcome, std::move(text));
@@ -360,39 +369,6 @@ bool Conversion::readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& 
   return true;
 }
 
-namespace {
-
-// Runs work(0) ... work(count - 1) on the cores there are (as many threads as can be had,
-// the calling one among them); the first exception thrown is thrown here once all are done.
-template <class Work>
-void onCores(std::size_t count, Work&& work) {
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto run = [&] {
-    try {
-      for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failureLock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(availableCores(), count));
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: fewer do the work
-    }
-  }
-  run();
-  for (auto& h : helpers) h.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
-}  // namespace
-
 // The whole of every fragment read, its references moved across fragments: the
 // fragments are independent now that every bus number is known, so they are read on the
 // cores there are, each one's messages held and told in fragment order.
@@ -407,7 +383,7 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
     reporters.emplace_back([&held, i](std::string_view line) { held[i].emplace_back(line); });
   std::exception_ptr failure;
   try {
-    onCores(toRead.size(), [&](std::size_t i) {
+    onThreads(toRead.size(), [&](std::size_t i) {
       const std::size_t k = toRead[i];
       const FragmentOutcome& outcome = result_.fragments[k];
       VELT& c = result_.cases[k];
@@ -432,10 +408,7 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
 void Conversion::convertJoined() {
   try {
     const std::size_t n = names_.size();
-    result_.cases.resize(n);
-    convertedFileCounter().store(0);
-    conversionCancelFlag().store(false);
-    findCollisions();
+    begin();
     std::vector<TextBuffer> texts(n);
     std::vector<double> sbase(n, 0.0);
     JoinedBuses joined;
@@ -445,10 +418,7 @@ void Conversion::convertJoined() {
         result_.cancelled = true;
         break;
       }
-      FragmentOutcome outcome;
-      outcome.number = static_cast<int>(k + 1);
-      outcome.fileName = nameAt(k);
-      outcome.firstNewBus = base_;
+      FragmentOutcome outcome = outcomeAt(k);
       outcome.read = readBuses(k, outcome, texts[k], joined, sbase[k]);
       outcome.nextNewBus = base_;
       result_.fragments.push_back(outcome);
@@ -478,7 +448,7 @@ void Conversion::convertJoined() {
     std::vector<std::size_t> toWrite;
     for (const FragmentOutcome& f : result_.fragments)
       if (f.read) toWrite.push_back(static_cast<std::size_t>(f.number - 1));
-    onCores(toWrite.size(), [&](std::size_t i) {
+    onThreads(toWrite.size(), [&](std::size_t i) {
       const std::size_t k = toWrite[i];
       formatAndWrite(k, result_.fragments[k], std::move(texts[k]), toWrite.size() > 1 ? 1 : 0);
     });

@@ -73,7 +73,9 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   BusNumbering& numbering = context.numbering();
   // A number that an earlier fragment of a joined reading defines is that bus: it takes
   // its new number and uses up none (a second record of it in this fragment does).
-  const int* shared = numbering.map.find(original) == nullptr ? context.numberOfEarlierFragment(original) : nullptr;
+  const int* shared = context.joined() && numbering.map.find(original) == nullptr
+                          ? context.numberOfEarlierFragment(original)
+                          : nullptr;
   const int number = shared != nullptr ? *shared : numbering.next;
   if (numbering.map.tryEmplace(original, number)) {
     numbering.order.emplace_back(original, number);

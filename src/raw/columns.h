@@ -334,6 +334,22 @@ void writeRecord(LineWriter& w, const R& rec, const std::array<Column<R>, N>& co
   w.endLine();
 }
 
+// A count at field `at` that decides how many lines a record has (`absent` when the line
+// omits it), within 0 .. `most`: a count outside is used at that bound, after a warning
+// naming it ("NCONV of a multi-terminal DC line"). The reader hands over the missing
+// lines of a record one by one, so no count from a file may be unbounded.
+inline std::size_t boundedCount(ReadContext& context, const FieldList& f, std::size_t at, int absent, int most,
+                                std::string_view count, std::string_view ofRecord) {
+  const int read = at < f.size() ? toInt(f.cstr(at)) : absent;
+  const int used = read < 0 ? 0 : read > most ? most : read;
+  if (used != read)
+    context.warn(WarningKind::recordLineCount, std::string(count) + " of " + std::string(ofRecord) + " reads " +
+                                                   std::to_string(read) +
+                                                   ", outside 0 to " + std::to_string(most) +
+                                                   "; the record is read with " + std::to_string(used));
+  return static_cast<std::size_t>(used);
+}
+
 // One line, one record of family F, read through its table; the line's own bus (field 0)
 // gives the defaults that follow a bus when `ownBus` is set.
 template <Family F, std::size_t N>

@@ -17,13 +17,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <numeric>
 #include <system_error>
-#include <thread>
 
 #include "raw/reader.h"
 #include "util/cores.h"
@@ -384,37 +380,19 @@ void formatInParallel(SectionTexts& texts, const RecordLists& records, const Est
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return estimate[a] > estimate[b]; });
   texts.buffers_.resize(kSectionCount);
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto work = [&] {
-    try {
-      for (std::size_t i; (i = next.fetch_add(1)) < order.size();) {
+  onThreads(
+      order.size(),
+      [&](std::size_t i) {
         const std::size_t k = order[i];
         const auto write = writerOf(k, texts.form_);
-        if (write == nullptr) continue;
+        if (write == nullptr) return;
         LineWriter w;
         w.setCompleteForm(texts.form_ == CaseForm::complete);
         w.reserve(estimate[k]);
         write(w, records);
         texts.buffers_[k] = w.take();
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failureLock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had (a process or memory limit): fewer do the work
-    }
-  }
-  work();
-  for (auto& h : helpers) h.join();
-  if (failure) std::rethrow_exception(failure);
+      },
+      threads);
   for (std::size_t k = 0; k < kSectionCount; ++k) texts.texts_[k] = texts.buffers_[k].view();
 }
 

@@ -37,16 +37,9 @@ constexpr std::size_t kValuesPerLine = 10;
 // hostile file, whose record would otherwise take lines without end.
 constexpr int kMaxCount = 1000;
 
-// NTERM, NREAL, NINTG or NCHAR at `at` (`absent` when the line omits it), within
-// 0 .. kMaxCount; a count outside is used at that bound, after a warning.
+// NTERM, NREAL, NINTG or NCHAR at `at` (`absent` when the line omits it), bounded.
 std::size_t countOf(ReadContext& context, const FieldList& f, std::size_t at, int absent, std::string_view name) {
-  const int read = at < f.size() ? toInt(f.cstr(at)) : absent;
-  const int used = std::clamp(read, 0, kMaxCount);
-  if (used != read)
-    context.warn(WarningKind::recordLineCount, std::string(name) + " of a GNE device reads " + std::to_string(read) +
-                                                   ", outside 0 to " + std::to_string(kMaxCount) +
-                                                   "; the record is read with " + std::to_string(used));
-  return static_cast<std::size_t>(used);
+  return boundedCount(context, f, at, absent, kMaxCount, name, "a GNE device");
 }
 
 std::size_t linesFor(std::size_t values) { return (values + kValuesPerLine - 1) / kValuesPerLine; }

@@ -4,7 +4,6 @@
 // converter's IB and each DC bus's IB (0: none) move to the new numbering; the DC bus
 // numbers IDC, IDC2 and JDC are the line's own and stay as they are. The counts are
 // written as the sizes of the lists, so a written record is always whole.
-#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -78,16 +77,9 @@ constexpr int kMaxConverters = 12;
 constexpr int kMaxDcBuses = 20;
 constexpr int kMaxDcLinks = 20;
 
-// Count `at` of the header (0 when the line omits it), within 0 .. `most`; a count
-// outside is used at that bound, after a warning.
+// Count `at` of the header (0 when the line omits it), within 0 .. `most`.
 std::size_t countOf(ReadContext& context, const FieldList& f, std::size_t at, int most, std::string_view name) {
-  const int read = at < f.size() ? toInt(f.cstr(at)) : 0;
-  const int used = std::clamp(read, 0, most);
-  if (used != read)
-    context.warn(WarningKind::recordLineCount, std::string(name) + " of a multi-terminal DC line reads " +
-                                                   std::to_string(read) + ", outside 0 to " + std::to_string(most) +
-                                                   "; the record is read with " + std::to_string(used));
-  return static_cast<std::size_t>(used);
+  return boundedCount(context, f, at, 0, most, name, "a multi-terminal DC line");
 }
 
 // A line of the record's columns as a line without fields gives them: their defaults.

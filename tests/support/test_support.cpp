@@ -120,6 +120,18 @@ VELT readRaw(std::string_view text, int firstBus, Reporter* reporter, std::strin
 
 std::string writeRaw(const VELT& c) { return c.formatPTI33Raw(); }
 
+std::string recordLine(std::string_view fields) {
+  std::string out;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    out += fields[k];
+    if (fields[k] == ',' && k + 1 < fields.size() && fields[k + 1] == ' ') {
+      out += '\t';
+      ++k;
+    }
+  }
+  return out;
+}
+
 namespace {
 constexpr const char* kInputTerminators[19] = {
     "0 / END OF BUS DATA, BEGIN LOAD DATA",

@@ -59,6 +59,10 @@ VELT readRaw(std::string_view text, int firstBus = 10000, Reporter* reporter = n
 // The written RAW text of a case.
 std::string writeRaw(const VELT& c);
 
+// A record line as the writer writes it, from its fields as a fixture gives them with
+// ", " between them (no text holding ", "): a comma and a tab instead.
+std::string recordLine(std::string_view fields);
+
 // The header (case identification and titles) and sections of a RAW text, from line 4
 // to "Q": what the reader needs for a minimal case. Each entry of `sections` is the
 // content of one section in v33 order (bus, load, fixed shunt, generator, branch,

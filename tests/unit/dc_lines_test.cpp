@@ -13,6 +13,7 @@ namespace vavuriv {
 namespace {
 
 using test::CapturedMessages;
+using test::recordLine;
 
 constexpr int kTwoTerminalSection = 7;
 constexpr int kVscSection = 8;
@@ -38,42 +39,25 @@ std::string caseWith(const std::string& twoTerminal, const std::string& vsc) {
 }
 
 VELT readComplete(const std::string& text, CapturedMessages& messages) {
-  VELT v;
-  v.setForm(CaseForm::complete);
-  v.setReporter(&messages.reporter);
-  v.setIBeginBus(10000);
-  v.readPTI33RawText(text, "dc.raw");
-  return v;
+  return test::readRaw(text, 10000, &messages.reporter, "dc.raw", CaseForm::complete);
 }
 
-// A written line from its fields as ", " separates them here.
-std::string line(std::string fields) {
-  std::string out;
-  for (std::size_t k = 0; k < fields.size(); ++k) {
-    out += fields[k];
-    if (fields[k] == ',' && k + 1 < fields.size() && fields[k + 1] == ' ') {
-      out += '\t';
-      ++k;
-    }
-  }
-  return out;
-}
 
 TEST(DcLines, EveryColumnIsWrittenAsReadWithItsBusesOnTheNewNumbers) {
   CapturedMessages messages;
   const std::string written = readComplete(caseWith(kTwoTerminal, kVsc), messages).formatPTI33Raw();
   const std::vector<std::string> twoTerminal{
-      line("'DC 1', 1, 8.500000, 100.500000, 500.250000, 400.000000, 2.500000, 0.150000, 'R', 350.000000, 30, "
+      recordLine("'DC 1', 1, 8.500000, 100.500000, 500.250000, 400.000000, 2.500000, 0.150000, 'R', 350.000000, 30, "
            "0.750000"),
-      line("10000, 2, 25.500000, 5.250000, 0.010000, 15.250000, 230.000000, 0.500000, 1.012500, 1.200000, "
+      recordLine("10000, 2, 25.500000, 5.250000, 0.010000, 15.250000, 230.000000, 0.500000, 1.012500, 1.200000, "
            "0.800000, 0.005000, 10002, 10003, 10000, 'T1', 2.500000"),
-      line("10001, 4, 20.500000, 18.500000, 0.020000, 16.500000, 345.000000, 0.450000, 0.987500, 1.300000, "
+      recordLine("10001, 4, 20.500000, 18.500000, 0.020000, 16.500000, 345.000000, 0.450000, 0.987500, 1.300000, "
            "0.700000, 0.007500, 0, 998, 10004, '2', 3.500000")};
   const std::vector<std::string> vsc{
-      line("'VSC 1', 0, 1.250000, 2, 0.500000, 3, 0.250000, 4, 0.125000, 5, 0.125000"),
-      line("10002, 1, 2, 320.500000, 0.950000, 100.500000, 2.250000, 50.500000, 400.500000, 1200.500000, "
+      recordLine("'VSC 1', 0, 1.250000, 2, 0.500000, 3, 0.250000, 4, 0.125000, 5, 0.125000"),
+      recordLine("10002, 1, 2, 320.500000, 0.950000, 100.500000, 2.250000, 50.500000, 400.500000, 1200.500000, "
            "0.500000, 150.500000, -120.500000, 10004, 75.500000"),
-      line("10003, 2, 1, -200.500000, 1.025000, 90.500000, 1.750000, 40.500000, 380.500000, 1100.500000, "
+      recordLine("10003, 2, 1, -200.500000, 1.025000, 90.500000, 1.750000, 40.500000, 380.500000, 1100.500000, "
            "0.250000, 140.500000, -110.500000, 0, 60.500000")};
   EXPECT_EQ(test::writtenSection(written, kTwoTerminalSection), twoTerminal);
   EXPECT_EQ(test::writtenSection(written, kVscSection), vsc);
@@ -110,16 +94,16 @@ TEST(DcLines, OmittedColumnsTakeTheirRawDefaults) {
   const VELT v = readComplete(caseWith("'DC 2'\n105\n104", "'VSC 2'\n101\n777"), messages);
   const std::string written = v.formatPTI33Raw();
   const std::vector<std::string> twoTerminal{
-      line("'DC 2', 0, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, 'I', 0.000000, 20, 1.000000"),
-      line("10004, 0, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, 1.000000, 1.000000, 1.500000, 0.510000, "
+      recordLine("'DC 2', 0, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, 'I', 0.000000, 20, 1.000000"),
+      recordLine("10004, 0, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, 1.000000, 1.000000, 1.500000, 0.510000, "
            "0.006250, 0, 0, 0, '1', 0.000000"),
-      line("10003, 0, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, 1.000000, 1.000000, 1.500000, 0.510000, "
+      recordLine("10003, 0, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, 1.000000, 1.000000, 1.500000, 0.510000, "
            "0.006250, 0, 0, 0, '1', 0.000000")};
   const std::string converter = ", 0, 1, 0.000000, 1.000000, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, "
                                 "1.000000, 9999.000000, -9999.000000, 0, 100.000000";
   const std::vector<std::string> vsc{
-      line("'VSC 2', 1, 0.000000, 1, 1.000000, 0, 1.000000, 0, 1.000000, 0, 1.000000"),
-      line("10000" + converter), line("777" + converter)};
+      recordLine("'VSC 2', 1, 0.000000, 1, 1.000000, 0, 1.000000, 0, 1.000000, 0, 1.000000"),
+      recordLine("10000" + converter), recordLine("777" + converter)};
   EXPECT_EQ(test::writtenSection(written, kTwoTerminalSection), twoTerminal);
   EXPECT_EQ(test::writtenSection(written, kVscSection), vsc);
   EXPECT_EQ(v.readStats().unresolved[static_cast<int>(Family::vscDc)], std::vector<int>{777});

@@ -13,6 +13,7 @@ namespace vavuriv {
 namespace {
 
 using test::CapturedMessages;
+using test::recordLine;
 
 constexpr int kFactsSection = 15;
 constexpr int kInductionSection = 18;
@@ -46,42 +47,25 @@ std::string caseWith(const std::string& facts, const std::string& induction) {
 }
 
 VELT readComplete(const std::string& text, CapturedMessages& messages) {
-  VELT v;
-  v.setForm(CaseForm::complete);
-  v.setReporter(&messages.reporter);
-  v.setIBeginBus(10000);
-  v.readPTI33RawText(text, "facts.raw");
-  return v;
+  return test::readRaw(text, 10000, &messages.reporter, "facts.raw", CaseForm::complete);
 }
 
-// A written line from its fields as ", " separates them here.
-std::string line(const std::string& fields) {
-  std::string out;
-  for (std::size_t k = 0; k < fields.size(); ++k) {
-    out += fields[k];
-    if (fields[k] == ',' && k + 1 < fields.size() && fields[k + 1] == ' ') {
-      out += '\t';
-      ++k;
-    }
-  }
-  return out;
-}
 
 TEST(FactsInduction, EveryColumnIsWrittenAsReadWithItsBusesOnTheNewNumbers) {
   CapturedMessages messages;
   const std::string written = readComplete(caseWith(kFacts, kInduction), messages).formatPTI33Raw();
   const std::vector<std::string> facts{
-      line("'UPFC 1', 10000, 10001, 3, 50.500000, 10.250000, 1.015000, 200.500000, 150.500000, 0.950000, "
+      recordLine("'UPFC 1', 10000, 10001, 3, 50.500000, 10.250000, 1.015000, 200.500000, 150.500000, 0.950000, "
            "1.050000, 0.500000, 120.500000, 0.075000, 80.500000, 7, 0.010000, 0.200000, 1, 10002, 'MASTER'"),
-      line("'STATCOM', 10003, 0, 1, 0.000000, 0.000000, 1.020000, 100.000000, 0.000000, 0.900000, 1.100000, "
+      recordLine("'STATCOM', 10003, 0, 1, 0.000000, 0.000000, 1.020000, 100.000000, 0.000000, 0.900000, 1.100000, "
            "1.000000, 0.000000, 0.050000, 100.000000, 1, 0.000000, 0.000000, 0, 0, ''"),
-      line("'SSSC', 10001, 998, 4, 1.500000, 2.500000, 1.000000, 9999.000000, 9999.000000, 0.900000, 1.100000, "
+      recordLine("'SSSC', 10001, 998, 4, 1.500000, 2.500000, 1.000000, 9999.000000, 9999.000000, 0.900000, 1.100000, "
            "1.000000, 0.000000, 0.050000, 100.000000, 2, 0.500000, 30.000000, 0, 0, ' '")};
   const std::vector<std::string> induction{
-      line("10000, 'M1', 1, 2, 1, 5, 6, 8, 2, 2, 25.500000, 13.800000, 2, 10.500000, 2.500000, 0.500000, 0.250000, "
+      recordLine("10000, 'M1', 1, 2, 1, 5, 6, 8, 2, 2, 25.500000, 13.800000, 2, 10.500000, 2.500000, 0.500000, 0.250000, "
            "0.125000, 0.062500, 0.010000, 0.100000, 3.500000, 0.020000, 0.150000, 0.030000, 0.120000, 0.050000, "
            "1.050000, 0.030000, 1.250000, 0.100000, 1.500000, 2.500000, 1.100000"),
-      line("999, '2', 0, 1, 2, 1, 1, 1, 1, 1, 100.000000, 0.000000, 1, 0.000000, 1.000000, 1.000000, 1.000000, "
+      recordLine("999, '2', 0, 1, 2, 1, 1, 1, 1, 1, 100.000000, 0.000000, 1, 0.000000, 1.000000, 1.000000, 1.000000, "
            "1.000000, 1.000000, 0.000000, 0.000000, 2.500000, 999.000000, 999.000000, 999.000000, 999.000000, "
            "0.000000, 1.000000, 0.000000, 1.200000, 0.000000, 0.000000, 0.000000, 1.000000")};
   EXPECT_EQ(test::writtenSection(written, kFactsSection), facts);
@@ -119,13 +103,13 @@ TEST(FactsInduction, OmittedColumnsTakeTheirRawDefaults) {
   CapturedMessages messages;
   const std::string written = readComplete(caseWith("'F2', 103", "101\n777"), messages).formatPTI33Raw();
   const std::vector<std::string> facts{
-      line("'F2', 10002, 0, 1, 0.000000, 0.000000, 1.000000, 9999.000000, 9999.000000, 0.900000, 1.100000, "
+      recordLine("'F2', 10002, 0, 1, 0.000000, 0.000000, 1.000000, 9999.000000, 9999.000000, 0.900000, 1.100000, "
            "1.000000, 0.000000, 0.050000, 100.000000, 1, 0.000000, 0.000000, 0, 0, ''")};
   const std::string machine = ", 50.000000, 0.000000, 1, 0.000000, 1.000000, 1.000000, 1.000000, 1.000000, 1.000000, "
                               "0.000000, 0.000000, 2.500000, 999.000000, 999.000000, 999.000000, 999.000000, "
                               "0.000000, 1.000000, 0.000000, 1.200000, 0.000000, 0.000000, 0.000000, 1.000000";
-  const std::vector<std::string> induction{line("10000, '1', 1, 1, 2, 3, 4, 7, 1, 1" + machine),
-                                           line("777, '1', 1, 1, 2, 1, 1, 1, 1, 1" + machine)};
+  const std::vector<std::string> induction{recordLine("10000, '1', 1, 1, 2, 3, 4, 7, 1, 1" + machine),
+                                           recordLine("777, '1', 1, 1, 2, 1, 1, 1, 1, 1" + machine)};
   EXPECT_EQ(test::writtenSection(written, kFactsSection), facts);
   EXPECT_EQ(test::writtenSection(written, kInductionSection), induction);
 }

@@ -15,6 +15,7 @@ namespace vavuriv {
 namespace {
 
 using test::CapturedMessages;
+using test::recordLine;
 
 constexpr int kMultiTerminalSection = 10;
 constexpr int kGneSection = 17;
@@ -72,29 +73,12 @@ std::string caseWith(const std::string& multiTerminal, const std::string& gne) {
 }
 
 VELT readComplete(const std::string& text, CapturedMessages& messages) {
-  VELT v;
-  v.setForm(CaseForm::complete);
-  v.setReporter(&messages.reporter);
-  v.setIBeginBus(10000);
-  v.readPTI33RawText(text, "variable.raw");
-  return v;
+  return test::readRaw(text, 10000, &messages.reporter, "variable.raw", CaseForm::complete);
 }
 
-// A written line from its fields as ", " separates them here (no text holds ", ").
-std::string line(const std::string& fields) {
-  std::string out;
-  for (std::size_t k = 0; k < fields.size(); ++k) {
-    out += fields[k];
-    if (fields[k] == ',' && k + 1 < fields.size() && fields[k + 1] == ' ') {
-      out += '\t';
-      ++k;
-    }
-  }
-  return out;
-}
 std::vector<std::string> lines(const std::vector<std::string>& fields) {
   std::vector<std::string> out;
-  for (const std::string& f : fields) out.push_back(line(f));
+  for (const std::string& f : fields) out.push_back(recordLine(f));
   return out;
 }
 
