@@ -425,7 +425,7 @@ void reportBusDifference(const std::vector<FragmentRecords>& fragments, std::siz
 
 // Finds the first record of each element of family F, leaving out the later ones.
 // `prepare(fragment, record)` moves a record to the combined case's names and numbers
-// first.
+// first, and says whether it changed it.
 template <Family F, class Prepare>
 void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, CombineFindings& findings,
                    Placement placement, Prepare&& prepare) {
@@ -443,7 +443,7 @@ void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
     auto& list = fragments[k].records->get<F>();
     for (std::size_t p = 0; p < list.size(); ++p) {
       R& r = recordOf(list[p]);
-      prepare(k, r);
+      if (prepare(k, r)) findings.changed[k][static_cast<std::size_t>(F)] = true;
       Match match = Match::none;
       const std::uint64_t hash = hashOf(r);
       int bus = 0;
@@ -476,7 +476,7 @@ void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
 template <Family F>
 void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, CombineFindings& findings,
                    Placement placement) {
-  combineFamily<F>(fragments, leftOut, findings, placement, [](std::size_t, RecordOf<F>&) {});
+  combineFamily<F>(fragments, leftOut, findings, placement, [](std::size_t, RecordOf<F>&) { return false; });
 }
 
 // ---- devices ----
@@ -485,10 +485,13 @@ void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
 // combined case, where they differ.
 using Renames = std::vector<std::unordered_map<std::string, std::string>>;
 
-void applyRename(const std::unordered_map<std::string, std::string>& renames, std::string& name) {
-  if (renames.empty()) return;
+// Whether the name changed.
+bool applyRename(const std::unordered_map<std::string, std::string>& renames, std::string& name) {
+  if (renames.empty()) return false;
   const auto it = renames.find(std::string(nameKey(name)));
-  if (it != renames.end()) name = it->second;
+  if (it == renames.end() || it->second == name) return false;
+  name = it->second;
+  return true;
 }
 
 // A name of at most 12 characters that none of `used` is: the name cut, and #2, #3, ...
@@ -570,8 +573,10 @@ void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, C
 
     for (std::size_t p = 0; p < list.size(); ++p) {
       R& r = list[p];
+      bool changed = r.name != newNames[p];
       r.name = std::move(newNames[p]);
-      if constexpr (F == Family::facts) applyRename(fragmentRenames, r.mname);
+      if constexpr (F == Family::facts) changed = applyRename(fragmentRenames, r.mname) || changed;
+      if (changed) findings.changed[k][static_cast<std::size_t>(F)] = true;
       if (matched[p] != ElementTable::kEmpty) {
         ++findings.merged[static_cast<std::size_t>(F)];
         leftOut[k][static_cast<std::size_t>(F)].push_back(static_cast<std::uint32_t>(p));
@@ -612,7 +617,10 @@ void combineTables(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
       ImpTable& t = list[p];
       const int own = t.i;
       if (!seen.insert(own).second) {  // a second table of one number in one fragment: kept as it is
-        if (const auto it = numbers[k].find(own); it != numbers[k].end()) t.i = it->second;
+        if (const auto it = numbers[k].find(own); it != numbers[k].end()) {
+          t.i = it->second;
+          findings.changed[k][static_cast<std::size_t>(Family::impTable)] = true;
+        }
         fragmentOf.push_back(static_cast<std::uint32_t>(k));
         out.push_back(&t);
         continue;
@@ -629,6 +637,7 @@ void combineTables(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
       }
       if (!group.empty()) {
         t.i = ++highest;
+        findings.changed[k][static_cast<std::size_t>(Family::impTable)] = true;
         numbers[k].emplace(own, t.i);
         findings.renumberedTables.push_back("impedance correction table " + std::to_string(own) + " of " +
                                             fragmentName(fragments, k) + " is table " + std::to_string(t.i) +
@@ -643,9 +652,13 @@ void combineTables(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
   }
 }
 
-void renumberTable(const std::unordered_map<int, int>& numbers, int& table) {
-  if (table == 0) return;
-  if (const auto it = numbers.find(table); it != numbers.end()) table = it->second;
+// Whether the number changed.
+bool renumberTable(const std::unordered_map<int, int>& numbers, int& table) {
+  if (table == 0) return false;
+  const auto it = numbers.find(table);
+  if (it == numbers.end() || it->second == table) return false;
+  table = it->second;
+  return true;
 }
 
 }  // namespace
@@ -653,6 +666,7 @@ void renumberTable(const std::unordered_map<int, int>& numbers, int& table) {
 LeftOut combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings) {
   std::erase_if(fragments, [](const FragmentRecords& f) { return f.records == nullptr; });
   LeftOut combined(fragments.size());
+  findings.changed.assign(fragments.size(), {});
   if (fragments.empty()) return combined;
 
   // The range of the bus numbers, where they are dense enough to place records by bus.
@@ -678,10 +692,11 @@ LeftOut combineFragments(std::vector<FragmentRecords>& fragments, CombineFinding
   combineTables(fragments, combined, findings, tableNumbers);
   combineFamily<Family::xfmr>(fragments, combined, findings, byBus, [&](std::size_t k, Xfmr& x) {
     const auto& numbers = tableNumbers[k];
-    if (numbers.empty()) return;
-    renumberTable(numbers, x.tab1);
-    renumberTable(numbers, x.tab2);
-    renumberTable(numbers, x.tab3);
+    if (numbers.empty()) return false;
+    const bool one = renumberTable(numbers, x.tab1);
+    const bool two = renumberTable(numbers, x.tab2);
+    const bool three = renumberTable(numbers, x.tab3);
+    return one || two || three;
   });
 
   combineFamily<Family::area>(fragments, combined, findings, byBus);
@@ -699,8 +714,9 @@ LeftOut combineFragments(std::vector<FragmentRecords>& fragments, CombineFinding
 
   // RMIDNT names a VSC DC line (MODSW 4) or a FACTS device (MODSW 6).
   combineFamily<Family::switchedShunt>(fragments, combined, findings, byBus, [&](std::size_t k, SwitchedShunt& s) {
-    if (s.modsw == 4) applyRename(vscRenames[k], s.rmidnt);
-    if (s.modsw == 6) applyRename(factsRenames[k], s.rmidnt);
+    if (s.modsw == 4) return applyRename(vscRenames[k], s.rmidnt);
+    if (s.modsw == 6) return applyRename(factsRenames[k], s.rmidnt);
+    return false;
   });
   combineDevices<Family::gne>(fragments, combined, findings, unused);
   combineFamily<Family::inductionMachine>(fragments, combined, findings, byBus);

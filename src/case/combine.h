@@ -31,6 +31,9 @@ struct CombineFindings {
   std::vector<std::string> renamedDevices;
   // Impedance correction tables numbered anew in the combined case.
   std::vector<std::string> renumberedTables;
+  // Per fragment (in the order given) and family: whether the combined case holds some
+  // of its records otherwise than the fragment (renamed, renumbered, or naming those).
+  std::vector<std::array<bool, kFamilyCount>> changed;
 };
 
 // Per fragment (in the order given) and family: the positions in its list of the

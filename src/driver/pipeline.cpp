@@ -493,24 +493,9 @@ void Conversion::writeJoinedCombinedCase() {
     result_.combinedIsFragment = combinedIs_;
     if (combinedIs_ != 0) return;
     // The combined case is the fragments' own sections where it holds all their records
-    // as they are; a section of a fragment that it leaves records out of, or may hold
+    // as they are; a section of a fragment that it leaves records out of, or holds
     // otherwise (renamed devices and the references that follow them, renumbered tables
     // and the transformers that use them), is written anew from the records it holds.
-    const CombineFindings& found = result_.combineFindings;
-    const bool renamed = !found.renamedDevices.empty(), renumbered = !found.renumberedTables.empty();
-    const auto mayDiffer = [&](Family f) {
-      switch (f) {
-        case Family::twoTerminalDc:
-        case Family::vscDc:
-        case Family::multiTerminalDc:
-        case Family::facts:
-        case Family::gne:
-        case Family::switchedShunt: return renamed;
-        case Family::impTable:
-        case Family::xfmr: return renumbered;
-        default: return false;
-      }
-    };
     const CaseIdentity identity = lists.empty() || lists.front()->caseIdentity.empty()
                                       ? defaultCaseIdentity()
                                       : lists.front()->caseIdentity.front();
@@ -522,7 +507,7 @@ void Conversion::writeJoinedCombinedCase() {
       for (const FamilyDescriptor& family : kFamilies) {
         const std::size_t index = static_cast<std::size_t>(family.family);
         if (sectionsOf(options_.form)[family.section].family == nullptr) continue;
-        if (leftOut[part][index].empty() && !mayDiffer(family.family)) continue;
+        if (leftOut[part][index].empty() && !result_.combineFindings.changed[part][index]) continue;
         LineWriter w;
         w.setCompleteForm(options_.form == CaseForm::complete);
         family.writeAllBut(w, *lists[part], leftOut[part][index]);

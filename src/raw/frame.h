@@ -32,9 +32,6 @@ std::optional<CaseRefusal> refusalOf(std::string_view text);
 class SectionTexts {
  public:
   static constexpr std::size_t kCount = kSectionCount;
-  SectionTexts() = default;
-  // Empty texts of a form, to be filled with replace().
-  explicit SectionTexts(CaseForm form) : form_(form) {}
   std::string_view operator[](std::size_t k) const { return texts_[k]; }
   static constexpr std::size_t size() { return kCount; }
   bool operator==(const SectionTexts& other) const { return form_ == other.form_ && texts_ == other.texts_; }
