@@ -200,6 +200,17 @@ class Conversion {
   void formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text, unsigned threads = 0);
   bool readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& text, JoinedBuses& joined, double& sbase);
   void writeJoinedCombinedCase();
+  // Names the combined case's path; whether it is written (not when the closing files
+  // are left out or it would replace a fragment).
+  bool combinedCaseToBeWritten() {
+    result_.combinedPath = outputPath(outputDir_, "Out_combo.raw");
+    if (closingFilesLeftOut()) {
+      result_.closingFilesLeftOut = true;
+      return false;
+    }
+    result_.combinedIsFragment = combinedIs_;
+    return combinedIs_ == 0;
+  }
   void readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& joined);
   void failed(const std::string& message);
 
@@ -485,13 +496,7 @@ void Conversion::writeJoinedCombinedCase() {
         result_.combinedRecords[index] += family.size(*lists[k]) - leftOut[k][index].size();
     }
     result_.islands = islandsOf(lists, &leftOut, options_.form == CaseForm::complete);
-    result_.combinedPath = outputPath(outputDir_, "Out_combo.raw");
-    if (closingFilesLeftOut()) {
-      result_.closingFilesLeftOut = true;
-      return;
-    }
-    result_.combinedIsFragment = combinedIs_;
-    if (combinedIs_ != 0) return;
+    if (!combinedCaseToBeWritten()) return;
     // The combined case is the fragments' own sections where it holds all their records
     // as they are; a section of a fragment that it leaves records out of, or holds
     // otherwise (renamed devices and the references that follow them, renumbered tables
@@ -545,13 +550,7 @@ void Conversion::writeCombinedCase() {
     const CaseIdentity* identity = nullptr;
     if (!result_.cases.empty() && !result_.cases.front().caseIdentities().empty())
       identity = &result_.cases.front().caseIdentities().front();
-    result_.combinedPath = outputPath(outputDir_, "Out_combo.raw");
-    if (closingFilesLeftOut()) {
-      result_.closingFilesLeftOut = true;
-      return;
-    }
-    result_.combinedIsFragment = combinedIs_;
-    if (combinedIs_ != 0) return;
+    if (!combinedCaseToBeWritten()) return;
     result_.combinedWritten = writeAssembledRaw(result_.combinedPath, identity, parts, options_.writing, result_.combinedError);
   } catch (const std::exception& e) {
     failed(std::string("Unexpected failure while writing the combined case: ") + e.what());

@@ -16,16 +16,6 @@
 namespace vavuriv::test {
 namespace {
 
-// A progress line with its elapsed time (", 12.3 s" at its end) as ", # s".
-std::string withoutSeconds(const std::string& line) {
-  const std::size_t end = line.rfind(" s");
-  const std::size_t start = end == std::string::npos ? std::string::npos : line.rfind(", ", end);
-  if (start == std::string::npos) return line;
-  const std::string number = line.substr(start + 2, end - start - 2);
-  if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return line;
-  return line.substr(0, start + 2) + "#" + line.substr(end);
-}
-
 namespace fs = std::filesystem;
 
 std::vector<std::string> errorLines(const Finished& r) { return splitLines(r.err); }

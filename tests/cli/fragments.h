@@ -24,6 +24,16 @@ inline std::string branchLine(int from, int to) {
   return std::to_string(from) + "," + std::to_string(to) + ",'1',0.01,0.1,0.0,100.0,100.0,100.0,0,0,0,0,1,1,0.0,1,1.0\n";
 }
 
+// A progress line with its elapsed time (", 12.3 s" at its end) as ", # s".
+inline std::string withoutSeconds(const std::string& line) {
+  const std::size_t end = line.rfind(" s");
+  const std::size_t start = end == std::string::npos ? std::string::npos : line.rfind(", ", end);
+  if (start == std::string::npos) return line;
+  const std::string number = line.substr(start + 2, end - start - 2);
+  if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return line;
+  return line.substr(0, start + 2) + "#" + line.substr(end);
+}
+
 // A fragment of bus records only.
 inline std::string busFragment(std::initializer_list<int> numbers) { return rawCase({busLines(numbers)}); }
 

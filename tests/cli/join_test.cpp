@@ -27,16 +27,6 @@ std::string bus(int number, std::string_view baskv = "138.0", int ide = 1, int a
          std::to_string(area) + "," + std::to_string(zone) + ",1,1.0,0.0,1.1,0.9,1.1,0.9\n";
 }
 
-// A progress line with its elapsed time (", 12.3 s" at its end) as ", # s".
-std::string withoutSeconds(const std::string& line) {
-  const std::size_t end = line.rfind(" s");
-  const std::size_t start = end == std::string::npos ? std::string::npos : line.rfind(", ", end);
-  if (start == std::string::npos) return line;
-  const std::string number = line.substr(start + 2, end - start - 2);
-  if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return line;
-  return line.substr(0, start + 2) + "#" + line.substr(end);
-}
-
 // The lines of `text` that begin with `prefix`.
 std::vector<std::string> linesStartingWith(const std::string& text, std::string_view prefix) {
   std::vector<std::string> out;
