@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "case/identity.h"
 #include "util/line_writer.h"
 
 namespace vavuriv {
@@ -25,31 +26,6 @@ namespace {
 
 // ---- texts ----
 
-std::string_view unquoted(std::string_view q) {
-  if (q.size() >= 2 && q.front() == '\'' && q.back() == '\'') return q.substr(1, q.size() - 2);
-  return q;
-}
-// An id or circuit as compared: without its quotes and the blanks around it.
-std::string_view idKey(std::string_view q) {
-  std::string_view s = unquoted(q);
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-// A device name as compared: without its quotes and trailing blanks.
-std::string_view nameKey(std::string_view q) {
-  std::string_view s = unquoted(q);
-  const std::size_t last = s.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
-}
-std::string quotedText(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '\'';
-  q += s;
-  q += '\'';
-  return q;
-}
 std::string number(double v) {
   char buffer[64];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
@@ -229,17 +205,6 @@ const R* aligned(const R&, const R& later, Match, R&) {
 }
 
 // ---- the devices: named, with their AC terminals ----
-
-std::vector<int> terminals(const TwoTerminalDc& r) { return {r.rectifier.ip, r.inverter.ip}; }
-std::vector<int> terminals(const VscDc& r) { return {r.converter1.ibus, r.converter2.ibus}; }
-std::vector<int> terminals(const MultiTerminalDc& r) {
-  std::vector<int> t;
-  t.reserve(r.converters.size());
-  for (const MtdcConverter& c : r.converters) t.push_back(c.ib);
-  return t;
-}
-std::vector<int> terminals(const FactsDevice& r) { return {r.i, r.j}; }
-std::vector<int> terminals(const GneDevice& r) { return r.buses; }
 
 template <class R>
 std::string describeDevice(std::string_view family, const R& r) {
@@ -530,12 +495,7 @@ void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, C
   };
   std::unordered_map<std::string, Element> elements;           // name and terminals -> element
   std::unordered_map<std::string, std::uint32_t> takenBy;      // a combined name -> its first fragment
-  const auto keyOf = [](const R& r) {
-    std::string key(nameKey(r.name));
-    key += '\0';
-    for (const int t : terminals(r)) key.append(reinterpret_cast<const char*>(&t), sizeof t);
-    return key;
-  };
+  const auto keyOf = [](const R& r) { return deviceKey(r); };
 
   for (std::size_t k = 0; k < fragments.size(); ++k) {
     ListOf<F>& list = fragments[k].records->get<F>();

@@ -195,6 +195,7 @@ class VELT {
   CaseForm form() const { return reader_.form(); }
   // A joined reading of fragment `fragment` (from 0) of a conversion (raw/reader.h).
   void setJoinedBuses(const JoinedBuses* joined, int fragment) { reader_.setJoinedBuses(joined, fragment); }
+  void setGivenNumbers(const BusNumberMap* given) { reader_.setGivenNumbers(given); }
   // The record lists themselves, for a host that moves them on (a joined conversion's
   // combined case).
   RecordLists& recordLists() { return case_.records; }

@@ -3,11 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <filesystem>
 
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "driver/pipeline.h"
 #include "util/file_identity.h"
+#include "util/file_io.h"
 
 namespace vavuriv::cli {
 
@@ -27,7 +29,9 @@ const CLI::Validator kAtLeastOne(
 constexpr const char* kExamples =
     "Examples:\n"
     "  vavuriv convert -o merged north.raw south.raw east.raw\n"
-    "  vavuriv opf --costs cost_curves.csv --seed 1 -o merged.opf merged/Out_combo.raw\n";
+    "  vavuriv convert --complete --anonymise --private keep --name-map names.csv -o share north.raw south.raw\n"
+    "  vavuriv opf --costs cost_curves.csv --seed 1 -o merged.opf merged/Out_combo.raw\n"
+    "  vavuriv restore --map keep/Out_global_mapper.csv --names keep/names.csv --fragment 1 study.raw -o north.raw\n";
 
 void addConvertCommand(CLI::App& app, ConvertRequest& request) {
   CLI::App* convert = app.add_subcommand(
@@ -55,8 +59,44 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
   convert->add_option("--first-bus", request.firstBus, "First new bus number (default 10000)")
       ->check(kAtLeastOne)
       ->type_name("N");
+  convert->add_flag("--anonymise,--anonymize", request.anonymise,
+                    "Replace every name that can tell whose network it is (areas, zones, owners, transformers, DC "
+                    "lines and buses, FACTS and GNE devices) by a generated one; the name map lists them");
+  convert->add_option("--private", request.privateDir,
+                      "Write Out_global_mapper.csv and the name map (a relative --name-map inside DIR) into DIR, "
+                      "apart from the cases to share; created when missing")
+      ->type_name("DIR");
   convert->add_option("FRAGMENT", request.fragments, "RAW version 33 case files, in the order to number them")
       ->required()
+      ->type_name("FILE");
+}
+
+void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
+  CLI::App* restore = app.add_subcommand(
+      "restore",
+      "Put the original bus numbers (and names) back into FILE, written with the new ones: a RAW case (a "
+      "fragment's file with --fragment K, or the combined case) or, with --column, a CSV of results.");
+  restore->add_option("--map", request.map, "The bus-number table of the conversion (Out_global_mapper.csv)")
+      ->required()
+      ->check(CLI::ExistingFile.description(""))
+      ->type_name("TABLE");
+  restore->add_option("--names", request.names, "The name map of the conversion: put the original names back")
+      ->check(CLI::ExistingFile.description(""))
+      ->type_name("NAMEMAP");
+  restore->add_option("--fragment", request.fragment,
+                      "FILE is fragment K's own file (default: the combined case)")
+      ->check(CLI::PositiveNumber.description(""))
+      ->type_name("K");
+  restore->add_option("--column", request.columns,
+                      "FILE is a CSV, and this column (its header's name, or its position from 1) holds bus "
+                      "numbers; repeatable")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("NAME|N");
+  restore->add_option("-o,--output", request.output, "The restored file")->required()->type_name("OUT");
+  restore->add_option("FILE", request.input, "The RAW case or CSV written with the new numbers")
+      ->required()
+      ->check(CLI::ExistingFile.description(""))
       ->type_name("FILE");
 }
 
@@ -141,6 +181,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   opfRequest.firstBus = kFirstNewBusNumber;
   unsigned seed = 0;
   const OpfCommand opf = addOpfCommand(app, opfRequest, seed);
+  RestoreRequest restoreRequest;
+  addRestoreCommand(app, restoreRequest);
   // Set last: the subcommands' help does not repeat the examples.
   app.footer(kExamples);
 
@@ -160,7 +202,20 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     }
     if (opf.seed->count() > 0) opfRequest.seed = seed;
     parsed.opf = std::move(opfRequest);
+  } else if (!restoreRequest.input.empty()) {
+    if (outputNamesAnInput("restore", "-o", restoreRequest.output,
+                           {restoreRequest.input, restoreRequest.map, restoreRequest.names},
+                           {"the file to restore", "the bus-number table (--map)", "the name map (--names)"},
+                           "the restored file")) {
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
+    parsed.restore = std::move(restoreRequest);
   } else {
+    // A relative name map goes with the table, into the private folder.
+    if (!request.privateDir.empty() && !request.nameMap.empty() &&
+        nativePath(request.nameMap).is_relative())
+      request.nameMap = outputPath(request.privateDir, request.nameMap);
     std::vector<std::string> inputNames;
     for (std::size_t k = 1; k <= request.fragments.size(); ++k)
       inputNames.push_back("input " + std::to_string(k) + " of this run, a fragment to convert");

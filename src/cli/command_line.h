@@ -1,6 +1,7 @@
 // The command line of the host: `vavuriv convert [-o DIR] [--name-map FILE] [--quiet]
-// FRAGMENT...`, `vavuriv opf --costs FILE [--first-bus N] [--seed S] [-o OUT] CASE.raw`,
-// `vavuriv --help` and `vavuriv --version`.
+// [...] FRAGMENT...`, `vavuriv opf --costs FILE [--first-bus N] [--seed S] [-o OUT]
+// CASE.raw`, `vavuriv restore --map TABLE [--names NAMEMAP] [--fragment K] [--column C]...
+// FILE -o OUT`, `vavuriv --help` and `vavuriv --version`.
 #pragma once
 #include <optional>
 #include <string>
@@ -16,7 +17,18 @@ struct ConvertRequest {
   bool join = false;      // the fragments are one network with one numbering plan
   bool strict = false;    // unresolved references and join conflicts fail the run
   int firstBus = 10000;   // the first new bus number
+  bool anonymise = false; // every identifying name replaced by a generated one
+  std::string privateDir; // the folder of the table and the name map (empty: the output folder)
   std::vector<std::string> fragments;
+};
+
+struct RestoreRequest {
+  std::string map;     // the bus-number table
+  std::string names;   // the name map (empty: names stay)
+  int fragment = 0;    // the fragment the file is of (0: the combined case)
+  std::vector<std::string> columns;  // a CSV's bus-number columns (empty: a RAW case)
+  std::string input;
+  std::string output;
 };
 
 struct OpfRequest {
@@ -33,6 +45,7 @@ struct ParsedCommandLine {
   // already printed).
   std::optional<ConvertRequest> convert;
   std::optional<OpfRequest> opf;
+  std::optional<RestoreRequest> restore;
   int exitStatus = 0;
 };
 

@@ -40,6 +40,45 @@ bool makeOutputFolder(const std::string& folder) {
   return false;
 }
 
+// Creates the private folder when missing, for its owner alone where the system has
+// permissions; it may not be the output folder.
+bool makePrivateFolder(const ConvertRequest& request) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path native = nativePath(request.privateDir);
+  const bool existed = fs::exists(native, ec);
+  if (!existed) {
+    fs::create_directories(native, ec);
+#ifndef _WIN32
+    if (!ec) fs::permissions(native, fs::perms::owner_all, fs::perm_options::replace, ec);
+#endif
+  }
+  if (ec || !fs::is_directory(native, ec)) {
+    const std::string reason = ec ? ec.message() : std::string("not a folder");
+    writeError("vavuriv: cannot create the private folder " + request.privateDir + ": " + reason + "\n");
+    return false;
+  }
+  if (fs::equivalent(native, nativePath(request.outputDir.empty() ? "." : request.outputDir), ec)) {
+    writeError("vavuriv: --private " + request.privateDir +
+               " is the output folder: the table and the name map would lie among the cases to share; give "
+               "them a folder of their own\nRun with --help for more information.\n");
+    return false;
+  }
+  return true;
+}
+
+// Whether `path` lies in `folder` (empty: the current directory) or a folder within it.
+bool liesIn(const std::string& path, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path where = fs::weakly_canonical(nativePath(path), ec).parent_path();
+  if (ec) return false;
+  const fs::path top = fs::weakly_canonical(nativePath(folder.empty() ? "." : folder), ec);
+  if (ec) return false;
+  const auto [end, _] = std::mismatch(top.begin(), top.end(), where.begin(), where.end());
+  return end == top.end();
+}
+
 // Whether standard error is a terminal (a console on Windows).
 bool standardErrorIsTerminal() {
 #ifdef _WIN32
@@ -103,6 +142,8 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress) {
   options.form = request.complete ? CaseForm::complete : CaseForm::standard;
   options.join = request.join;
   options.firstBus = request.firstBus;
+  options.anonymise = request.anonymise;
+  options.tableDir = request.privateDir;
   options.reporter = &reporter;
   options.writing.temporaryFiles = &temporaryFiles();
   options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
@@ -172,6 +213,7 @@ int exitStatus(const ConvertRequest& request, const ConversionResult& result, co
 // files that could not be read or written); standard output holds the summary alone.
 int runConvert(const ConvertRequest& request) {
   if (!request.outputDir.empty() && !makeOutputFolder(request.outputDir)) return kExitFailure;
+  if (!request.privateDir.empty() && !makePrivateFolder(request)) return kExitUsage;
 
   installInterruptHandler();
   warnOfInputs(request);
@@ -185,13 +227,19 @@ int runConvert(const ConvertRequest& request) {
   }
   std::vector<OutputFile> files = conversionOutputs(result);
   // A run that read nothing leaves an earlier name map as it was, as it does the table.
-  if (!request.nameMap.empty() && !result.closingFilesLeftOut) files.push_back(writeNameMap(request.nameMap, result));
+  PrivateFiles privateFiles;
+  privateFiles.nameMapAsked = !request.nameMap.empty();
+  privateFiles.tableInOutput = result.mapWritten && liesIn(result.mapPath, request.outputDir);
+  if (!request.nameMap.empty() && !result.closingFilesLeftOut) {
+    files.push_back(writeNameMap(request.nameMap, result));
+    if (files.back().written && liesIn(request.nameMap, request.outputDir)) privateFiles.nameMapInOutput = request.nameMap;
+  }
 
   std::string errors;
   for (const std::string& line : warningLines(result)) errors += line + "\n";
   for (const std::string& line : failureLines(result, files)) errors += line + "\n";
   writeError(errors);
-  writeOutput(summaryText(result, files, otherRunFiles(request, result)));
+  writeOutput(summaryText(result, files, otherRunFiles(request, result), privateFiles));
   return exitStatus(request, result, files);
 }
 

@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 #include "cli/convert_command.h"
 #include "cli/opf_command.h"
+#include "cli/restore_command.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   const vavuriv::cli::ParsedCommandLine parsed = vavuriv::cli::parseCommandLine(argc, argv);
   if (parsed.convert) return vavuriv::cli::runConvert(*parsed.convert);
   if (parsed.opf) return vavuriv::cli::runOpf(*parsed.opf);
+  if (parsed.restore) return vavuriv::cli::runRestore(*parsed.restore);
   return parsed.exitStatus;
 }

@@ -407,7 +407,37 @@ std::string joinSummary(const ConversionResult& r) {
   return s;
 }
 
-std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files, const OtherRunFiles& others) {
+// Anonymised: the names replaced per kind, and whether the originals are kept anywhere.
+std::string namesSummary(const ConversionResult& r, const PrivateFiles& privateFiles) {
+  if (!r.anonymised) return {};
+  std::string s = "Names replaced:\n";
+  s += "  bus: " + std::to_string(r.nextNewBus - r.firstNewBus) + "\n";
+  for (const NameKindRow& row : kNameKinds) {
+    const std::size_t given = r.namesGiven[static_cast<std::size_t>(row.kind)];
+    if (row.kind != NameKind::bus && given > 0) s += "  " + std::string(row.family) + ": " + std::to_string(given) + "\n";
+  }
+  if (!privateFiles.nameMapAsked)
+    s += "No name map was asked for (--name-map FILE): the original names are kept nowhere and cannot be restored\n";
+  return s;
+}
+
+// The last line of a run whose table or name map lies among the cases to share.
+std::string privateFilesLine(const PrivateFiles& p) {
+  if (p.tableInOutput && !p.nameMapInOutput.empty())
+    return "Out_global_mapper.csv and the name map " + p.nameMapInOutput +
+           " in the output folder hold the original bus numbers and names: do not share them with the cases "
+           "(--private DIR writes them into a folder of their own)\n";
+  if (p.tableInOutput)
+    return "Out_global_mapper.csv in the output folder holds the original bus numbers: do not share it with the "
+           "cases (--private DIR writes it into a folder of its own)\n";
+  if (!p.nameMapInOutput.empty())
+    return "The name map " + p.nameMapInOutput +
+           " in the output folder holds the original names: do not share it with the cases\n";
+  return {};
+}
+
+std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files, const OtherRunFiles& others,
+                        const PrivateFiles& privateFiles) {
   std::string s = fragmentsSummary(r) + busNumbersSummary(r) + recordsSummary(r) + joinSummary(r) + filesSummary(files);
   if (r.closingFilesLeftOut)
     s += "No fragment could be read: no combined case, bus-number table or name map written (those of an earlier "
@@ -415,7 +445,7 @@ std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>
   if (others.fragmentFiles > 0)
     s += "Other files in " + (others.folder.empty() ? std::string("the current directory") : others.folder) +
          " from another run: " + count(others.fragmentFiles, "Out_fragment_* file", "Out_fragment_* files") + "\n";
-  return s + notCarriedOver(r) + gneNote(r);
+  return s + notCarriedOver(r) + gneNote(r) + namesSummary(r, privateFiles) + privateFilesLine(privateFiles);
 }
 
 bool namedLikeAnOutput(std::string_view fileName) {
@@ -454,7 +484,9 @@ std::string quotedCsvField(std::string_view text) {
 }
 
 std::string nameMapText(const ConversionResult& r) {
-  std::string s = "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n";
+  std::string s = r.anonymised ? "Family,Input Fragment,Key,Original Name,New Name\n"
+                               : "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n";
+  auto replaced = r.replacedNames.begin();
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
     const ReadStats& stats = r.cases[f.number - 1].readStats();
@@ -463,8 +495,20 @@ std::string nameMapText(const ConversionResult& r) {
       // The bus record's own new number: one that another fragment of a joined
       // conversion defines leaves a gap in this fragment's.
       const int renumbered = k < stats.newBusNumbers.size() ? stats.newBusNumbers[k] : f.firstNewBus + static_cast<int>(k);
-      s += std::to_string(f.number) + "," + std::to_string(stats.originalBusNumbers[k]) + "," + quotedCsvField(name) +
-           "," + std::to_string(renumbered) + "\n";
+      const std::string original = std::to_string(stats.originalBusNumbers[k]);
+      if (r.anonymised) {
+        s += "bus," + std::to_string(f.number) + "," + quotedCsvField(original) + "," + quotedCsvField(name) + "," +
+             quotedCsvField("BUS" + std::to_string(renumbered)) + "\n";
+      } else {
+        s += std::to_string(f.number) + "," + original + "," + quotedCsvField(name) + "," + std::to_string(renumbered) +
+             "\n";
+      }
+    }
+    for (; replaced != r.replacedNames.end() && replaced->fragment <= f.number; ++replaced) {
+      if (replaced->fragment != f.number) continue;
+      s += std::string(nameKindRow(replaced->kind).family) + "," + std::to_string(f.number) + "," +
+           quotedCsvField(replaced->key) + "," + quotedCsvField(replaced->original) + "," +
+           quotedCsvField(replaced->replaced) + "\n";
     }
   }
   return s;

@@ -66,13 +66,22 @@ struct OtherRunFiles {
   std::size_t fragmentFiles = 0;
 };
 
+// The files of a run that hold the original numbers and names, where the summary's last
+// line warns of them: the table and the name map when they lie in the output folder.
+struct PrivateFiles {
+  bool tableInOutput = false;    // the table was written into the output folder
+  std::string nameMapInOutput;   // the name map written into the output folder (empty: none)
+  bool nameMapAsked = false;     // a name map was asked for
+};
+
 // The closing summary for standard output: fragments converted and failed (with the
 // reason where it is known), new bus numbers, records per family of the combined case,
 // files written and not written (with the reason), that nothing was written when no
 // fragment could be read, the Out_fragment_* files of another run in the output folder,
-// and what was not carried over. `files`: conversionOutputs and any further file written.
+// what was not carried over, the names replaced when anonymised, and last the warning
+// of `privateFiles`. `files`: conversionOutputs and any further file written.
 std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files,
-                        const OtherRunFiles& others = {});
+                        const OtherRunFiles& others = {}, const PrivateFiles& privateFiles = {});
 
 // Whether a file's name (after its last slash or backslash) is one that a conversion
 // writes: Out_fragment_* or Out_combo.raw.
@@ -85,7 +94,8 @@ bool namedLikeAnOutput(std::string_view fileName);
 std::vector<std::string> inputWarningLines(const std::vector<std::string>& fragments,
                                            const std::vector<std::optional<FileIdentity>>& identities);
 
-// The name map: a CSV line per bus record of every fragment read (original names kept).
+// The name map: a CSV line per bus record of every fragment read (original names kept);
+// anonymised, a line per name replaced, the bus names first in each fragment.
 std::string nameMapText(const ConversionResult& r);
 
 // A CSV field in double quotes, inner double quotes doubled.

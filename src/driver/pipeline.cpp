@@ -1,6 +1,7 @@
 #include "driver/pipeline.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -165,13 +166,25 @@ class Conversion {
   // section's records fragment after fragment; nothing is renumbered again.
   void writeCombinedCase();
   void writeBusNumberTable();
-  ConversionResult takeResult() { return std::move(result_); }
+  ConversionResult takeResult() {
+    result_.anonymised = options_.anonymise;
+    result_.replacedNames = anonymiser_.replaced();
+    // Fragment by fragment (a joined conversion's references follow after all names).
+    std::stable_sort(result_.replacedNames.begin(), result_.replacedNames.end(),
+                     [](const ReplacedName& a, const ReplacedName& b) { return a.fragment < b.fragment; });
+    result_.namesGiven = anonymiser_.given();
+    return std::move(result_);
+  }
 
  private:
   bool cancelRequested() const {
     return conversionCancelFlag().load() || (options_.cancelRequested && options_.cancelRequested());
   }
   std::string nameAt(std::size_t k) const { return std::string(names_[k] != nullptr ? names_[k] : ""); }
+  std::string tablePath() const {
+    return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir),
+                      "Out_global_mapper.csv");
+  }
   std::string fragmentOutputPath(std::size_t k) const {
     return outputPath(outputDir_, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(nameAt(k)) + ".raw");
   }
@@ -212,6 +225,9 @@ class Conversion {
     return combinedIs_ == 0;
   }
   void readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& joined);
+  // Anonymised: fragment k's names replaced (and its references followed unless joined,
+  // where they follow once every fragment's names are known).
+  void replaceNames(std::size_t k);
   void failed(const std::string& message);
 
   const std::vector<const char*>& names_;
@@ -232,7 +248,29 @@ class Conversion {
   int combinedIs_ = 0;
   int mapIs_ = 0;
   bool collisionsKnown_ = false;  // false: the closing files are not written either
+  Anonymiser anonymiser_{options_.join};
+  // Anonymised: the original number of each new one given so far (from firstBus on;
+  // INT_MIN: none), for the keys of the name map.
+  std::vector<int> originals_;
 };
+
+void Conversion::replaceNames(std::size_t k) {
+  if (!options_.anonymise) return;
+  VELT& c = result_.cases[k];
+  const int first = options_.firstBus;
+  for (const auto& [original, renumbered] : c.getMapperInOrder()) {
+    const auto at = static_cast<std::size_t>(renumbered - first);
+    if (at >= originals_.size()) originals_.resize(at + 1, INT_MIN);
+    originals_[at] = original;
+  }
+  const auto originalOf = [this, first](int n) {
+    const auto at = static_cast<std::size_t>(static_cast<long long>(n) - first);
+    return n >= first && at < originals_.size() && originals_[at] != INT_MIN ? originals_[at] : n;
+  };
+  const int fragment = static_cast<int>(k + 1);
+  anonymiser_.replaceNames(fragment, c.recordLists(), originalOf);
+  if (!options_.join) anonymiser_.followReferences(fragment, c.recordLists());
+}
 
 // The inputs are those that exist now; an output path that does not exist yet names none.
 void Conversion::findCollisions() {
@@ -240,7 +278,7 @@ void Conversion::findCollisions() {
   fragmentOutputIs_.assign(names_.size(), 0);
   for (std::size_t k = 0; k < names_.size(); ++k) fragmentOutputIs_[k] = fragmentAt(fragmentOutputPath(k), fragments);
   combinedIs_ = fragmentAt(outputPath(outputDir_, "Out_combo.raw"), fragments);
-  mapIs_ = fragmentAt(outputPath(outputDir_, "Out_global_mapper.csv"), fragments);
+  mapIs_ = fragmentAt(tablePath(), fragments);
   collisionsKnown_ = true;
 }
 
@@ -268,7 +306,10 @@ void Conversion::convertFragments() {
       FragmentOutcome outcome = outcomeAt(k);
       TextBuffer text = read(k, outcome);
       const bool stopAfterThis = readAheadAfter(k);
-      if (outcome.read) formatAndWrite(k, outcome, std::move(text));
+      if (outcome.read) {
+        replaceNames(k);
+        formatAndWrite(k, outcome, std::move(text));
+      }
       VELT& c = result_.cases[k];
       c.setReporter(nullptr);  // the reporter may not outlive this call
       result_.fragments.push_back(outcome);
@@ -454,6 +495,12 @@ void Conversion::convertJoined() {
       }
     }
     readJoined(texts, joined);
+    if (options_.anonymise) {
+      for (const FragmentOutcome& f : result_.fragments)
+        if (f.read) replaceNames(static_cast<std::size_t>(f.number - 1));
+      for (const FragmentOutcome& f : result_.fragments)
+        if (f.read) anonymiser_.followReferences(f.number, result_.cases[static_cast<std::size_t>(f.number - 1)].recordLists());
+    }
     // Every fragment's own file, on the cores there are (each fragment's sections on one);
     // the combined case is made of their records.
     std::vector<std::size_t> toWrite;
@@ -562,7 +609,7 @@ void Conversion::writeCombinedCase() {
 void Conversion::writeBusNumberTable() {
   if (!collisionsKnown_ || refused_) return;  // nothing is written that might replace a fragment
   try {
-    result_.mapPath = outputPath(outputDir_, "Out_global_mapper.csv");
+    result_.mapPath = tablePath();
     if (closingFilesLeftOut()) return;
     result_.mapIsFragment = mapIs_;
     if (mapIs_ != 0) return;

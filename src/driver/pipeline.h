@@ -11,6 +11,7 @@
 
 #include "case/combine.h"
 #include "case/islands.h"
+#include "case/names.h"
 #include "case/velt.h"
 #include "util/file_io.h"
 
@@ -58,6 +59,11 @@ struct ConversionOptions {
   // keepRecords, the cases' records hold the combined case's device names and table
   // numbers afterwards (their own files were written before).
   bool join = false;
+  // Every name that can tell whose network it is replaced by a generated one before a
+  // fragment is written (case/names.h); ConversionResult::replacedNames lists them.
+  bool anonymise = false;
+  // The folder of the bus-number table (empty: the output folder).
+  std::string tableDir;
   // Joined: called after each fragment has been read, before any is written.
   std::function<void(const FragmentOutcome&)> fragmentRead;
   // False: once a fragment's sections are formatted, its records other than its buses
@@ -118,6 +124,10 @@ struct ConversionResult {
   std::string refusal;
   CombineFindings combineFindings;
   Islands islands;
+  // Anonymised: every name replaced, fragment by fragment, and per kind the names given.
+  bool anonymised = false;
+  std::vector<ReplacedName> replacedNames;
+  std::array<std::size_t, kNameKindCount> namesGiven{};
 };
 
 // The stem of a fragment's name: what follows its last slash or backslash, without its

@@ -71,6 +71,20 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   const int original = r.i;
   context.busRecordStarts();
   BusNumbering& numbering = context.numbering();
+  if (const BusNumberMap* given = context.givenNumbers()) {
+    // The number the table gives it, its name as read.
+    const int* to = given->find(original);
+    if (to == nullptr) context.stats().busesNotGiven.push_back(original);
+    r.i = to != nullptr ? *to : original;
+    if (numbering.map.tryEmplace(original, r.i)) {
+      numbering.order.emplace_back(original, r.i);
+      numbering.recordOf.tryEmplace(original, static_cast<int>(context.list<Family::bus>().size()));
+    } else {
+      context.stats().duplicateBuses.push_back(original);
+    }
+    context.list<Family::bus>().push_back(std::move(r));
+    return 1;
+  }
   // A number that an earlier fragment of a joined reading defines is that bus: it takes
   // its new number and uses up none (a second record of it in this fragment does).
   const int* shared = context.joined() && numbering.map.find(original) == nullptr

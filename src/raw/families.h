@@ -108,6 +108,9 @@ struct ReadStats {
   std::vector<int> originalBusNumbers;
   std::vector<std::string> originalBusNames;
   std::vector<int> newBusNumbers;
+  // A reading with given numbers: the numbers of bus records that the given ones lack
+  // (they keep their own).
+  std::vector<int> busesNotGiven;
   int warnings = 0;
 };
 

@@ -79,6 +79,12 @@ class RawReader {
     joined_ = joined;
     joinedFragment_ = fragment;
   }
+  // A reading that gives the buses the numbers of a table instead of new ones (a case
+  // restored to the numbers it was converted from): a bus record takes the number that
+  // `given` holds for its number, or keeps its own (counted in stats().busesNotGiven),
+  // and keeps its name as read; a reference moves as its bus does, or through `given`
+  // when the case has no bus record of that number. Null: the buses are numbered anew.
+  void setGivenNumbers(const BusNumberMap* given) { given_ = given; }
 
   // Reads a whole RAW text into `c`; `filename` names it in messages. `sections` are the
   // sections of the file in order (a test may give its own); none: those of the form.
@@ -112,6 +118,7 @@ class RawReader {
   CaseForm form_ = CaseForm::standard;
   const JoinedBuses* joined_ = nullptr;
   int joinedFragment_ = 0;
+  const BusNumberMap* given_ = nullptr;
   ReadStats stats_;
   int busSectionStart_ = 0;  // the next new number when the first bus record was read
   bool busSectionStarted_ = false;
@@ -148,6 +155,8 @@ class ReadContext {
     } else if (const int* across = reader_.joined_ != nullptr ? reader_.joined_->numbers.find(number) : nullptr) {
       number = *across;
       ++reader_.stats_.resolvedAcross;
+    } else if (const int* given = reader_.given_ != nullptr ? reader_.given_->find(number) : nullptr) {
+      number = *given;
     } else if (number != 0) {
       reader_.stats_.unresolved[static_cast<int>(f)].push_back(number);
     }
@@ -160,6 +169,8 @@ class ReadContext {
     return from != nullptr && *from < reader_.joinedFragment_ ? j->numbers.find(original) : nullptr;
   }
   bool joined() const { return reader_.joined_ != nullptr; }
+  // The numbers the buses are given instead of new ones, or null.
+  const BusNumberMap* givenNumbers() const { return reader_.given_; }
   // The bus record of an original number: the fragment's own, or in a joined reading
   // the one of the fragment that defines it.
   const Bus* busByOriginalNumber(int original) const {

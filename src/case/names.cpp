@@ -1,0 +1,188 @@
+#include "case/names.h"
+
+#include <algorithm>
+
+#include "case/identity.h"
+
+namespace vavuriv {
+
+namespace {
+
+bool blankName(std::string_view quoted) { return nameKey(quoted).empty(); }
+
+void appendNumber(std::string& s, int n) {
+  if (!s.empty()) s += ' ';
+  s += std::to_string(n);
+}
+
+// The identity of an element as a text: its numbers (and texts), separated.
+template <class... Parts>
+std::string identityOf(const Parts&... parts) {
+  std::string id;
+  ((id.append(reinterpret_cast<const char*>(&parts), sizeof parts)), ...);
+  return id;
+}
+
+std::string transformerIdentity(const Xfmr& r) {
+  std::array<int, 3> b{r.i, r.j, r.k};
+  if (r.threeWinding()) {
+    std::sort(b.begin(), b.end());
+  } else if (b[0] > b[1]) {
+    std::swap(b[0], b[1]);
+  }
+  std::string id = identityOf(b[0], b[1], b[2]);
+  id += idKey(r.ckt);
+  return id;
+}
+
+// The key of the name map: the original numbers of `buses`, then `text` where given.
+std::string keyOf(const std::vector<int>& buses, const std::function<int(int)>& originalOf,
+                  std::string_view text = {}) {
+  std::string key;
+  for (const int b : buses) appendNumber(key, b == 0 ? 0 : originalOf(b));
+  if (!text.empty()) {
+    key += ' ';
+    key += text;
+  }
+  return key;
+}
+
+}  // namespace
+
+bool nameKindNamed(std::string_view family, NameKind& kind) {
+  for (const NameKindRow& row : kNameKinds) {
+    if (row.family != family) continue;
+    kind = row.kind;
+    return true;
+  }
+  return false;
+}
+
+void forEachName(RecordLists& r, const std::function<void(NameKind, std::string&)>& visit) {
+  for (Bus& x : r.get<Family::bus>()) visit(NameKind::bus, x.name);
+  for (Area& x : r.get<Family::area>()) visit(NameKind::area, x.arname);
+  for (Zone& x : r.get<Family::zone>()) visit(NameKind::zone, x.zoname);
+  for (Owner& x : r.get<Family::owner>()) visit(NameKind::owner, x.owname);
+  for (auto& x : r.get<Family::xfmr>()) visit(NameKind::transformer, x->name);
+  for (TwoTerminalDc& x : r.get<Family::twoTerminalDc>()) visit(NameKind::twoTerminalDc, x.name);
+  for (VscDc& x : r.get<Family::vscDc>()) visit(NameKind::vscDc, x.name);
+  for (MultiTerminalDc& x : r.get<Family::multiTerminalDc>()) {
+    visit(NameKind::multiTerminalDc, x.name);
+    for (MtdcDcBus& b : x.dcBuses) visit(NameKind::dcBus, b.dcname);
+  }
+  for (FactsDevice& x : r.get<Family::facts>()) {
+    visit(NameKind::facts, x.name);
+    visit(NameKind::facts, x.mname);
+  }
+  for (GneDevice& x : r.get<Family::gne>()) visit(NameKind::gne, x.name);
+  for (SwitchedShunt& x : r.get<Family::switchedShunt>()) {
+    if (x.modsw == 4) visit(NameKind::vscDc, x.rmidnt);
+    if (x.modsw == 6) visit(NameKind::facts, x.rmidnt);
+  }
+}
+
+void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const std::string& identity, std::string key) {
+  if (blankName(name)) return;
+  const auto k = static_cast<std::size_t>(kind);
+  const std::string original(nameKey(name));
+  std::string element = joined_ ? std::string() : std::to_string(fragment);
+  element += '\0';
+  element += identity;
+  element += '\0';
+  element += original;
+  auto [given, fresh] = byElement_[k].try_emplace(std::move(element));
+  if (fresh) {
+    std::string generated(nameKindRow(kind).prefix);
+    switch (kind) {
+      case NameKind::area:
+      case NameKind::zone:
+      case NameKind::owner:
+        // After their own numbers, which stay: one name per number.
+        generated += key;
+        if (byName_[k].find(generated) == byName_[k].end()) ++given_[k];
+        byName_[k].try_emplace(generated, generated);
+        break;
+      default:
+        generated += std::to_string(++given_[k]);
+        break;
+    }
+    given->second = quotedText(generated);
+  }
+  ownNames_[static_cast<std::size_t>(fragment - 1)][k].try_emplace(original, given->second);
+  if (kind != NameKind::area && kind != NameKind::zone && kind != NameKind::owner)
+    byName_[k].try_emplace(original, given->second);
+  rows_.push_back({kind, fragment, std::move(key), std::string(unquoted(name)), std::string(unquoted(given->second))});
+  name = given->second;
+}
+
+void Anonymiser::replaceNames(int fragment, RecordLists& r, const std::function<int(int)>& originalOf) {
+  if (ownNames_.size() < static_cast<std::size_t>(fragment)) ownNames_.resize(static_cast<std::size_t>(fragment));
+  for (Area& x : r.get<Family::area>()) replace(NameKind::area, fragment, x.arname, identityOf(x.i), std::to_string(x.i));
+  for (Zone& x : r.get<Family::zone>()) replace(NameKind::zone, fragment, x.zoname, identityOf(x.i), std::to_string(x.i));
+  for (Owner& x : r.get<Family::owner>())
+    replace(NameKind::owner, fragment, x.owname, identityOf(x.i), std::to_string(x.i));
+  for (auto& x : r.get<Family::xfmr>())
+    replace(NameKind::transformer, fragment, x->name, transformerIdentity(*x),
+            keyOf({x->i, x->j, x->k}, originalOf, idKey(x->ckt)));
+  for (TwoTerminalDc& x : r.get<Family::twoTerminalDc>())
+    replace(NameKind::twoTerminalDc, fragment, x.name, deviceKey(x), keyOf(terminals(x), originalOf));
+  for (VscDc& x : r.get<Family::vscDc>())
+    replace(NameKind::vscDc, fragment, x.name, deviceKey(x), keyOf(terminals(x), originalOf));
+  for (MultiTerminalDc& x : r.get<Family::multiTerminalDc>()) {
+    const std::string line = deviceKey(x);
+    replace(NameKind::multiTerminalDc, fragment, x.name, line, keyOf(terminals(x), originalOf));
+    // A DC bus is its line's, by its DC bus number.
+    for (MtdcDcBus& b : x.dcBuses)
+      replace(NameKind::dcBus, fragment, b.dcname, line + identityOf(b.idc),
+              std::string(nameKey(x.name)) + " " + std::to_string(b.idc));
+  }
+  for (FactsDevice& x : r.get<Family::facts>())
+    replace(NameKind::facts, fragment, x.name, deviceKey(x), keyOf(terminals(x), originalOf));
+  for (GneDevice& x : r.get<Family::gne>())
+    replace(NameKind::gne, fragment, x.name, deviceKey(x), keyOf(terminals(x), originalOf));
+}
+
+void Anonymiser::followReferences(int fragment, RecordLists& r) {
+  if (ownNames_.size() < static_cast<std::size_t>(fragment)) ownNames_.resize(static_cast<std::size_t>(fragment));
+  const auto follow = [&](NameKind kind, std::string& name) {
+    if (blankName(name)) return;
+    const auto k = static_cast<std::size_t>(kind);
+    const std::string original(nameKey(name));
+    const auto& own = ownNames_[static_cast<std::size_t>(fragment - 1)][k];
+    if (const auto it = own.find(original); it != own.end()) {
+      name = it->second;
+    } else if (const auto any = byName_[k].find(original); joined_ && any != byName_[k].end()) {
+      name = any->second;
+    } else {
+      // The name of a device that no fragment holds: a name like any other, kept apart
+      // from the devices' by its identity.
+      replace(kind, fragment, name, std::string("\1reference"), {});
+    }
+  };
+  for (FactsDevice& x : r.get<Family::facts>()) follow(NameKind::facts, x.mname);
+  for (SwitchedShunt& x : r.get<Family::switchedShunt>()) {
+    if (x.modsw == 4) follow(NameKind::vscDc, x.rmidnt);
+    if (x.modsw == 6) follow(NameKind::facts, x.rmidnt);
+  }
+}
+
+void NameRestorer::add(NameKind kind, int fragment, std::string_view replaced, std::string_view original) {
+  names_[static_cast<std::size_t>(kind)][std::string(nameKey(replaced))].emplace_back(fragment, std::string(original));
+  ++count_;
+}
+
+std::size_t NameRestorer::restore(RecordLists& records, int fragment) const {
+  std::size_t restored = 0;
+  forEachName(records, [&](NameKind kind, std::string& name) {
+    const auto& names = names_[static_cast<std::size_t>(kind)];
+    const auto it = names.find(std::string(nameKey(name)));
+    if (it == names.end()) return;
+    const auto& rows = it->second;
+    const auto own = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first == fragment; });
+    name = quotedText(own != rows.end() ? own->second : rows.front().second);
+    ++restored;
+  });
+  return restored;
+}
+
+}  // namespace vavuriv

@@ -1,0 +1,128 @@
+// The names of a case that can tell whose network it is: replacing them by generated
+// names that only say what they name (an anonymised conversion), and putting the
+// original ones back (a restored case).
+#pragma once
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "raw/families.h"
+
+namespace vavuriv {
+
+// What a name names.
+enum class NameKind : unsigned char {
+  bus,
+  area,
+  zone,
+  owner,
+  transformer,
+  twoTerminalDc,
+  vscDc,
+  multiTerminalDc,
+  dcBus,  // a DC bus of a multi-terminal DC line
+  facts,
+  gne,
+};
+inline constexpr int kNameKindCount = 11;
+
+struct NameKindRow {
+  NameKind kind;
+  std::string_view family;  // in the name map and the summary
+  std::string_view prefix;  // of a generated name: the prefix and a number
+};
+inline constexpr std::array<NameKindRow, kNameKindCount> kNameKinds{{
+    {NameKind::bus, "bus", "BUS"},
+    {NameKind::area, "area", "AREA"},
+    {NameKind::zone, "zone", "ZONE"},
+    {NameKind::owner, "owner", "OWNER"},
+    {NameKind::transformer, "transformer", "T"},
+    {NameKind::twoTerminalDc, "two-terminal DC", "DC"},
+    {NameKind::vscDc, "VSC DC", "VSC"},
+    {NameKind::multiTerminalDc, "multi-terminal DC", "MTDC"},
+    {NameKind::dcBus, "multi-terminal DC bus", "DCB"},
+    {NameKind::facts, "FACTS device", "FACTS"},
+    {NameKind::gne, "GNE device", "GNE"},
+}};
+constexpr const NameKindRow& nameKindRow(NameKind kind) { return kNameKinds[static_cast<std::size_t>(kind)]; }
+// The kind whose family text is `family`, or false.
+bool nameKindNamed(std::string_view family, NameKind& kind);
+
+// One name replaced in one fragment: a row of the name map.
+struct ReplacedName {
+  NameKind kind;
+  int fragment = 0;      // from 1
+  std::string key;       // the record's identity in the original bus numbers ("101 102 0 1")
+  std::string original;  // as read, without its quotes
+  std::string replaced;  // without its quotes
+};
+
+// Every name of a case and each name that refers to another record: a switched shunt's
+// RMIDNT names a VSC DC line (MODSW 4) or a FACTS device (MODSW 6), a FACTS device's
+// MNAME its master device. `visit(kind, quotedName)`.
+void forEachName(RecordLists& records, const std::function<void(NameKind, std::string&)>& visit);
+
+// Replaces the names of the fragments of a conversion, fragment after fragment, by
+// generated ones of at most 12 characters: areas, zones and owners 'AREA<n>', 'ZONE<n>',
+// 'OWNER<n>' after their own numbers, every other kind its prefix and a number counted
+// per kind over the run ('T1', 'T2', ...). A blank name names nothing and stays blank;
+// bus names are the reader's 'BUS<n>' already. One element (an identity and its
+// original name) has one name in the run: in a joined conversion the copies that
+// several fragments hold of it, so that combining them finds one element, and two
+// that are not one element (another identity, or the same one under another name)
+// never share one. The references by name follow the names they refer to.
+class Anonymiser {
+ public:
+  // joined: the fragments are one network and one element may be in several of them.
+  explicit Anonymiser(bool joined) : joined_(joined) {}
+
+  // Replaces the names of fragment `fragment` (from 1). `originalOf` gives the original
+  // number of a new bus number, for the keys of the name map.
+  void replaceNames(int fragment, RecordLists& records, const std::function<int(int)>& originalOf);
+  // Moves the references by name of fragment `fragment` to the replaced names: its own
+  // devices first, then (joined) any fragment's of that name; a name that no device
+  // carries is replaced like one, with an empty key. In a joined conversion, after
+  // every fragment's names have been replaced.
+  void followReferences(int fragment, RecordLists& records);
+
+  const std::vector<ReplacedName>& replaced() const { return rows_; }
+  // Per kind, the names given.
+  const std::array<std::size_t, kNameKindCount>& given() const { return given_; }
+
+ private:
+  using Names = std::array<std::unordered_map<std::string, std::string>, kNameKindCount>;
+  // Replaces `name` (quoted) by the name of the element `identity` of `kind`.
+  void replace(NameKind kind, int fragment, std::string& name, const std::string& identity, std::string key);
+
+  bool joined_;
+  std::vector<ReplacedName> rows_;
+  std::array<std::size_t, kNameKindCount> given_{};
+  Names byElement_;                  // identity and original name -> the quoted name given
+  Names byName_;                     // original name -> the first name given for it
+  std::vector<Names> ownNames_;      // per fragment: its original names -> the names given
+};
+
+// The original names of a name map, to put back where a case holds the names given.
+class NameRestorer {
+ public:
+  void add(NameKind kind, int fragment, std::string_view replaced, std::string_view original);
+  bool empty() const { return count_ == 0; }
+
+  // Puts back the original of every name of `records` that the map gave: that of
+  // fragment `fragment` (from 1) where it has one, otherwise that of the first fragment
+  // the map gives it for (the combined case holds the first fragment's copy of an
+  // element). Returns how many names were put back.
+  std::size_t restore(RecordLists& records, int fragment) const;
+
+ private:
+  // Per kind: a name given -> (fragment, original name) in the map's order.
+  std::array<std::unordered_map<std::string, std::vector<std::pair<int, std::string>>>, kNameKindCount> names_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace vavuriv

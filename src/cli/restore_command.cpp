@@ -1,0 +1,65 @@
+#include "cli/restore_command.h"
+
+#include <string>
+
+#include "cli/exit_status.h"
+#include "cli/interrupt.h"
+#include "cli/output.h"
+#include "driver/restore.h"
+#include "util/report.h"
+
+namespace vavuriv::cli {
+
+namespace {
+
+// Numbers beyond this many are counted, not listed.
+constexpr std::size_t kListed = 20;
+
+std::string listed(const std::vector<int>& numbers) {
+  std::string s;
+  for (std::size_t k = 0; k < numbers.size() && k < kListed; ++k) s += (k == 0 ? "" : ", ") + std::to_string(numbers[k]);
+  if (numbers.size() > kListed) s += " and " + std::to_string(numbers.size() - kListed) + " more";
+  return s;
+}
+
+}  // namespace
+
+int runRestore(const RestoreRequest& request) {
+  installInterruptHandler();  // a Ctrl-C leaves no temporary file behind
+  Reporter reporter([](std::string_view line) { writeError(std::string(line) + "\n"); });
+  vavuriv::RestoreRequest job;
+  job.input = request.input;
+  job.output = request.output;
+  job.table = request.map;
+  job.names = request.names;
+  job.fragment = request.fragment;
+  job.columns = request.columns;
+  job.writing.temporaryFiles = &temporaryFiles();
+  const RestoreResult result = restoreFile(job, reporter);
+  if (!result.written) {
+    writeError("vavuriv restore: " + result.failure + "; nothing was written\n");
+    return kExitFailure;
+  }
+  if (!result.unknown.empty())
+    writeError("Warning: " + std::to_string(result.unknown.size()) + " bus number" +
+               (result.unknown.size() == 1 ? " of " + request.input + " is" : "s of " + request.input + " are") +
+               " not in the table " + request.map + (result.unknown.size() == 1 ? " and kept as it is: " : " and kept as they are: ") +
+               listed(result.unknown) + "\n");
+  const std::string fragment = "fragment " + std::to_string(request.fragment);
+  const std::string of = request.columns.empty()
+                             ? (request.fragment != 0 ? fragment + "'s file" : std::string("the combined case"))
+                             : (request.fragment != 0 ? "results of " + fragment : std::string("results"));
+  std::string s = "Restored " + request.input + " (" + of + ") into " + request.output + "\n";
+  if (request.columns.empty()) {
+    s += "  buses back on their original numbers: " + std::to_string(result.numbers) + "\n";
+    if (!request.names.empty()) s += "  names put back: " + std::to_string(result.names) + "\n";
+  } else {
+    s += "  bus numbers put back: " + std::to_string(result.numbers) + (result.headerRows ? " (the header row kept)" : "") +
+         "\n";
+  }
+  s += "  numbers not in the table, kept: " + std::to_string(result.unknown.size()) + "\n";
+  writeOutput(s);
+  return interruptRequested() ? kExitCancelled : kExitSuccess;
+}
+
+}  // namespace vavuriv::cli
