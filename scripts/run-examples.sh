@@ -2,7 +2,9 @@
 # Sets up, builds, converts the example fragments of examples/ into out/examples/,
 # writes the PSLF OPF data of the combined case from the templates of examples/cost_curves.csv,
 # then converts the fragments once more in the complete form into out/examples-complete/,
-# and joins the fragments of examples/joined/ (one numbering plan) into out/examples-joined/.
+# joins the fragments of examples/joined/ (one numbering plan) into out/examples-joined/,
+# and writes the three fragments anonymised into out/examples-shared/ (the private tables into
+# out/examples-private/), restoring fragment 1 from them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
@@ -21,3 +23,12 @@ echo
 echo "Two fragments of one numbering plan joined, vavuriv convert --join, into out/examples-joined/:"
 mkdir -p out/examples-joined
 build/bin/vavuriv convert --join -o out/examples-joined examples/joined/west.raw examples/joined/east.raw
+echo
+echo "Outputs safe to share, vavuriv convert --complete --anonymise --private, into out/examples-shared/"
+echo "(the table and the name map into out/examples-private/), and fragment 1 restored from them:"
+mkdir -p out/examples-shared
+build/bin/vavuriv convert --complete --anonymise --private out/examples-private --name-map names.csv \
+  -o out/examples-shared examples/north.raw examples/south.raw examples/east.raw
+echo
+build/bin/vavuriv restore --map out/examples-private/Out_global_mapper.csv --names out/examples-private/names.csv \
+  --fragment 1 out/examples-shared/Out_fragment_1_north.raw -o out/examples-private/north_restored.raw

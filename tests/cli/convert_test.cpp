@@ -260,7 +260,8 @@ TEST(Convert, SummaryCountsEverythingAndWhatWasNotCarriedOver) {
             "  a.raw: 1 generator record with data in dropped columns (second to fourth owners, WMOD, WPF)\n"
             "  a.raw: 1 branch record with data in dropped columns (second to fourth owners)\n"
             "  a.raw: 1 transformer record with data in dropped columns (second to fourth owners, vector group)\n"
-            "vavuriv convert --complete carries these sections and columns over\n");
+            "vavuriv convert --complete carries these sections and columns over\n" +
+                std::string(kTableInOutputLine));
 
   // The complete form carries all of it.
   const Finished complete =
@@ -289,7 +290,8 @@ TEST(Convert, SummaryCountsEverythingAndWhatWasNotCarriedOver) {
             "  switched shunt: 0\n"
             "  GNE device: 0\n"
             "  induction machine: 0\n");
-  EXPECT_EQ(complete.out.substr(complete.out.find("Not carried over:")), "Not carried over: nothing\n");
+  EXPECT_EQ(complete.out.substr(complete.out.find("Not carried over:")),
+            "Not carried over: nothing\n" + std::string(kTableInOutputLine));
 }
 
 // A GNE device's integer data is kept as read; the summary says that bus numbers there
@@ -305,7 +307,8 @@ TEST(Convert, SummaryOfTheCompleteFormTellsOfGneIntegerData) {
   EXPECT_EQ(r.out.substr(r.out.find("Not carried over:")),
             "Not carried over: nothing\n"
             "1 GNE record carried over; GNE integer data is kept as read: where a model holds bus numbers there, "
-            "they are the original numbers\n");
+            "they are the original numbers\n" +
+                std::string(kTableInOutputLine));
   const std::vector<std::string> gne = writtenSection(readFile(dir.file("Out_fragment_1_a.raw")), 17);
   EXPECT_EQ(gne, (std::vector<std::string>{"'GNE 1',\t'MODEL',\t2,\t10000,\t10001,\t0,\t1,\t0", "1,\t1,\t1", "102"}));
 }
@@ -323,7 +326,8 @@ TEST(Convert, SummaryCountsRecordLinesThatNameNothing) {
   EXPECT_EQ(tail,
             "Not carried over:\n"
             "  a.raw: 3 record lines whose first field names no bus or number (passed over)\n"
-            "  b.raw: 1 record line whose first field names no bus or number (passed over)\n");
+            "  b.raw: 1 record line whose first field names no bus or number (passed over)\n" +
+                std::string(kTableInOutputLine));
 }
 
 // As `vavuriv convert ... > summary.txt` sees it: every message (the library's warning
@@ -345,7 +349,9 @@ TEST(Convert, StandardOutputHoldsTheSummaryAlone) {
   const std::vector<std::string> out = splitLines(r.out);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.front(), "Fragments: 2 converted, 1 failed (of 3)");
-  EXPECT_EQ(out.back(), "Not carried over: nothing");
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[out.size() - 2], "Not carried over: nothing");
+  EXPECT_EQ(out.back() + "\n", kTableInOutputLine);
   for (const std::string& line : out) {
     EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
     EXPECT_EQ(line.find("Failed to open"), std::string::npos) << line;

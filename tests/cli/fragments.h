@@ -37,4 +37,9 @@ inline std::string withoutSeconds(const std::string& line) {
 // A fragment of bus records only.
 inline std::string busFragment(std::initializer_list<int> numbers) { return rawCase({busLines(numbers)}); }
 
+// The last line of the summary of a run whose bus-number table lies in the output folder.
+inline constexpr const char* kTableInOutputLine =
+    "Out_global_mapper.csv in the output folder holds the original bus numbers: do not share it with the cases "
+    "(--private DIR writes it into a folder of its own)\n";
+
 }  // namespace vavuriv::test
