@@ -26,19 +26,21 @@ cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang
 cmake --build "$build" -j "$(nproc)"
 bin=$build/bin
 
-targets=(fuzz_tokenizer fuzz_reader_fixed_point fuzz_conversion fuzz_opf)
+targets=(fuzz_tokenizer fuzz_reader_fixed_point fuzz_conversion fuzz_opf fuzz_restore)
 # Mutations per target in CI: about a minute each on one core (2026-12 machine).
 declare -A default_runs=(
   [fuzz_tokenizer]=600000
   [fuzz_reader_fixed_point]=30000
   [fuzz_conversion]=20000
   [fuzz_opf]=30000
+  [fuzz_restore]=200000
 )
 declare -A max_len=(
   [fuzz_tokenizer]=4096
   [fuzz_reader_fixed_point]=65536
   [fuzz_conversion]=65536
   [fuzz_opf]=65536
+  [fuzz_restore]=8192
 )
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
@@ -88,7 +90,7 @@ for line in "${hand[@]}"; do
   printf '%s' "$line" >"$seeds/lines/$(printf '%05d' "$n")"
 done
 
-mkdir -p "$build/corpus"/{fuzz_tokenizer,fuzz_reader_fixed_point,fuzz_conversion,fuzz_opf}
+mkdir -p "$build/corpus"/{fuzz_tokenizer,fuzz_reader_fixed_point,fuzz_conversion,fuzz_opf,fuzz_restore}
 cp "$seeds"/lines/* "$build/corpus/fuzz_tokenizer/"
 cp "$seeds"/raw/* "$build/corpus/fuzz_reader_fixed_point/"
 # The conversion: each case alone (first byte 0: one fragment), and the examples as two
@@ -108,6 +110,16 @@ for costs in examples/cost_curves.csv tests/fixtures/opf/*.csv; do
     { cat "$costs"; printf '\377'; cat "$f"; } >"$build/corpus/fuzz_opf/$(printf '%03d' "$k")"
   done
 done
+
+# Results to restore: a choice byte, then a CSV (the bus-number tables of the examples'
+# goldens, and results written for it).
+k=0
+for f in tests/golden/*/Out_global_mapper.csv; do
+  k=$((k + 1))
+  { printf '\001'; cat "$f"; } >"$build/corpus/fuzz_restore/table_$k"
+done
+printf '\200Bus,V,Angle\r\n10000,1.01,-3\r\n"10013", 1.0 ,0\r\n"a,\nb",x,\n' >"$build/corpus/fuzz_restore/results"
+printf '\005 1 ,+2,"3"\n-4,,"5""6"\n' >"$build/corpus/fuzz_restore/numbers"
 
 # ---- the deterministic runs ----
 status=0

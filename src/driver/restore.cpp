@@ -94,6 +94,33 @@ std::optional<int> wholeInt(std::string_view s) {
   return v;
 }
 
+// A CSV field's text that holds one whole integer, bare or in double quotes, blanks
+// around either allowed: the integer and where its sign and digits lie in the text.
+struct NumberSpan {
+  int value = 0;
+  std::size_t at = 0;
+  std::size_t length = 0;
+};
+std::optional<NumberSpan> numberIn(std::string_view raw) {
+  std::size_t begin = raw.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return std::nullopt;
+  std::size_t end = raw.find_last_not_of(" \t") + 1;
+  if (raw[begin] == '"') {
+    if (end - begin < 2 || raw[end - 1] != '"') return std::nullopt;
+    ++begin;
+    --end;
+    while (begin < end && (raw[begin] == ' ' || raw[begin] == '\t')) ++begin;
+    while (end > begin && (raw[end - 1] == ' ' || raw[end - 1] == '\t')) --end;
+  }
+  const std::size_t digits = begin < end && raw[begin] == '+' ? begin + 1 : begin;
+  NumberSpan n;
+  const auto [stop, ec] = std::from_chars(raw.data() + digits, raw.data() + end, n.value);
+  if (digits == end || ec != std::errc() || stop != raw.data() + end) return std::nullopt;
+  n.at = begin;
+  n.length = end - begin;
+  return n;
+}
+
 bool readText(const std::string& path, TextBuffer& text, std::string& why) {
   std::error_code reason;
   if (readWholeFile(path, text, reason) == OpenResult::ok) return true;
@@ -203,8 +230,12 @@ bool restoreCsvText(std::string_view text, const std::vector<std::string>& colum
         }
         wanted.push_back(static_cast<std::size_t>(it - fields.begin()));
       }
+      // In the order of the row, each once: the text is copied on from field to field.
+      std::sort(wanted.begin(), wanted.end());
+      wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
       bool header = named;
-      for (const std::size_t k : wanted) header = header || (k < fields.size() && !wholeInt(fields[k].value));
+      for (const std::size_t k : wanted)
+        header = header || (k < fields.size() && !numberIn(text.substr(fields[k].begin, fields[k].end - fields[k].begin)));
       if (header) {
         result.headerRows = 1;
         return;
@@ -213,20 +244,17 @@ bool restoreCsvText(std::string_view text, const std::vector<std::string>& colum
     for (const std::size_t k : wanted) {
       if (k >= fields.size()) continue;
       const CsvField& f = fields[k];
-      const auto number = wholeInt(f.value);
+      const auto number = numberIn(text.substr(f.begin, f.end - f.begin));
       if (!number) continue;  // an empty or other field stays as it is
       int original = 0;
-      if (!originalOf(*number, original)) {
-        unknown.insert(*number);
+      if (!originalOf(number->value, original)) {
+        unknown.insert(number->value);
         continue;
       }
-      // The digits alone are replaced: blanks and quotes around them stay.
-      const std::string_view raw = text.substr(f.begin, f.end - f.begin);
-      const std::size_t digits = raw.find_first_of("+-0123456789");
-      const std::size_t last = raw.find_last_of("0123456789");
-      out.append(text.substr(copied, f.begin + digits - copied));
+      // The number alone is replaced: blanks and quotes around it stay.
+      out.append(text.substr(copied, f.begin + number->at - copied));
       out += std::to_string(original);
-      copied = f.begin + last + 1;
+      copied = f.begin + number->at + number->length;
       ++result.numbers;
     }
   });
