@@ -283,10 +283,6 @@ bool backwardMap(const std::vector<BusTableRow>& rows, int fragment, std::unorde
       back.try_emplace(r.renumbered, r.original);
       own.insert(r.original);
     }
-    if (back.empty()) {
-      why = "the table has no rows of fragment " + std::to_string(fragment);
-      return false;
-    }
     for (const auto& [renumbered, of] : byNew) {
       if (back.count(renumbered) != 0) continue;
       const int original = of.front()->original;
@@ -408,6 +404,11 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
       result.failure = why;
       return result;
     }
+    // A fragment without buses has no rows; another K than meant has none either.
+    if (request.fragment != 0 &&
+        std::none_of(rows.begin(), rows.end(), [&](const BusTableRow& r) { return r.fragment == request.fragment; }))
+      reporter.message("Warning: the table " + request.table + " has no rows of fragment " +
+                       std::to_string(request.fragment) + ": only numbers that other fragments' rows agree on are put back");
     result.written = request.columns.empty()
                          ? restoreCase(request, back, request.names.empty() ? nullptr : &names, reporter, result)
                          : restoreCsv(request, back, result);

@@ -1,0 +1,264 @@
+// Anonymised conversions of the corpus cases and the example fragments: the case restored
+// from the files shared and those kept is the case converted, record by record, and
+// converts to the same files again; the files shared hold none of its names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "case/identity.h"
+#include "case/names.h"
+#include "cli/child_process.h"
+#include "raw/bus_number_map.h"
+#include "support/test_support.h"
+#include "util/line_writer.h"
+
+namespace vavuriv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNoCorpus = "the corpus of real cases (../shared/corpus) is absent";
+
+struct CaseFile {
+  std::string name;  // of the test
+  std::string path;  // empty: the corpus is absent
+};
+void PrintTo(const CaseFile& c, std::ostream* os) { *os << c.name; }
+
+std::string testName(std::string prefix, const fs::path& file) {
+  std::string stem = file.stem().string();
+  std::replace_if(stem.begin(), stem.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return prefix + stem;
+}
+
+// Every corpus case (or one that skips when there is none), then examples/*.raw.
+std::vector<CaseFile> caseFiles() {
+  std::vector<CaseFile> out;
+  const std::vector<std::string> corpus = corpusFiles();
+  if (corpus.empty()) out.push_back({"corpus", ""});
+  for (const std::string& f : corpus) out.push_back({testName("", f), f});
+  std::vector<fs::path> examples;
+  for (const auto& e : fs::directory_iterator(sourcePath("examples")))
+    if (e.path().extension() == ".raw") examples.push_back(e.path());
+  std::sort(examples.begin(), examples.end());
+  for (const fs::path& f : examples) out.push_back({testName("examples_", f), f.string()});
+  return out;
+}
+
+std::string stemOf(const std::string& path) { return fs::path(path).stem().string(); }
+
+Finished convertAnonymised(const std::string& input, const std::string& keep, const std::string& share,
+                           const TempDir& dir) {
+  return runCli({"convert", "--complete", "--anonymise", "--private", keep, "--name-map", "names.csv", "-o", share,
+                 input},
+                dir.path().string());
+}
+
+// A case read in the complete form on its own numbers, with its own names.
+VELT readAsItIs(const std::string& path, Reporter& reporter) {
+  static const BusNumberMap kNoNumbers;
+  VELT c;
+  c.setReporter(&reporter);
+  c.setForm(CaseForm::complete);
+  c.setGivenNumbers(&kNoNumbers);
+  EXPECT_TRUE(c.readPTI33Raw(path)) << path;
+  c.setReporter(nullptr);
+  return c;
+}
+
+template <Family F>
+std::string written(const RecordOf<F>& r) {
+  LineWriter w;
+  w.setCompleteForm(true);
+  familyRow<F>().write(w, r);
+  return w.str();
+}
+
+// Every family of `a` and `b` holds the same records; the first that differs is shown.
+template <std::size_t... K>
+void expectSameRecords(const VELT& a, const VELT& b, std::index_sequence<K...>) {
+  const auto compare = [&]<Family F>() {
+    const auto& x = a.records<F>();
+    const auto& y = b.records<F>();
+    EXPECT_EQ(x.size(), y.size()) << familyName(F) << " records";
+    for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k) {
+      const auto& p = detail::recordOf(x[k]);
+      const auto& q = detail::recordOf(y[k]);
+      if (p == q) continue;
+      ADD_FAILURE() << familyName(F) << " record " << k + 1 << " differs\n  original: " << written<F>(p)
+                    << "  restored: " << written<F>(q);
+      return;
+    }
+  };
+  (compare.template operator()<static_cast<Family>(K)>(), ...);
+  EXPECT_TRUE(a.caseIdentities() == b.caseIdentities()) << "the case identification differs";
+}
+
+// The first line where two texts differ, for a message.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  const std::vector<std::string> x = splitLines(a);
+  const std::vector<std::string> y = splitLines(b);
+  for (std::size_t k = 0; k < std::max(x.size(), y.size()); ++k) {
+    const std::string p = k < x.size() ? x[k] : "(none)";
+    const std::string q = k < y.size() ? y[k] : "(none)";
+    if (p != q) return "line " + std::to_string(k + 1) + ":\n  " + p + "\n  " + q;
+  }
+  return "no line";
+}
+
+void expectSameFolders(const fs::path& a, const fs::path& b) {
+  const std::vector<std::string> files = listFolder(a);
+  ASSERT_EQ(files, listFolder(b)) << a << " and " << b;
+  for (const std::string& f : files) {
+    const std::string x = readFile(a / f);
+    const std::string y = readFile(b / f);
+    EXPECT_TRUE(x == y) << (a / f) << " and " << (b / f) << " differ at " << firstDifference(x, y);
+  }
+}
+
+class AnonymisedRoundTrip : public ::testing::TestWithParam<CaseFile> {};
+class AnonymisedOutputsHoldNoName : public ::testing::TestWithParam<CaseFile> {};
+
+// convert --anonymise, restore fragment 1 from the files shared and kept: the records
+// read from the original and the restored case (their own numbers and names) are the
+// same, and the restored case converts to the same files as the original.
+TEST_P(AnonymisedRoundTrip, RestoresTheCaseThatConvertsToTheSameFiles) {
+  const CaseFile& c = GetParam();
+  if (c.path.empty()) GTEST_SKIP() << kNoCorpus;
+  TempDir dir;
+  const std::string stem = stemOf(c.path);
+  const Finished converted = convertAnonymised(c.path, "keep", "share", dir);
+  ASSERT_EQ(converted.exitStatus, 0) << converted.out << converted.err;
+
+  // Under the original's file name, so that its conversion writes the same file names.
+  fs::create_directory(dir.path() / "restored");
+  const std::string restoredPath = (dir.path() / "restored" / (stem + ".raw")).string();
+  const Finished restored =
+      runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv", "--fragment", "1",
+              "share/Out_fragment_1_" + stem + ".raw", "-o", restoredPath},
+             dir.path().string());
+  CapturedMessages m;
+  const VELT original = readAsItIs(c.path, m.reporter);
+  if (restored.exitStatus != 0 && original.buses().empty() &&
+      restored.err.find("the table has no rows of fragment 1") != std::string::npos)
+    GTEST_SKIP() << "the case has no bus record, so the table has no row of its fragment and restore refuses it: "
+                 << restored.err;
+  ASSERT_EQ(restored.exitStatus, 0) << restored.out << restored.err;
+  expectSameRecords(original, readAsItIs(restoredPath, m.reporter), std::make_index_sequence<kFamilyCount>{});
+
+  const Finished again = convertAnonymised(restoredPath, "keep-again", "share-again", dir);
+  ASSERT_EQ(again.exitStatus, 0) << again.out << again.err;
+  expectSameFolders(dir.path() / "share", dir.path() / "share-again");
+  expectSameFolders(dir.path() / "keep", dir.path() / "keep-again");
+}
+
+// The texts between quotes (single or double) of a text's lines.
+std::vector<std::string> quotedTexts(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& line : splitLines(text)) {
+    for (std::size_t at = line.find_first_of("'\""); at != std::string::npos; at = line.find_first_of("'\"", at)) {
+      const std::size_t end = line.find(line[at], at + 1);
+      if (end == std::string::npos) break;
+      out.push_back(line.substr(at + 1, end - at - 1));
+      at = end + 1;
+    }
+  }
+  return out;
+}
+
+bool isGeneratedName(std::string_view s) {
+  return std::any_of(kNameKinds.begin(), kNameKinds.end(), [&](const NameKindRow& row) {
+    return s.size() > row.prefix.size() && s.substr(0, row.prefix.size()) == row.prefix &&
+           std::all_of(s.begin() + static_cast<std::ptrdiff_t>(row.prefix.size()), s.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+  });
+}
+
+// The texts of a case that are not names (ids, circuits, models, ...), as compared.
+std::set<std::string> idTexts(const VELT& c) {
+  std::set<std::string> ids;
+  const auto add = [&](const std::string& q) { ids.emplace(nameKey(q)); };
+  for (const auto& r : c.records<Family::load>()) add(r.id);
+  for (const auto& r : c.records<Family::fixedShunt>()) add(r.id);
+  for (const auto& r : c.records<Family::generator>()) add(r.id);
+  for (const auto& r : c.records<Family::branch>()) add(r.ckt);
+  for (const auto& r : c.records<Family::xfmr>()) {
+    add(r->ckt);
+    add(r->vecgrp);
+  }
+  for (const auto& r : c.records<Family::twoTerminalDc>()) {
+    add(r.meter);
+    add(r.rectifier.id);
+    add(r.inverter.id);
+  }
+  for (const auto& r : c.records<Family::multiTerminalDc>())
+    for (const auto& l : r.dcLinks) add(l.dcckt);
+  for (const auto& r : c.records<Family::multisection>()) add(r.id);
+  for (const auto& r : c.records<Family::interareaTransfer>()) add(r.trid);
+  for (const auto& r : c.records<Family::switchedShunt>())
+    if (r.modsw != 4 && r.modsw != 6) add(r.rmidnt);
+  for (const auto& r : c.records<Family::gne>()) {
+    add(r.model);
+    for (const auto& t : r.texts) add(t);
+  }
+  for (const auto& r : c.records<Family::inductionMachine>()) add(r.id);
+  return ids;
+}
+
+// No name of the case (blank ones and references by name aside) is a whole quoted text
+// of a file in the output folder, unless it is an id text of the case or a name of the
+// generated kind too.
+TEST_P(AnonymisedOutputsHoldNoName, NoOriginalNameIsAQuotedTextOfTheSharedFiles) {
+  const CaseFile& c = GetParam();
+  if (c.path.empty()) GTEST_SKIP() << kNoCorpus;
+  TempDir dir;
+  const Finished converted = convertAnonymised(c.path, "keep", "share", dir);
+  ASSERT_EQ(converted.exitStatus, 0) << converted.out << converted.err;
+
+  CapturedMessages m;
+  VELT original = readAsItIs(c.path, m.reporter);
+  std::set<const std::string*> references;
+  for (const auto& r : original.records<Family::facts>()) references.insert(&r.mname);
+  for (const auto& r : original.records<Family::switchedShunt>()) references.insert(&r.rmidnt);
+  std::map<std::string, std::string> names;  // as compared -> its kind
+  forEachName(original.recordLists(), [&](NameKind kind, std::string& q) {
+    if (references.count(&q) != 0 || nameKey(q).empty()) return;
+    names.try_emplace(std::string(nameKey(q)), std::string(nameKindRow(kind).family));
+  });
+  const std::set<std::string> ids = idTexts(original);
+
+  std::ostringstream leaked;
+  std::ostringstream excused;
+  std::set<std::pair<std::string, std::string>> seen;  // file, name
+  for (const std::string& f : listFolder(dir.path() / "share")) {
+    for (const std::string& q : quotedTexts(readFile(dir.path() / "share" / f))) {
+      const std::string text(nameKey(q));
+      const auto name = names.find(text);
+      if (name == names.end() || !seen.emplace(f, text).second) continue;
+      const bool isId = ids.count(text) != 0;
+      if (isId || isGeneratedName(text)) {
+        excused << "\n  " << name->second << " '" << text << "' in " << f << (isId ? " (an id text)" : " (generated)");
+      } else {
+        leaked << "\n  " << name->second << " '" << text << "' in " << f;
+      }
+    }
+  }
+  EXPECT_TRUE(leaked.str().empty()) << "original names in the shared files:" << leaked.str()
+                                    << "\nexcused:" << (excused.str().empty() ? " none" : excused.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnonymisedRoundTrip, ::testing::ValuesIn(caseFiles()),
+                         [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AnonymisedOutputsHoldNoName, ::testing::ValuesIn(caseFiles()),
+                         [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vavuriv::test
