@@ -147,10 +147,6 @@ TEST_P(AnonymisedRoundTrip, RestoresTheCaseThatConvertsToTheSameFiles) {
              dir.path().string());
   CapturedMessages m;
   const VELT original = readAsItIs(c.path, m.reporter);
-  if (restored.exitStatus != 0 && original.buses().empty() &&
-      restored.err.find("the table has no rows of fragment 1") != std::string::npos)
-    GTEST_SKIP() << "the case has no bus record, so the table has no row of its fragment and restore refuses it: "
-                 << restored.err;
   ASSERT_EQ(restored.exitStatus, 0) << restored.out << restored.err;
   expectSameRecords(original, readAsItIs(restoredPath, m.reporter), std::make_index_sequence<kFamilyCount>{});
 
