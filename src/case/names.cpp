@@ -130,11 +130,11 @@ void Anonymiser::replaceNames(int fragment, RecordLists& r, const std::function<
     replace(NameKind::vscDc, fragment, x.name, deviceKey(x), keyOf(terminals(x), originalOf));
   for (MultiTerminalDc& x : r.get<Family::multiTerminalDc>()) {
     const std::string line = deviceKey(x);
+    const std::string lineName(nameKey(x.name));
     replace(NameKind::multiTerminalDc, fragment, x.name, line, keyOf(terminals(x), originalOf));
-    // A DC bus is its line's, by its DC bus number.
+    // A DC bus is its line's, by its DC bus number (the key names the line as read).
     for (MtdcDcBus& b : x.dcBuses)
-      replace(NameKind::dcBus, fragment, b.dcname, line + identityOf(b.idc),
-              std::string(nameKey(x.name)) + " " + std::to_string(b.idc));
+      replace(NameKind::dcBus, fragment, b.dcname, line + identityOf(b.idc), lineName + " " + std::to_string(b.idc));
   }
   for (FactsDevice& x : r.get<Family::facts>())
     replace(NameKind::facts, fragment, x.name, deviceKey(x), keyOf(terminals(x), originalOf));

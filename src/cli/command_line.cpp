@@ -26,6 +26,15 @@ const CLI::Validator kAtLeastOne(
     },
     "from 1 to 999997");
 
+// A fragment's number: from 1.
+const CLI::Validator kFragmentNumber(
+    [](std::string& text) -> std::string {
+      long long n = 0;
+      if (CLI::detail::lexical_cast(text, n) && n < 1) return "must be a fragment's number, from 1, not " + text;
+      return {};
+    },
+    "from 1");
+
 constexpr const char* kExamples =
     "Examples:\n"
     "  vavuriv convert -o merged north.raw south.raw east.raw\n"
@@ -85,12 +94,13 @@ void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
       ->type_name("NAMEMAP");
   restore->add_option("--fragment", request.fragment,
                       "FILE is fragment K's own file (default: the combined case)")
-      ->check(CLI::PositiveNumber.description(""))
+      ->check(kFragmentNumber)
       ->type_name("K");
   restore->add_option("--column", request.columns,
                       "FILE is a CSV, and this column (its header's name, or its position from 1) holds bus "
                       "numbers; repeatable")
       ->expected(1)
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("NAME|N");
   restore->add_option("-o,--output", request.output, "The restored file")->required()->type_name("OUT");

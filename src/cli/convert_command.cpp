@@ -41,8 +41,9 @@ bool makeOutputFolder(const std::string& folder) {
 }
 
 // Creates the private folder when missing, for its owner alone where the system has
-// permissions; it may not be the output folder.
-bool makePrivateFolder(const ConvertRequest& request) {
+// permissions; it may not be the output folder (a usage error). Returns the exit status
+// of a failure, or success.
+int makePrivateFolder(const ConvertRequest& request) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path native = nativePath(request.privateDir);
@@ -56,15 +57,15 @@ bool makePrivateFolder(const ConvertRequest& request) {
   if (ec || !fs::is_directory(native, ec)) {
     const std::string reason = ec ? ec.message() : std::string("not a folder");
     writeError("vavuriv: cannot create the private folder " + request.privateDir + ": " + reason + "\n");
-    return false;
+    return kExitFailure;
   }
   if (fs::equivalent(native, nativePath(request.outputDir.empty() ? "." : request.outputDir), ec)) {
     writeError("vavuriv: --private " + request.privateDir +
                " is the output folder: the table and the name map would lie among the cases to share; give "
                "them a folder of their own\nRun with --help for more information.\n");
-    return false;
+    return kExitUsage;
   }
-  return true;
+  return kExitSuccess;
 }
 
 // Whether `path` lies in `folder` (empty: the current directory) or a folder within it.
@@ -213,7 +214,8 @@ int exitStatus(const ConvertRequest& request, const ConversionResult& result, co
 // files that could not be read or written); standard output holds the summary alone.
 int runConvert(const ConvertRequest& request) {
   if (!request.outputDir.empty() && !makeOutputFolder(request.outputDir)) return kExitFailure;
-  if (!request.privateDir.empty() && !makePrivateFolder(request)) return kExitUsage;
+  if (!request.privateDir.empty())
+    if (const int status = makePrivateFolder(request); status != kExitSuccess) return status;
 
   installInterruptHandler();
   warnOfInputs(request);

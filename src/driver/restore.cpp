@@ -222,8 +222,14 @@ bool restoreCsvText(std::string_view text, const std::vector<std::string>& colum
           continue;
         }
         named = true;
+        // A spreadsheet may begin the file with a byte-order mark.
+        const auto nameOf = [&](const CsvField& f) {
+          std::string_view name(f.value);
+          if (&f == &fields.front() && name.rfind("\xEF\xBB\xBF", 0) == 0) name.remove_prefix(3);
+          return trimmed(name);
+        };
         const auto it = std::find_if(fields.begin(), fields.end(),
-                                     [&](const CsvField& f) { return trimmed(f.value) == trimmed(column); });
+                                     [&](const CsvField& f) { return nameOf(f) == trimmed(column); });
         if (it == fields.end()) {
           why = "no column \"" + column + "\" in the header row";
           return;
@@ -332,6 +338,21 @@ bool restoreCase(const RestoreRequest& request, const std::unordered_map<int, in
     return false;
   }
   const ReadStats& stats = c.readStats();
+  // A bus the table does not give (one a study added) keeps its number: not one that
+  // another bus is restored to.
+  if (!stats.busesNotGiven.empty()) {
+    std::unordered_map<int, int> restoredFrom;  // a restored number -> the number in the file
+    for (const auto& [inFile, restored] : c.getMapperInOrder())
+      if (given.find(inFile) != nullptr) restoredFrom.emplace(restored, inFile);
+    for (const int kept : stats.busesNotGiven) {
+      const auto clash = restoredFrom.find(kept);
+      if (clash == restoredFrom.end()) continue;
+      result.failure = "bus " + std::to_string(kept) + " of " + request.input +
+                       " is not in the table and keeps its number, which bus " + std::to_string(clash->second) +
+                       " goes back to: give the new bus a number of its own";
+      return false;
+    }
+  }
   std::set<int> unknown(stats.busesNotGiven.begin(), stats.busesNotGiven.end());
   for (const auto& references : stats.unresolved) unknown.insert(references.begin(), references.end());
   result.unknown.assign(unknown.begin(), unknown.end());
