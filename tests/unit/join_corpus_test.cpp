@@ -320,6 +320,19 @@ void expectCombinedIsWhole(const std::string& stem, const std::string& text, con
   const bool dc = form == CaseForm::complete;
   expectSameIslands(join.islands, islandsOf(wholeBack.recordLists(), dc));
   EXPECT_EQ(islandsOf(joinBack.recordLists(), dc), join.islands) << "the islands of the combined case as written";
+
+  // Anonymised, the copies of one element share their generated name: the same elements
+  // merge, and nothing is renamed or in conflict.
+  std::filesystem::create_directories(dir.path() / "anonymised");
+  test::CapturedMessages anonymisedMessages;
+  options.reporter = &anonymisedMessages.reporter;
+  options.anonymise = true;
+  const ConversionResult anonymised = runConversion(test::cStrings(fragmentPaths), dir.file("anonymised"), options);
+  ASSERT_TRUE(anonymised.combinedWritten);
+  EXPECT_EQ(anonymised.combineFindings.merged, join.combineFindings.merged);
+  EXPECT_EQ(anonymised.combinedRecords, join.combinedRecords);
+  for (const auto& c : anonymised.combineFindings.conflicts) ADD_FAILURE() << "anonymised, conflict: " << c;
+  for (const auto& c : anonymised.combineFindings.renamedDevices) ADD_FAILURE() << "anonymised, renamed: " << c;
 }
 
 TEST_P(JoinCorpus, CombinedCaseIsTheWholeCase) {
