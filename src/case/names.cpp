@@ -93,24 +93,17 @@ void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const s
   auto [given, fresh] = byElement_[k].try_emplace(std::move(element));
   if (fresh) {
     std::string generated(nameKindRow(kind).prefix);
-    switch (kind) {
-      case NameKind::area:
-      case NameKind::zone:
-      case NameKind::owner:
-        // After their own numbers, which stay: one name per number.
-        generated += key;
-        if (byName_[k].find(generated) == byName_[k].end()) ++given_[k];
-        byName_[k].try_emplace(generated, generated);
-        break;
-      default:
-        generated += std::to_string(++given_[k]);
-        break;
+    if (kind == NameKind::area || kind == NameKind::zone || kind == NameKind::owner) {
+      // After their own numbers, which stay: one name per number, whatever it was.
+      generated += key;
+      if (numbered_[k].insert(generated).second) ++given_[k];
+    } else {
+      generated += std::to_string(++given_[k]);
     }
     given->second = quotedText(generated);
   }
   ownNames_[static_cast<std::size_t>(fragment - 1)][k].try_emplace(original, given->second);
-  if (kind != NameKind::area && kind != NameKind::zone && kind != NameKind::owner)
-    byName_[k].try_emplace(original, given->second);
+  byName_[k].try_emplace(original, given->second);
   rows_.push_back({kind, fragment, std::move(key), std::string(unquoted(name)), std::string(unquoted(given->second))});
   name = given->second;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,7 @@ class Anonymiser {
   std::array<std::size_t, kNameKindCount> given_{};
   Names byElement_;                  // identity and original name -> the quoted name given
   Names byName_;                     // original name -> the first name given for it
+  std::array<std::unordered_set<std::string>, kNameKindCount> numbered_;  // names after own numbers given
   std::vector<Names> ownNames_;      // per fragment: its original names -> the names given
 };
 
