@@ -130,6 +130,17 @@ const Bus* RawReader::busByOriginalNumber(const RawCase& c, int original) const 
   return at < buses.size() ? &buses[at] : nullptr;
 }
 
+void ReadContext::reorderNotOwn(int& number, Family f) {
+  if (const int* across = reader_.joined_ != nullptr ? reader_.joined_->numbers.find(number) : nullptr) {
+    number = *across;
+    ++reader_.stats_.resolvedAcross;
+  } else if (const int* given = reader_.given_ != nullptr ? reader_.given_->find(number) : nullptr) {
+    number = *given;
+  } else if (number != 0) {
+    reader_.stats_.unresolved[static_cast<int>(f)].push_back(number);
+  }
+}
+
 double ReadContext::caseSbase() const {
   const auto& ids = case_.records.caseIdentity;
   return ids.empty() ? defaultCaseIdentity().sbase : ids.front().sbase;

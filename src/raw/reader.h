@@ -152,13 +152,8 @@ class ReadContext {
   void reorder(int& number, Family f) {
     if (const int* renumbered = case_.numbering.map.find(number)) {
       number = *renumbered;
-    } else if (const int* across = reader_.joined_ != nullptr ? reader_.joined_->numbers.find(number) : nullptr) {
-      number = *across;
-      ++reader_.stats_.resolvedAcross;
-    } else if (const int* given = reader_.given_ != nullptr ? reader_.given_->find(number) : nullptr) {
-      number = *given;
-    } else if (number != 0) {
-      reader_.stats_.unresolved[static_cast<int>(f)].push_back(number);
+    } else {
+      reorderNotOwn(number, f);
     }
   }
   // In a joined reading, the new number that an earlier fragment gave a bus number, or null.
@@ -202,6 +197,10 @@ class ReadContext {
   std::size_t expected(Family f) const { return reader_.expected_[static_cast<std::size_t>(f)]; }
 
  private:
+  // A reference to a bus the case does not hold (out of line: the hot path is the
+  // case's own buses): a joined fragment's, a given number, or none.
+  void reorderNotOwn(int& number, Family f);
+
   RawReader& reader_;
   RawCase& case_;
 };
