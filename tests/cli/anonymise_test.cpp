@@ -79,16 +79,6 @@ const std::string kBeta = rawCase({
 
 constexpr const char* kTable = "out/Out_global_mapper.csv";
 
-// Field k (from 0) of a written record line.
-std::string field(const std::string& line, std::size_t k) {
-  std::size_t start = 0;
-  for (std::size_t n = 0; n < k; ++n) {
-    start = line.find(",\t", start);
-    if (start == std::string::npos) return {};
-    start += 2;
-  }
-  return line.substr(start, line.find(",\t", start) - start);
-}
 
 std::string lastLine(const std::string& text) {
   const std::vector<std::string> lines = splitLines(text);
@@ -171,11 +161,11 @@ TEST(AnonymiseCli, NameMapListsEveryNameReplacedUnderItsOriginalKey) {
     EXPECT_NE(alpha.find(name), std::string::npos) << name;
   const std::vector<std::string> shunts = writtenSection(alpha, kSwitchedShunt);
   ASSERT_EQ(shunts.size(), 2u);
-  EXPECT_EQ(field(shunts[0], 8), "'VSC1'");
-  EXPECT_EQ(field(shunts[1], 8), "'FACTS1'");
+  EXPECT_EQ(writtenField(shunts[0], 8), "'VSC1'");
+  EXPECT_EQ(writtenField(shunts[1], 8), "'FACTS1'");
   const std::string beta = readFile(dir.path() / "out" / "Out_fragment_2_b.raw");
   EXPECT_NE(beta.find(",\t'T2',\t"), std::string::npos);
-  EXPECT_EQ(field(writtenSection(beta, kArea).at(0), 4), "'AREA1'");
+  EXPECT_EQ(writtenField(writtenSection(beta, kArea).at(0), 4), "'AREA1'");
 }
 
 // What the options make of the names: the name map's form, the summary's last lines and
@@ -229,8 +219,8 @@ TEST(AnonymiseCli, NameMapSummaryAndNamesFollowTheOptions) {
       EXPECT_EQ(readFile(dir.path() / "names.csv").rfind(c.nameMapStart, 0), 0u);
     }
     const std::string fragment = readFile(dir.path() / "out" / "Out_fragment_1_a.raw");
-    EXPECT_EQ(field(writtenSection(fragment, 0).at(0), 1), c.busName);
-    EXPECT_EQ(field(writtenSection(fragment, kArea).at(0), 4), c.areaName);
+    EXPECT_EQ(writtenField(writtenSection(fragment, 0).at(0), 1), c.busName);
+    EXPECT_EQ(writtenField(writtenSection(fragment, kArea).at(0), 4), c.areaName);
   }
 }
 
@@ -418,9 +408,9 @@ TEST(RestoreCli, AFragmentsFileComesBackToItsOriginalNumbersAndNames) {
     EXPECT_EQ(r.out, c.summary);
     const std::string back = readFile(dir.path() / "back.raw");
     std::vector<std::string> buses;
-    for (const std::string& line : writtenSection(back, 0)) buses.push_back(field(line, 0) + " " + field(line, 1));
+    for (const std::string& line : writtenSection(back, 0)) buses.push_back(writtenField(line, 0) + " " + writtenField(line, 1));
     EXPECT_EQ(buses, c.busFields);
-    EXPECT_EQ(field(writtenSection(back, kArea).at(0), 4), c.area);
+    EXPECT_EQ(writtenField(writtenSection(back, kArea).at(0), 4), c.area);
     EXPECT_EQ(back, writtenAsItIs(dir, c.original, c.buses));
   }
 }

@@ -35,16 +35,6 @@ std::vector<std::string> linesStartingWith(const std::string& text, std::string_
   return out;
 }
 
-// Field k (from 0) of a written record line.
-std::string field(const std::string& line, std::size_t k) {
-  std::size_t start = 0;
-  for (std::size_t n = 0; n < k; ++n) {
-    start = line.find(",\t", start);
-    if (start == std::string::npos) return {};
-    start += 2;
-  }
-  return line.substr(start, line.find(",\t", start) - start);
-}
 
 std::string table(const fs::path& folder) { return readFile(folder / "Out_global_mapper.csv"); }
 
@@ -91,12 +81,12 @@ TEST(Join, BusesDefinedDifferentlyAreWarnedOfNamingBothFragmentsAndValues) {
       EXPECT_EQ(listFolder(out), kFourOutputs);
       const std::vector<std::string> busesOfB = writtenSection(readFile(out / "Out_fragment_2_b.raw"), 0);
       ASSERT_EQ(busesOfB.size(), 2u);
-      EXPECT_EQ(field(busesOfB[0], 0), "10001");
-      EXPECT_EQ(field(busesOfB[0], 2), c.baskvOfB);
+      EXPECT_EQ(writtenField(busesOfB[0], 0), "10001");
+      EXPECT_EQ(writtenField(busesOfB[0], 2), c.baskvOfB);
       const std::vector<std::string> combined = writtenSection(readFile(out / "Out_combo.raw"), 0);
       ASSERT_EQ(combined.size(), 3u);
       EXPECT_EQ(combined[1], writtenSection(readFile(out / "Out_fragment_1_a.raw"), 0)[1]);
-      EXPECT_EQ(field(combined[2], 0), "10002");
+      EXPECT_EQ(writtenField(combined[2], 0), "10002");
     }
   }
 }
@@ -114,7 +104,7 @@ TEST(Join, ElementsThatDifferAcrossFragmentsAreWarnedOfAndTheFirstIsKept) {
   EXPECT_NE(warnings[0].find("b.raw (fragment 2)"), std::string::npos) << warnings[0];
   const std::vector<std::string> loads = writtenSection(readFile(dir.path() / "out" / "Out_combo.raw"), 1);
   ASSERT_EQ(loads.size(), 1u);
-  EXPECT_EQ(field(loads[0], 5), "10.000000");
+  EXPECT_EQ(writtenField(loads[0], 5), "10.000000");
   EXPECT_NE(r.out.find("  duplicate elements written once: 2 (bus 1, load 1)\n"), std::string::npos) << r.out;
 }
 
@@ -157,7 +147,7 @@ TEST(Join, StrictFailsOnReferencesToBusesOfNoFragmentAfterWritingEverything) {
       SCOPED_TRACE(file);
       const std::vector<std::string> branches = writtenSection(readFile(out / file), 4);
       ASSERT_EQ(branches.size(), 1u);
-      EXPECT_EQ(field(branches[0], 0) + " " + field(branches[0], 1), c.branchOfA);
+      EXPECT_EQ(writtenField(branches[0], 0) + " " + writtenField(branches[0], 1), c.branchOfA);
     }
     const bool unresolved =
         c.branchOfA.find("999") != std::string::npos || (!c.join && c.branchOfA.find("201") != std::string::npos);
@@ -197,10 +187,10 @@ TEST(Join, SharedBusesHaveOneNumberAndARowPerFragmentWithoutGaps) {
   const auto firstFields = [](const std::vector<std::string>& lines, std::size_t n) {
     std::vector<std::string> s;
     for (const std::string& line : lines) {
-      std::string key = field(line, 0);
+      std::string key = writtenField(line, 0);
       for (std::size_t k = 1; k < n; ++k) {
         key += ' ';
-        key += field(line, k);
+        key += writtenField(line, k);
       }
       s.push_back(key);
     }
@@ -284,21 +274,21 @@ TEST(Join, SummaryTellsOfDevicesRenamedAndTablesRenumberedInTheCombinedCase) {
   const std::string combo = readFile(out / "Out_combo.raw");
   const std::vector<std::string> devices = writtenSection(combo, 15);
   ASSERT_EQ(devices.size(), 2u);
-  EXPECT_EQ(field(devices[0], 0), "'FACTS 1'");
-  EXPECT_NE(field(devices[1], 0), "'FACTS 1'");
-  EXPECT_EQ(field(devices[1], 1), "10002");
+  EXPECT_EQ(writtenField(devices[0], 0), "'FACTS 1'");
+  EXPECT_NE(writtenField(devices[1], 0), "'FACTS 1'");
+  EXPECT_EQ(writtenField(devices[1], 1), "10002");
   const std::vector<std::string> tables = writtenSection(combo, 9);
   ASSERT_EQ(tables.size(), 2u);
-  EXPECT_EQ(field(tables[0], 0), "1");
-  EXPECT_EQ(field(tables[1], 0), "2");
+  EXPECT_EQ(writtenField(tables[0], 0), "1");
+  EXPECT_EQ(writtenField(tables[1], 0), "2");
   const std::vector<std::string> transformers = writtenSection(combo, 5);
   ASSERT_EQ(transformers.size(), 8u);
-  EXPECT_EQ(field(transformers[2], 13), "1");  // TAB1 of a's
-  EXPECT_EQ(field(transformers[6], 13), "2");  // TAB1 of b's, its table's new number
+  EXPECT_EQ(writtenField(transformers[2], 13), "1");  // TAB1 of a's
+  EXPECT_EQ(writtenField(transformers[6], 13), "2");  // TAB1 of b's, its table's new number
   const std::string ofB = readFile(out / "Out_fragment_2_b.raw");
-  EXPECT_EQ(field(writtenSection(ofB, 15)[0], 0), "'FACTS 1'");
-  EXPECT_EQ(field(writtenSection(ofB, 9)[0], 0), "1");
-  EXPECT_EQ(field(writtenSection(ofB, 5)[2], 13), "1");
+  EXPECT_EQ(writtenField(writtenSection(ofB, 15)[0], 0), "'FACTS 1'");
+  EXPECT_EQ(writtenField(writtenSection(ofB, 9)[0], 0), "1");
+  EXPECT_EQ(writtenField(writtenSection(ofB, 5)[2], 13), "1");
 }
 
 // Fragments of different base MVA: refused before anything is written, the earlier
@@ -342,7 +332,7 @@ TEST(Join, FirstBusStartsTheNumberingJoinedOrNot) {
     EXPECT_NE(r.out.find(c.join ? "New bus numbers: 7 to 9 (3 buses)\n" : "New bus numbers: 7 to 10 (4 buses)\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(field(writtenSection(readFile(dir.path() / "out" / "Out_fragment_2_b.raw"), 0)[1], 1), "'BUS" +
+    EXPECT_EQ(writtenField(writtenSection(readFile(dir.path() / "out" / "Out_fragment_2_b.raw"), 0)[1], 1), "'BUS" +
               std::string(c.join ? "9" : "10") + "'");
   }
 }
@@ -404,8 +394,8 @@ TEST(Join, CtrlCWhileReadingJoinsWhatHasBeenReadWritesAndExits130) {
             "2,201,10002\n");
   const std::vector<std::string> branches = writtenSection(readFile(out / "Out_combo.raw"), 4);
   ASSERT_EQ(branches.size(), 2u);
-  EXPECT_EQ(field(branches[0], 0) + " " + field(branches[0], 1), "10002 10000");
-  EXPECT_EQ(field(branches[1], 0) + " " + field(branches[1], 1), "10002 301");
+  EXPECT_EQ(writtenField(branches[0], 0) + " " + writtenField(branches[0], 1), "10002 10000");
+  EXPECT_EQ(writtenField(branches[1], 0) + " " + writtenField(branches[1], 1), "10002 301");
   EXPECT_NE(r.out.find("Fragments: 2 converted, 0 failed, 1 not read after the cancel (of 3)\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Joined:\n"), std::string::npos) << r.out;

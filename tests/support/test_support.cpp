@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <type_traits>
+#include <utility>
 
 #ifdef _WIN32
 #include <process.h>
@@ -214,6 +217,45 @@ std::vector<std::string> writtenSection(const std::string& rawText, int section)
     if (current == section) out.push_back(lines[k]);
   }
   return out;
+}
+
+std::string writtenField(const std::string& line, std::size_t k) {
+  std::size_t start = 0;
+  for (std::size_t n = 0; n < k; ++n) {
+    start = line.find(",\t", start);
+    if (start == std::string::npos) return {};
+    start += 2;
+  }
+  return line.substr(start, line.find(",\t", start) - start);
+}
+
+namespace {
+
+template <std::size_t... K>
+std::string differingFamilyOf(const RecordLists& a, const RecordLists& b, std::index_sequence<K...>) {
+  std::string differs;
+  const auto check = [&]<std::size_t F>(std::integral_constant<std::size_t, F>) {
+    const auto& x = a.get<static_cast<Family>(F)>();
+    const auto& y = b.get<static_cast<Family>(F)>();
+    bool same = x.size() == y.size();
+    for (std::size_t i = 0; same && i < x.size(); ++i) {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(x[i])>, std::shared_ptr<Xfmr>>) {
+        same = *x[i] == *y[i];
+      } else {
+        same = x[i] == y[i];
+      }
+    }
+    if (!same && differs.empty()) differs = std::string(kFamilies[F].name);
+  };
+  (check(std::integral_constant<std::size_t, K>{}), ...);
+  if (differs.empty() && a.caseIdentity != b.caseIdentity) differs = "case identification";
+  return differs;
+}
+
+}  // namespace
+
+std::string differingFamily(const RecordLists& a, const RecordLists& b) {
+  return differingFamilyOf(a, b, std::make_index_sequence<kFamilyCount>{});
 }
 
 }  // namespace vavuriv::test

@@ -79,6 +79,13 @@ std::vector<std::string> writtenSection(const std::string& rawText, int section)
 // stored with "\n").
 std::string withPlatformLineEnds(std::string_view text);
 
+// Field k (from 0) of a written record line (fields separated by a comma and a tab).
+std::string writtenField(const std::string& line, std::size_t k);
+
+// The first family (or "case identification") whose records differ between a and b, a
+// transformer compared by value; empty when none does.
+std::string differingFamily(const RecordLists& a, const RecordLists& b);
+
 // Splits text at "\n".
 std::vector<std::string> splitLines(std::string_view text);
 // The lines of a text that the system wrote, split at the platform's line ends.

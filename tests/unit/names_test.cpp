@@ -71,30 +71,6 @@ VELT readFragment(const std::vector<std::string>& sections, int firstBus) {
   return c;
 }
 
-// The first family whose records differ between a and b (empty: none).
-template <std::size_t... K>
-std::string differingFamily(const RecordLists& a, const RecordLists& b, std::index_sequence<K...>) {
-  std::string differs;
-  const auto check = [&]<std::size_t F>(std::integral_constant<std::size_t, F>) {
-    const auto& x = a.get<static_cast<Family>(F)>();
-    const auto& y = b.get<static_cast<Family>(F)>();
-    bool same = x.size() == y.size();
-    for (std::size_t i = 0; same && i < x.size(); ++i) {
-      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(x[i])>, std::shared_ptr<Xfmr>>) {
-        same = *x[i] == *y[i];
-      } else {
-        same = x[i] == y[i];
-      }
-    }
-    if (!same && differs.empty()) differs = std::string(kFamilies[F].name);
-  };
-  (check(std::integral_constant<std::size_t, K>{}), ...);
-  if (differs.empty() && a.caseIdentity != b.caseIdentity) differs = "case identification";
-  return differs;
-}
-std::string differingFamily(const RecordLists& a, const RecordLists& b) {
-  return differingFamily(a, b, std::make_index_sequence<kFamilyCount>{});
-}
 
 // Two fragments through an Anonymiser as a conversion runs them; the originals read
 // again beside them.
@@ -220,7 +196,7 @@ TEST(Names, OnlyTheNamesChange) {
       std::size_t i = 0;
       forEachName(original, [&](NameKind, std::string& n) { n = names.at(i++); });
       EXPECT_EQ(i, names.size());
-      EXPECT_EQ(differingFamily(original, run.lists(static_cast<int>(k))), "");
+      EXPECT_EQ(test::differingFamily(original, run.lists(static_cast<int>(k))), "");
     }
   }
 }
@@ -315,7 +291,7 @@ TEST(Names, RestoredFromTheRowsPreferringTheFragmentsOwn) {
       SCOPED_TRACE(k);
       // Every name but the blank ones: 18 in the first, and its own FACTS device in the second.
       EXPECT_EQ(restorer.restore(run.lists(static_cast<int>(k)), static_cast<int>(k + 1)), 18 + k);
-      EXPECT_EQ(differingFamily(run.originals[k].recordLists(), run.lists(static_cast<int>(k))), "");
+      EXPECT_EQ(test::differingFamily(run.originals[k].recordLists(), run.lists(static_cast<int>(k))), "");
     }
   }
 }

@@ -201,30 +201,6 @@ VELT readAsWritten(const std::string& path) {
   return c;
 }
 
-// The first family whose records differ between a and b (empty: none).
-template <std::size_t... K>
-std::string differingFamily(const RecordLists& a, const RecordLists& b, std::index_sequence<K...>) {
-  std::string differs;
-  const auto check = [&]<std::size_t F>(std::integral_constant<std::size_t, F>) {
-    const auto& x = a.get<static_cast<Family>(F)>();
-    const auto& y = b.get<static_cast<Family>(F)>();
-    bool same = x.size() == y.size();
-    for (std::size_t i = 0; same && i < x.size(); ++i) {
-      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(x[i])>, std::shared_ptr<Xfmr>>) {
-        same = *x[i] == *y[i];
-      } else {
-        same = x[i] == y[i];
-      }
-    }
-    if (!same && differs.empty()) differs = std::string(kFamilies[F].name);
-  };
-  (check(std::integral_constant<std::size_t, K>{}), ...);
-  if (differs.empty() && a.caseIdentity != b.caseIdentity) differs = "case identification";
-  return differs;
-}
-std::string differingFamily(const RecordLists& a, const RecordLists& b) {
-  return differingFamily(a, b, std::make_index_sequence<kFamilyCount>{});
-}
 
 // b's records after a's, family by family (the combined case of a plain conversion).
 template <std::size_t... K>
@@ -309,7 +285,7 @@ TEST(Restore, FragmentFilesAndCombinedCaseBackToTheOriginals) {
     EXPECT_TRUE(r.result.unknown.empty());
     VELT back = readAsWritten(out);
     VELT original = readAsWritten(k == 1 ? north : south);
-    EXPECT_EQ(differingFamily(back.recordLists(), original.recordLists()), "");
+    EXPECT_EQ(test::differingFamily(back.recordLists(), original.recordLists()), "");
   }
   {
     Restored r;
@@ -334,7 +310,7 @@ TEST(Restore, FragmentFilesAndCombinedCaseBackToTheOriginals) {
     VELT original = readAsWritten(north);
     VELT second = readAsWritten(east);
     append(original.recordLists(), second.recordLists(), std::make_index_sequence<kFamilyCount>{});
-    EXPECT_EQ(differingFamily(back.recordLists(), original.recordLists()), "");
+    EXPECT_EQ(test::differingFamily(back.recordLists(), original.recordLists()), "");
   }
 }
 
