@@ -1,11 +1,13 @@
 // The bundled example fragments against outputs derived by hand, in both forms
 // (tests/golden/examples and tests/golden/examples-complete, each with the derivation in
 // its NOTES.md), and each output as a fixed point of the reader; the joined example
-// likewise (tests/golden/examples-joined).
+// likewise (tests/golden/examples-joined), and the examples anonymised
+// (tests/golden/examples-shared).
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 
 #include "driver/pipeline.h"
 #include "util/line_writer.h"
@@ -100,6 +102,37 @@ TEST_P(Examples, TheStandardFormCountsWhatItPassesOverTheCompleteFormCarriesIt) 
 
 INSTANTIATE_TEST_SUITE_P(BothForms, Examples, ::testing::ValuesIn(kForms),
                          [](const ::testing::TestParamInfo<ExampleForm>& info) { return std::string(info.param.name); });
+
+// The example fragments anonymised (tests/golden/examples-shared with its NOTES.md): the
+// complete form's outputs with the generated names, the table apart.
+TEST(AnonymisedExamples, OutputsMatchTheDerivedGoldensAndTheTableIsApart) {
+  test::TempDir dir;
+  const std::vector<std::string> names = {test::sourcePath("examples/north.raw"), test::sourcePath("examples/south.raw"),
+                                          test::sourcePath("examples/east.raw")};
+  test::CapturedMessages messages;
+  ConversionOptions options;
+  options.reporter = &messages.reporter;
+  options.form = CaseForm::complete;
+  options.anonymise = true;
+  options.tableDir = (dir.path() / "keep").string();
+  std::filesystem::create_directories(dir.path() / "share");
+  std::filesystem::create_directories(dir.path() / "keep");
+  const ConversionResult r = runConversion(test::cStrings(names), (dir.path() / "share").string(), options);
+  EXPECT_TRUE(messages.lines.empty());
+  const std::vector<std::string> files = {"Out_combo.raw", "Out_fragment_1_north.raw", "Out_fragment_2_south.raw",
+                                          "Out_fragment_3_east.raw"};
+  EXPECT_EQ(test::listFolder(dir.path() / "share"), files);
+  for (const auto& f : files) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(test::readFile(dir.path() / "share" / f),
+              test::withPlatformLineEnds(test::readFile(test::sourcePath("tests/golden/examples-shared/" + f))));
+  }
+  EXPECT_EQ(test::listFolder(dir.path() / "keep"), std::vector<std::string>{"Out_global_mapper.csv"});
+  EXPECT_EQ(test::readFile(dir.path() / "keep" / "Out_global_mapper.csv"),
+            test::withPlatformLineEnds(
+                test::readFile(test::sourcePath("tests/golden/examples-complete/Out_global_mapper.csv"))));
+  EXPECT_EQ(r.replacedNames.size(), 20u);  // the rows of NOTES.md
+}
 
 // The joined example (examples/joined, tests/golden/examples-joined with its NOTES.md):
 // two fragments of one numbering plan that share the boundary bus 300 and refer to
