@@ -61,6 +61,7 @@ struct ReplacedName {
   std::string key;       // the record's identity in the original bus numbers ("101 102 0 1")
   std::string original;  // as read, without its quotes
   std::string replaced;  // without its quotes
+  bool operator==(const ReplacedName&) const = default;
 };
 
 // Every name of a case and each name that refers to another record: a switched shunt's
@@ -92,6 +93,7 @@ class Anonymiser {
   void followReferences(int fragment, RecordLists& records);
 
   const std::vector<ReplacedName>& replaced() const { return rows_; }
+  std::vector<ReplacedName> takeReplaced() { return std::move(rows_); }
   // Per kind, the names given.
   const std::array<std::size_t, kNameKindCount>& given() const { return given_; }
 

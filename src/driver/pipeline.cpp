@@ -168,7 +168,7 @@ class Conversion {
   void writeBusNumberTable();
   ConversionResult takeResult() {
     result_.anonymised = options_.anonymise;
-    result_.replacedNames = anonymiser_.replaced();
+    result_.replacedNames = anonymiser_.takeReplaced();
     // Fragment by fragment (a joined conversion's references follow after all names).
     std::stable_sort(result_.replacedNames.begin(), result_.replacedNames.end(),
                      [](const ReplacedName& a, const ReplacedName& b) { return a.fragment < b.fragment; });

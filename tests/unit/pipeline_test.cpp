@@ -299,7 +299,7 @@ TEST(PipelineConcurrency, ReadAheadThreadThatCannotStartReadsOnTheCallingThread)
 TEST(PipelineConcurrency, ReadingAheadGivesTheSameFilesMessagesAndCounts) {
   std::string big;
   for (int k = 1; k <= 3000; ++k) big += std::to_string(k) + ",'B" + std::to_string(k) + "',138.0\n";
-  const std::string bigCase = rawCase({big, "1,'1',1,1,1,5.0"});
+  const std::string bigCase = rawCase({big, "1,'1',1,1,1,5.0", "", "", "", "", "1,1,0.0,10.0,'BIG AREA'"});
   const std::string warned = rawCase({"5,'A'\n\n6,'B\\q'", "5,'1',1\n\n", "", "", "5,77,'1'"});
   TempDir dir;
   std::vector<std::string> paths;
@@ -323,6 +323,7 @@ TEST(PipelineConcurrency, ReadingAheadGivesTheSameFilesMessagesAndCounts) {
     ConversionOptions options;
     options.readAhead = run == &ahead;
     options.keepOriginalNames = true;
+    options.anonymise = true;  // names replaced on the calling thread while the next fragment is read
     options.reporter = &log;
     options.fragmentDone = [run](const FragmentOutcome& f, const VELT&) {
       run->seen.push_back("done " + std::to_string(f.number) + ", counter " +
@@ -346,6 +347,8 @@ TEST(PipelineConcurrency, ReadingAheadGivesTheSameFilesMessagesAndCounts) {
   EXPECT_EQ(files.size(), 7u);
   EXPECT_EQ(test::listFolder(ahead.out), files);
   for (const std::string& f : files) EXPECT_EQ(readFile(ahead.out + "/" + f), readFile(one.out + "/" + f)) << f;
+  EXPECT_FALSE(one.result.replacedNames.empty());
+  EXPECT_EQ(ahead.result.replacedNames, one.result.replacedNames);
 }
 
 // A host's cancel, asked for once the first fragment is done. One fragment at a time,
