@@ -52,7 +52,7 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
       ->type_name("DIR");
   convert->add_option("--name-map", request.nameMap,
                       "Also write FILE: a CSV of fragment, original bus number, original bus name and "
-                      "new bus number for every bus record")
+                      "new bus number for every bus record; with --anonymise, of every name replaced")
       ->type_name("FILE");
   convert->add_flag("-q,--quiet", request.quiet, "No progress lines (warnings and the summary stay)");
   convert->add_flag("--complete", request.complete,
