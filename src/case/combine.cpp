@@ -123,21 +123,16 @@ const Branch* aligned(const Branch& earlier, const Branch& later, Match m, Branc
   return &scratch;
 }
 
-std::array<int, 3> sortedBuses(const Xfmr& r) {
-  std::array<int, 3> b{r.i, r.j, r.k};
-  std::sort(b.begin(), b.end());
-  return b;
-}
 std::uint64_t hashOf(const Xfmr& r) {
-  if (!r.threeWinding()) return mix(mix(mix(3, std::min(r.i, r.j)), std::max(r.i, r.j)), idKey(r.ckt));
-  const std::array<int, 3> b = sortedBuses(r);
+  const std::array<int, 3> b = transformerEnds(r);
+  if (!r.threeWinding()) return mix(mix(mix(3, b[0]), b[1]), idKey(r.ckt));
   return mix(mix(mix(mix(4, b[0]), b[1]), b[2]), idKey(r.ckt));
 }
 Match matchOf(const Xfmr& a, const Xfmr& b) {
   if (a.threeWinding() != b.threeWinding() || idKey(a.ckt) != idKey(b.ckt)) return Match::none;
   if (!a.threeWinding()) return matchEnds(a.i, a.j, b.i, b.j);
   if (a.i == b.i && a.j == b.j && a.k == b.k) return Match::same;
-  return sortedBuses(a) == sortedBuses(b) ? Match::reversed : Match::none;
+  return transformerEnds(a) == transformerEnds(b) ? Match::reversed : Match::none;
 }
 std::string describe(const Xfmr& r) {
   std::string s = "transformer " + busPair(r.i, r.j);
@@ -197,7 +192,7 @@ int primaryBus(const InductionMachine& r) { return r.i; }
 int primaryBus(const SwitchedShunt& r) { return r.i; }
 int primaryBus(const Branch& r) { return std::min(r.i, r.j); }
 int primaryBus(const Multisection& r) { return std::min(r.i, r.j); }
-int primaryBus(const Xfmr& r) { return r.threeWinding() ? sortedBuses(r)[0] : std::min(r.i, r.j); }
+int primaryBus(const Xfmr& r) { return transformerEnds(r)[0]; }
 
 template <class R>
 const R* aligned(const R&, const R& later, Match, R&) {

@@ -1,6 +1,8 @@
 // How the records of a case are told apart: the texts of ids and names as compared, and
 // the AC terminals that, with its name, make a DC, FACTS or GNE device one element.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,18 @@ inline std::string quotedText(std::string_view s) {
   q += s;
   q += '\'';
   return q;
+}
+
+// A transformer's buses in an order that does not depend on the record's: a two-winding
+// one's two (and 0) ascending, a three-winding one's three ascending.
+inline std::array<int, 3> transformerEnds(const Xfmr& r) {
+  std::array<int, 3> b{r.i, r.j, r.k};
+  if (r.threeWinding()) {
+    std::sort(b.begin(), b.end());
+  } else if (b[0] > b[1]) {
+    std::swap(b[0], b[1]);
+  }
+  return b;
 }
 
 // The AC terminal buses of a device, in the order its record gives them.

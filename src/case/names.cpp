@@ -24,12 +24,7 @@ std::string identityOf(const Parts&... parts) {
 }
 
 std::string transformerIdentity(const Xfmr& r) {
-  std::array<int, 3> b{r.i, r.j, r.k};
-  if (r.threeWinding()) {
-    std::sort(b.begin(), b.end());
-  } else if (b[0] > b[1]) {
-    std::swap(b[0], b[1]);
-  }
+  const std::array<int, 3> b = transformerEnds(r);
   std::string id = identityOf(b[0], b[1], b[2]);
   id += idKey(r.ckt);
   return id;
@@ -102,14 +97,18 @@ void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const s
     }
     given->second = quotedText(generated);
   }
-  ownNames_[static_cast<std::size_t>(fragment - 1)][k].try_emplace(original, given->second);
+  ownNamesOf(fragment)[k].try_emplace(original, given->second);
   byName_[k].try_emplace(original, given->second);
   rows_.push_back({kind, fragment, std::move(key), std::string(unquoted(name)), std::string(unquoted(given->second))});
   name = given->second;
 }
 
-void Anonymiser::replaceNames(int fragment, RecordLists& r, const std::function<int(int)>& originalOf) {
+Anonymiser::Names& Anonymiser::ownNamesOf(int fragment) {
   if (ownNames_.size() < static_cast<std::size_t>(fragment)) ownNames_.resize(static_cast<std::size_t>(fragment));
+  return ownNames_[static_cast<std::size_t>(fragment - 1)];
+}
+
+void Anonymiser::replaceNames(int fragment, RecordLists& r, const std::function<int(int)>& originalOf) {
   for (Area& x : r.get<Family::area>()) replace(NameKind::area, fragment, x.arname, identityOf(x.i), std::to_string(x.i));
   for (Zone& x : r.get<Family::zone>()) replace(NameKind::zone, fragment, x.zoname, identityOf(x.i), std::to_string(x.i));
   for (Owner& x : r.get<Family::owner>())
@@ -136,12 +135,11 @@ void Anonymiser::replaceNames(int fragment, RecordLists& r, const std::function<
 }
 
 void Anonymiser::followReferences(int fragment, RecordLists& r) {
-  if (ownNames_.size() < static_cast<std::size_t>(fragment)) ownNames_.resize(static_cast<std::size_t>(fragment));
   const auto follow = [&](NameKind kind, std::string& name) {
     if (blankName(name)) return;
     const auto k = static_cast<std::size_t>(kind);
     const std::string original(nameKey(name));
-    const auto& own = ownNames_[static_cast<std::size_t>(fragment - 1)][k];
+    const auto& own = ownNamesOf(fragment)[k];
     if (const auto it = own.find(original); it != own.end()) {
       name = it->second;
     } else if (const auto any = byName_[k].find(original); joined_ && any != byName_[k].end()) {

@@ -101,6 +101,8 @@ class Anonymiser {
   using Names = std::array<std::unordered_map<std::string, std::string>, kNameKindCount>;
   // Replaces `name` (quoted) by the name of the element `identity` of `kind`.
   void replace(NameKind kind, int fragment, std::string& name, const std::string& identity, std::string key);
+  // Fragment `fragment`'s (from 1) own names: its original names -> the names given.
+  Names& ownNamesOf(int fragment);
 
   bool joined_;
   std::vector<ReplacedName> rows_;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <limits>
 
 #include "cli/exit_status.h"
 #include "cli/output.h"
@@ -15,25 +16,23 @@ namespace vavuriv::cli {
 
 namespace {
 
-// A first bus number: from 1 to 999997, the largest bus number PSS/E accepts (the
-// conversion to int rejects the texts that are not numbers).
-const CLI::Validator kAtLeastOne(
-    [](std::string& text) -> std::string {
-      long long n = 0;
-      if (CLI::detail::lexical_cast(text, n) && (n < 1 || n > 999997))
-        return "must be a bus number from 1 to 999997, not " + text;
-      return {};
-    },
-    "from 1 to 999997");
+// A number from `low` to `high` (the conversion to int rejects the texts that are not
+// numbers): "must be WHAT, not TEXT" otherwise.
+CLI::Validator numberFrom(long long low, long long high, const std::string& what, const std::string& range) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        long long n = 0;
+        if (CLI::detail::lexical_cast(text, n) && (n < low || n > high)) return "must be " + what + ", not " + text;
+        return {};
+      },
+      range);
+}
 
+// A first bus number: from 1 to 999997, the largest bus number PSS/E accepts.
+const CLI::Validator kAtLeastOne = numberFrom(1, 999997, "a bus number from 1 to 999997", "from 1 to 999997");
 // A fragment's number: from 1.
-const CLI::Validator kFragmentNumber(
-    [](std::string& text) -> std::string {
-      long long n = 0;
-      if (CLI::detail::lexical_cast(text, n) && n < 1) return "must be a fragment's number, from 1, not " + text;
-      return {};
-    },
-    "from 1");
+const CLI::Validator kFragmentNumber =
+    numberFrom(1, std::numeric_limits<long long>::max(), "a fragment's number, from 1", "from 1");
 
 constexpr const char* kExamples =
     "Examples:\n"

@@ -504,8 +504,8 @@ std::string nameMapText(const ConversionResult& r) {
              "\n";
       }
     }
-    for (; replaced != r.replacedNames.end() && replaced->fragment <= f.number; ++replaced) {
-      if (replaced->fragment != f.number) continue;
+    // The rows come fragment by fragment, and only of fragments read.
+    for (; replaced != r.replacedNames.end() && replaced->fragment == f.number; ++replaced) {
       s += std::string(nameKindRow(replaced->kind).family) + "," + std::to_string(f.number) + "," +
            quotedCsvField(replaced->key) + "," + quotedCsvField(replaced->original) + "," +
            quotedCsvField(replaced->replaced) + "\n";

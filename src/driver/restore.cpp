@@ -63,12 +63,12 @@ void forEachCsvRow(std::string_view text, Row&& row) {
         }
       }
       f.end = at;
-      if (f.end > f.begin && at <= text.size() && (at == text.size() || text[at] == '\n') && text[f.end - 1] == '\r') {
+      rowEnds = at == text.size() || text[at] == '\n';
+      if (rowEnds && f.end > f.begin && text[f.end - 1] == '\r') {  // CRLF
         --f.end;
         if (!f.value.empty() && f.value.back() == '\r') f.value.pop_back();
       }
       fields.push_back(std::move(f));
-      if (at >= text.size() || text[at] == '\n') rowEnds = true;
       if (at < text.size()) {
         if (text[at] == '\n') ++line;
         ++at;
@@ -84,16 +84,6 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-// A whole integer (blanks around it allowed), or nothing.
-std::optional<int> wholeInt(std::string_view s) {
-  s = trimmed(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  int v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 // A CSV field's text that holds one whole integer, bare or in double quotes, blanks
 // around either allowed: the integer and where its sign and digits lie in the text.
 struct NumberSpan {
@@ -102,23 +92,24 @@ struct NumberSpan {
   std::size_t length = 0;
 };
 std::optional<NumberSpan> numberIn(std::string_view raw) {
-  std::size_t begin = raw.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return std::nullopt;
-  std::size_t end = raw.find_last_not_of(" \t") + 1;
-  if (raw[begin] == '"') {
-    if (end - begin < 2 || raw[end - 1] != '"') return std::nullopt;
-    ++begin;
-    --end;
-    while (begin < end && (raw[begin] == ' ' || raw[begin] == '\t')) ++begin;
-    while (end > begin && (raw[end - 1] == ' ' || raw[end - 1] == '\t')) --end;
+  std::string_view s = trimmed(raw);
+  if (!s.empty() && s.front() == '"') {
+    if (s.size() < 2 || s.back() != '"') return std::nullopt;
+    s = trimmed(s.substr(1, s.size() - 2));
   }
-  const std::size_t digits = begin < end && raw[begin] == '+' ? begin + 1 : begin;
+  const std::string_view digits = !s.empty() && s.front() == '+' ? s.substr(1) : s;
   NumberSpan n;
-  const auto [stop, ec] = std::from_chars(raw.data() + digits, raw.data() + end, n.value);
-  if (digits == end || ec != std::errc() || stop != raw.data() + end) return std::nullopt;
-  n.at = begin;
-  n.length = end - begin;
+  const auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n.value);
+  if (digits.empty() || ec != std::errc() || stop != digits.data() + digits.size()) return std::nullopt;
+  n.at = static_cast<std::size_t>(s.data() - raw.data());
+  n.length = s.size();
   return n;
+}
+
+// A whole integer (blanks around it allowed), or nothing.
+std::optional<int> wholeInt(std::string_view s) {
+  const auto n = numberIn(s);
+  return n ? std::optional<int>(n->value) : std::nullopt;
 }
 
 bool readText(const std::string& path, TextBuffer& text, std::string& why) {

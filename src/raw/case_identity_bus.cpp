@@ -71,29 +71,20 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   const int original = r.i;
   context.busRecordStarts();
   BusNumbering& numbering = context.numbering();
-  if (const BusNumberMap* given = context.givenNumbers()) {
-    // The number the table gives it, its name as read.
-    const int* to = given->find(original);
-    if (to == nullptr) context.stats().busesNotGiven.push_back(original);
-    r.i = to != nullptr ? *to : original;
-    if (numbering.map.tryEmplace(original, r.i)) {
-      numbering.order.emplace_back(original, r.i);
-      numbering.recordOf.tryEmplace(original, static_cast<int>(context.list<Family::bus>().size()));
-    } else {
-      context.stats().duplicateBuses.push_back(original);
-    }
-    context.list<Family::bus>().push_back(std::move(r));
-    return 1;
-  }
+  // With given numbers: the number the table gives it (or its own), its name as read.
+  const BusNumberMap* given = context.givenNumbers();
+  const int* to = given != nullptr ? given->find(original) : nullptr;
+  if (given != nullptr && to == nullptr) context.stats().busesNotGiven.push_back(original);
   // A number that an earlier fragment of a joined reading defines is that bus: it takes
   // its new number and uses up none (a second record of it in this fragment does).
   const int* shared = context.joined() && numbering.map.find(original) == nullptr
                           ? context.numberOfEarlierFragment(original)
                           : nullptr;
-  const int number = shared != nullptr ? *shared : numbering.next;
+  const int number = given != nullptr ? (to != nullptr ? *to : original) : shared != nullptr ? *shared : numbering.next;
   if (numbering.map.tryEmplace(original, number)) {
     numbering.order.emplace_back(original, number);
-    if (context.joined())
+    // The new number no longer tells where the bus record is.
+    if (context.joined() || given != nullptr)
       numbering.recordOf.tryEmplace(original, static_cast<int>(context.list<Family::bus>().size()));
   } else {
     context.stats().duplicateBuses.push_back(original);
@@ -105,6 +96,10 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
     context.stats().newBusNumbers.push_back(number);
   }
   r.i = number;
+  if (given != nullptr) {
+    context.list<Family::bus>().push_back(std::move(r));
+    return 1;
+  }
   if (shared != nullptr) {
     ++context.stats().joinedBuses;
   } else {
