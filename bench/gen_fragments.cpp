@@ -1,7 +1,8 @@
-// vavuriv_gen: writes a deterministic synthetic PSS/E version 33 network, split into
-// fragments, for the conversion benchmarks.
+// vavuriv_gen: writes a deterministic synthetic PSS/E network, split into fragments, for
+// the conversion benchmarks.
 //
 //   vavuriv_gen --buses N --fragments F --out DIR [--seed S] [--numbering dense|spread|adversarial]
+//               [--raw-version 33|35]
 //
 // writes DIR/frag_01.raw ... DIR/frag_FF.raw holding N buses in total. Every record
 // family is present in the proportions of a real transmission model (per 100 buses
@@ -12,6 +13,16 @@
 // records that the converter passes over. A few branches of each fragment name buses of
 // the next fragment, as tie lines do when a model is split by utility.
 //
+// --raw-version 33 (the default) writes version 33 files; 35 writes the same network (the
+// same records with the same values) in the version 35 layout as PSS/E 35.3 writes it: an
+// `@!` line of column names above each section, a system-wide block after the titles, the
+// new columns with their defaults (NREG and node numbers 0, BASLOD 0, DGENP/DGENQ/DGENF 0,
+// a blank LOADTYPE and branch name, RATE4..RATE12 0, ZCOD 0, block status 1), impedance
+// correction points as triples closed by 0.0, 0.0, 0.0, an empty system switching device
+// section after the branches and an empty substation section at the end. Both versions
+// draw the same random numbers, so a set of either version is the same case, for timing
+// the reading of version 35 input against version 33.
+//
 // Bus numbers rise through the whole set. --numbering dense (the default) gives them the
 // gaps of a real numbering plan (close enough for the converter's table by number);
 // spread gives gaps of 1 to 127, 64 on average, too far apart for that table, so the
@@ -20,10 +31,10 @@
 // (mod 2^64) has its top six bits zero, which that hash sent into the first 64th of its
 // table.
 //
-// The output depends only on N, F, the numbering and the seed: the random numbers come from a 64-bit
-// LCG of our own (no std::uniform_*_distribution, whose results differ between standard
-// libraries), and every number is printed from an integer, so the bytes are the same on
-// every platform. Each file is built in one std::string and written with one fwrite.
+// The output depends only on N, F, the numbering, the seed and the version: the random
+// numbers come from a 64-bit LCG of our own (no std::uniform_*_distribution, whose results
+// differ between standard libraries), and every number is printed from an integer, so the
+// bytes are the same on every platform. Each file is built in one std::string and written with one fwrite.
 
 #include <algorithm>
 #include <cerrno>
@@ -199,6 +210,11 @@ constexpr int kNumPlaces = sizeof(kPlaces) / sizeof(kPlaces[0]);
 
 constexpr const char* kLoadIds[] = {"1 ", "2 ", "3 ", "IN", "CM"};
 
+// RATE4..RATE12 of a version 35 branch and of a winding: nine unused ratings in the
+// widths of the first three.
+constexpr const char* kUnusedRates8 = ",    0.00,    0.00,    0.00,    0.00,    0.00,    0.00,    0.00,    0.00,    0.00";
+constexpr const char* kUnusedRates7 = "   0.00,   0.00,   0.00,   0.00,   0.00,   0.00,   0.00,   0.00,   0.00,";
+
 enum class Numbering { dense, spread, adversarial };
 
 struct Options {
@@ -206,6 +222,7 @@ struct Options {
     std::uint64_t fragments = 1;
     std::uint64_t seed = 1;
     Numbering numbering = Numbering::dense;
+    int rawVersion = 33;  // 33 or 35
     std::string out;
 };
 
@@ -254,21 +271,27 @@ public:
     FragmentWriter(const Options& opt, const std::vector<std::int32_t>& numbers,
                    const std::vector<Fragment>& frags, std::size_t index)
         : opt_(opt), nums_(numbers), frags_(frags), fr_(frags[index]), index_(index),
-          r_(opt.seed * 1000003ull + index + 1), out_(fr_.count * 520 + 65536) {}
+          v35_(opt.rawVersion == 35), r_(opt.seed * 1000003ull + index + 1),
+          out_(fr_.count * (v35_ ? 740 : 520) + 65536) {}
 
+    // Version 35 takes the same random numbers in the same order as version 33: what it
+    // adds is fixed text, so both versions describe the same network.
     std::string& build() {
         header();
+        if (v35_) systemWide();
         buses();
         loads();
         fixedShunts();
         generators();
         branches();
+        if (v35_) switchingDevices();
         transformers();
         areas();
         twoTerminalDc();
         vscDc();
         impedanceTables();
         multiTerminalDc();
+        columns("@!   I,     J,'ID',MET,DUM1,  DUM2,  DUM3,  DUM4,  DUM5,  DUM6,  DUM7,  DUM8,  DUM9");
         out_.str().append(multisection_.str());
         out_.line("0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA");
         zones();
@@ -276,8 +299,14 @@ public:
         owners();
         facts();
         switchedShunts();
+        columns("@!  'NAME',        'MODEL',     NTERM,BUS1...BUSNTERM,NREAL,NINTG,NCHAR\n"
+                "@!ST,OWNER,NMETR\n"
+                "@! REAL1...REAL(MIN(10,NREAL))\n"
+                "@! INTG1...INTG(MIN(10,NINTG))\n"
+                "@! CHAR1...CHAR(MIN(10,NCHAR))");
         out_.line("0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA");
         inductionMachines();
+        if (v35_) out_.line("0 / END OF SUBSTATION DATA");
         out_.line("Q");
         return out_.str();
     }
@@ -304,9 +333,20 @@ private:
     }
     std::int64_t kv(std::size_t b) const { return kLevels[bus_[b].level].kv; }
 
+    // The `@!` lines of column names that version 35 puts above a section's records (the
+    // names as PSS/E 35.3 writes them); version 33 has none.
+    void columns(std::string_view lines) {
+        if (v35_) out_.line(lines);
+    }
+
     void header() {
         Fragment const& f = fr_;
-        out_.line(" 0,   100.00, 33, 0, 1, 60.00     / PSS(R)E-33.7    MON, DEC 01 2025  12:00");
+        if (v35_) {
+            out_.line("@!IC,SBASE,REV,XFRRAT,NXFRAT,BASFRQ");
+            out_.line(" 0,   100.00, 35, 0, 1, 60.00     / PSS(R)E-35.3    MON, DEC 01 2025  12:00");
+        } else {
+            out_.line(" 0,   100.00, 33, 0, 1, 60.00     / PSS(R)E-33.7    MON, DEC 01 2025  12:00");
+        }
         std::string t = "SYNTHETIC NETWORK ";
         t += std::to_string(opt_.buses);
         t += " BUSES, FRAGMENT ";
@@ -323,6 +363,31 @@ private:
         t += ", BUSES ";
         t += std::to_string(f.count);
         out_.line(t);
+    }
+
+    // The solution parameters and rating-set names of a case saved by PSS/E 35.3 with its
+    // defaults.
+    void systemWide() {
+        out_.line("GENERAL, THRSHZ=0.0001, PQBRAK=0.7, BLOWUP=5.0, MaxIsolLvls=4, CAMaxReptSln=20, ChkDupCntLbl=0");
+        out_.line("GAUSS, ITMX=100, ACCP=1.6, ACCQ=1.6, ACCM=1.0, TOL=0.0001");
+        out_.line("NEWTON, ITMXN=20, ACCN=1.0, TOLN=0.1, VCTOLQ=0.1, VCTOLV=0.00001, DVLIM=0.99, NDVFCT=0.99");
+        out_.line("ADJUST, ADJTHR=0.005, ACCTAP=1.0, TAPLIM=0.05, SWVBND=100.0, MXTPSS=99, MXSWIM=10");
+        out_.line("TYSL, ITMXTY=20, ACCTY=1.0, TOLTY=0.00001");
+        out_.line("SOLVER, FNSL, ACTAPS=0, AREAIN=0, PHSHFT=0, DCTAPS=0, SWSHNT=0, FLATST=0, VARLIM=99, NONDIV=0");
+        for (int k = 1; k <= 12; ++k) {
+            std::string name = "RATE" + std::to_string(k);
+            std::string desc = "RATING SET " + std::to_string(k);
+            name.resize(6, ' ');
+            desc.resize(32, ' ');
+            out_.text("RATING,");
+            out_.i(k, 2);
+            out_.text(", \"");
+            out_.text(name);
+            out_.text("\", \"");
+            out_.text(desc);
+            out_.line("\"");
+        }
+        out_.line("0 / END OF SYSTEM-WIDE DATA, BEGIN BUS DATA");
     }
 
     void buses() {
@@ -363,6 +428,7 @@ private:
             bus_[0].machines = 1;
         }
 
+        columns("@!   I,'NAME        ', BASKV, IDE,AREA,ZONE,OWNER, VM,        VA,    NVHI,   NVLO,   EVHI,   EVLO");
         char name[16];
         int len = 0;
         for (std::size_t b = 0; b < n(); ++b) {
@@ -392,6 +458,8 @@ private:
     }
 
     void loads() {
+        columns("@!   I,'ID',STAT,AREA,ZONE,      PL,        QL,        IP,        IQ,        YP,        YQ,"
+                " OWNER,SCALE,INTRPT,  DGENP,     DGENQ,DGENF,'  LOAD TYPE '");
         for (std::size_t b = 0; b < n(); ++b) {
             if (!r_.chance(500)) continue;
             int count = r_.chance(200) ? 2 : 1;
@@ -425,13 +493,16 @@ private:
                 }
                 out_.comma();
                 out_.i(bi.owner, 4);
-                out_.text(r_.chance(980) ? ",1,0\n" : ",1,1\n");
+                out_.text(r_.chance(980) ? ",1,0" : ",1,1");
+                if (v35_) out_.text(",     0.000,     0.000,    0,'            '");  // DGENP, DGENQ, DGENF, LOADTYPE
+                out_.nl();
             }
         }
         out_.line("0 / END OF LOAD DATA, BEGIN FIXED SHUNT DATA");
     }
 
     void fixedShunts() {
+        columns("@!   I,'ID',STATUS,  GL,        BL");
         for (std::size_t b = 0; b < n(); ++b) {
             if (!r_.chance(100)) continue;
             out_.i(num(b), 6);
@@ -447,6 +518,9 @@ private:
     }
 
     void generators() {
+        columns("@!   I,'ID',      PG,        QG,        QT,        QB,     VS,    IREG,NREG,     MBASE,     ZR,"
+                "         ZX,         RT,         XT,     GTAP,STAT, RMPCT,      PT,        PB,BASLOD,O1,    F1,"
+                "  O2,    F2,  O3,    F3,  O4,    F4,WMOD, WPF");
         for (std::size_t b = 0; b < n(); ++b) {
             const BusInfo& bi = bus_[b];
             for (int m = 0; m < bi.machines; ++m) {
@@ -473,6 +547,7 @@ private:
                 // IREG: most machines hold their own bus, some a bus nearby.
                 out_.i(r_.chance(80) ? num(near(b, 10)) : 0, 6);
                 out_.comma();
+                if (v35_) out_.text("   0,");  // NREG
                 out_.f(pt * 11, 3, 10);  // MBASE = 1.1 PT
                 out_.comma();
                 out_.f(r_.chance(800) ? 0 : r_.range(100, 900), 5, 10);
@@ -487,6 +562,7 @@ private:
                 out_.comma();
                 out_.f(r_.chance(700) ? 0 : pt * 3, 3, 10);
                 out_.comma();
+                if (v35_) out_.text(" 0,");  // BASLOD
                 out_.i(bi.owner, 4);
                 if (shared) {
                     out_.text(",0.6000,");
@@ -520,12 +596,14 @@ private:
         out_.comma();
         out_.f(bch, 5, 8);
         out_.comma();
+        if (v35_) out_.text("'            ',");  // NAME
         std::int64_t rate = lv.ratea * static_cast<std::int64_t>(r_.range(80, 120)) / 100;
         out_.f(rate, 2, 8);
         out_.comma();
         out_.f(rate * 11 / 10, 2, 8);
         out_.comma();
         out_.f(rate * 12 / 10, 2, 8);
+        if (v35_) out_.text(kUnusedRates8);  // RATE4..RATE12
         if (r_.chance(30)) {
             out_.text(",  0.00000,");
             out_.f(-r_.range(100, 5000), 5, 9);
@@ -538,12 +616,14 @@ private:
         out_.f(len10, 1, 6);
         out_.comma();
         out_.i(bus_[fromLocal].owner, 4);
+        // Version 33 stops after the last owner; version 35 writes all four, the unused
+        // ones as owner 0 with fraction 1.0 (what a reader takes for the missing ones).
         if (r_.chance(30)) {
             out_.text(",0.5000,");
             out_.i(fr_.owner0 + static_cast<std::int32_t>(r_.below(fr_.owners)), 4);
-            out_.text(",0.5000\n");
+            out_.text(v35_ ? ",0.5000,   0,1.0000,   0,1.0000\n" : ",0.5000\n");
         } else {
-            out_.text(",1.0000\n");
+            out_.text(v35_ ? ",1.0000,   0,1.0000,   0,1.0000,   0,1.0000\n" : ",1.0000\n");
         }
     }
 
@@ -572,6 +652,9 @@ private:
     }
 
     void branches() {
+        columns("@!   I,     J,'CKT',      R,           X,       B,                   'N A M E'                 ,"
+                "  RATE1,  RATE2,  RATE3,  RATE4,  RATE5,  RATE6,  RATE7,  RATE8,  RATE9, RATE10, RATE11, RATE12,"
+                "   GI,      BI,      GJ,      BJ,STAT,MET, LEN,  O1,  F1,    O2,  F2,    O3,  F3,    O4,  F4");
         for (std::size_t b = 1; b < n(); ++b) {
             // A spanning tree over neighbouring buses, so every bus is connected...
             std::size_t p = b - 1 - r_.below(static_cast<std::uint32_t>(b < 30 ? b : 30));
@@ -594,11 +677,21 @@ private:
                 branchLine(num(a), a, nums_[c], "1 ", r_.range(50, 2500));
             }
         }
-        out_.line("0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA");
+        out_.line(v35_ ? "0 / END OF BRANCH DATA, BEGIN SYSTEM SWITCHING DEVICE DATA"
+                       : "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA");
+    }
+
+    // Version 35 only. Empty: a breaker or switch would be a connection that the version
+    // 33 files do not have.
+    void switchingDevices() {
+        columns("@!   I,     J,'CKT',          X,  RATE1,  RATE2,  RATE3,  RATE4,  RATE5,  RATE6,  RATE7,"
+                "  RATE8,  RATE9, RATE10, RATE11, RATE12, STAT,NSTAT,  MET,STYPE,'NAME'");
+        out_.line("0 / END OF SYSTEM SWITCHING DEVICE DATA, BEGIN TRANSFORMER DATA");
     }
 
     // A winding line: WINDV, NOMV, ANG, RATA, RATB, RATC, COD, CONT, RMA, RMI, VMA, VMI,
-    // NTP, TAB, CR, CX, CNXA.
+    // NTP, TAB, CR, CX, CNXA; version 35 has RATE1..RATE12 for the three ratings and NOD
+    // after CONT.
     void windingLine(std::size_t bus, bool regulating, bool phaseShifter) {
         std::int64_t rate = kLevels[bus_[bus].level].ratea * static_cast<std::int64_t>(r_.range(60, 150)) / 100;
         out_.f(r_.range(95000, 105000), 5, 8);
@@ -613,8 +706,12 @@ private:
         out_.comma();
         out_.f(rate * 12 / 10, 2, 7);
         out_.comma();
+        if (v35_) out_.text(kUnusedRates7);
+        const char* nod = v35_ ? ",   0" : "";
         if (phaseShifter) {
-            out_.text("3,     0,  30.00000, -30.00000, 150.0000, 100.0000, 33,");
+            out_.text("3,     0");
+            out_.text(nod);
+            out_.text(",  30.00000, -30.00000, 150.0000, 100.0000, 33,");
             out_.i(fr_.tables > 0 ? fr_.table0 + static_cast<std::int32_t>(r_.below(fr_.tables)) : 0, 2);
         } else if (regulating) {
             // A negative controlled bus is controlled from the winding side.
@@ -622,9 +719,12 @@ private:
             if (r_.chance(100)) cont = -cont;
             out_.text("1,");
             out_.i(cont, 6);
+            out_.text(nod);
             out_.text(",1.10000,0.90000,1.05000,0.95000, 33, 0");
         } else {
-            out_.text("0,     0,1.10000,0.90000,1.10000,0.90000, 33, 0");
+            out_.text("0,     0");
+            out_.text(nod);
+            out_.text(",1.10000,0.90000,1.10000,0.90000, 33, 0");
         }
         out_.text(", 0.00000, 0.00000,  0.000\n");
     }
@@ -663,11 +763,25 @@ private:
         }
         out_.text(r_.chance(980) ? ",1," : ",0,");
         out_.i(bus_[i].owner, 4);
-        out_.text(",1.0000,   0,1.0000,   0,1.0000,   0,1.0000,'            '\n");
+        out_.text(",1.0000,   0,1.0000,   0,1.0000,   0,1.0000,'            '");
+        if (v35_) out_.text(", 0");  // ZCOD
+        out_.nl();
     }
 
     void transformers() {
         // 25 two-winding and 5 three-winding per 100 buses, in file order by first bus.
+        columns("@!   I,     J,     K,'CKT',CW,CZ,CM,     MAG1,        MAG2,NMETR,               'N A M E',"
+                "               STAT,O1,  F1,    O2,  F2,    O3,  F3,    O4,  F4,     'VECGRP', ZCOD\n"
+                "@!   R1-2,       X1-2, SBASE1-2,     R2-3,       X2-3, SBASE2-3,     R3-1,       X3-1,"
+                " SBASE3-1, VMSTAR,   ANSTAR");
+        for (int w = 1; w <= 3; ++w) {
+            const char d = static_cast<char>('0' + w);
+            std::string t = "@!WINDV#, NOMV#,   ANG#, RATE#-1, RATE#-2, RATE#-3, RATE#-4, RATE#-5, RATE#-6,"
+                            " RATE#-7, RATE#-8, RATE#-9,RATE#-10,RATE#-11,RATE#-12,COD#,CONT#,NOD#,  RMA#,"
+                            "   RMI#,   VMA#,   VMI#, NTP#,TAB#, CR#,    CX#,  CNXA#";
+            std::replace(t.begin(), t.end(), '#', d);
+            columns(t);
+        }
         std::size_t serial = 1;
         for (std::size_t b = 0; b + 1 < n(); ++b) {
             std::uint32_t roll = r_.below(1000);
@@ -723,6 +837,7 @@ private:
             auto a = static_cast<std::size_t>(bus_[b].area - fr_.area0);
             if (slack[a] == 0 && bus_[b].machines > 0) slack[a] = num(b);
         }
+        columns("@! I,   ISW,    PDES,     PTOL,    'ARNAME'");
         for (std::int32_t a = 0; a < fr_.areas; ++a) {
             out_.i(fr_.area0 + a, 4);
             out_.comma();
@@ -740,6 +855,16 @@ private:
     }
 
     void twoTerminalDc() {
+        columns("@!  'NAME',   MDC,    RDC,     SETVL,    VSCHD,    VCMOD,    RCOMP,   DELTI,METER   DCVMIN,"
+                "CCCITMX,CCCACC\n"
+                "@! IPR,NBR,  ANMXR,  ANMNR,   RCR,    XCR,   EBASR,  TRR,    TAPR,   TMXR,   TMNR,   STPR,"
+                "    ICR,NDR,   IFR,   ITR,'IDR', XCAPR\n"
+                "@! IPI,NBI,  ANMXI,  ANMNI,   RCI,    XCI,   EBASI,  TRI,    TAPI,   TMXI,   TMNI,   STPI,"
+                "    ICI,NDI,   IFI,   ITI,'IDI', XCAPI");
+        // The converter lines end IC, IF, IT, 'ID', XCAP; version 35 has the node NDR (NDI)
+        // after ICR (ICI).
+        const char* tail = v35_ ? " 0.00625,     0,  0,     0,     0,'1 ', 0.00000\n"
+                                : " 0.00625,     0,     0,     0,'1 ', 0.00000\n";
         std::size_t count = n() >= 20 ? 1 + n() / 20000 : 0;
         for (std::size_t d = 0; d < count; ++d) {
             std::size_t rb = genBus(), ib = anyBus();
@@ -748,16 +873,22 @@ private:
             out_.text("', 1,     8.2000,     500.00,     500.00,       0.00,     0.0000,    0.00000,I,"
                       "       0.00,  20,1.00000\n");
             out_.i(num(rb), 6);
-            out_.text(",  2, 25.00,  5.00,  0.0000,  6.2700,  500.0, 0.44000, 1.00000, 1.50000, 0.51000,"
-                      " 0.00625,     0,     0,     0,'1 ', 0.00000\n");
+            out_.text(",  2, 25.00,  5.00,  0.0000,  6.2700,  500.0, 0.44000, 1.00000, 1.50000, 0.51000,");
+            out_.text(tail);
             out_.i(num(ib), 6);
-            out_.text(",  2, 20.00, 18.00,  0.0000,  6.2700,  230.0, 0.95000, 1.00000, 1.50000, 0.51000,"
-                      " 0.00625,     0,     0,     0,'1 ', 0.00000\n");
+            out_.text(",  2, 20.00, 18.00,  0.0000,  6.2700,  230.0, 0.95000, 1.00000, 1.50000, 0.51000,");
+            out_.text(tail);
         }
         out_.line("0 / END OF TWO-TERMINAL DC DATA, BEGIN VSC DC LINE DATA");
     }
 
     void vscDc() {
+        columns("@!  'NAME',   MDC,  RDC,   O1,  F1,    O2,  F2,    O3,  F3,    O4,  F4\n"
+                "@!IBUS,TYPE,MODE,  DCSET,  ACSET,  ALOSS,  BLOSS,MINLOSS,  SMAX,   IMAX,   PWF,     MAXQ,"
+                "   MINQ, VSREG,NREG, RMPCT");
+        // The converter lines end MINQ, REMOT, RMPCT; version 35 calls REMOT VSREG and has
+        // the node NREG after it.
+        const char* tail = v35_ ? "  100.00, -100.00,     0,   0,100.00\n" : "  100.00, -100.00,     0,100.00\n";
         std::size_t count = n() >= 20 ? 1 + n() / 50000 : 0;
         for (std::size_t d = 0; d < count; ++d) {
             std::size_t a = anyBus(), b = near(a, 30);
@@ -765,36 +896,69 @@ private:
             out_.i(static_cast<std::int64_t>(index_ * 100 + d + 1));
             out_.text("     ', 1, 0.7100,   1,1.0000,   0,1.0000,   0,1.0000,   0,1.0000\n");
             out_.i(num(a), 6);
-            out_.text(", 2, 2, 209.000,1.00000,  100.0000, 0.0000,  0.00, 400.00,  1200.00,1.0000,"
-                      "  100.00, -100.00,     0,100.00\n");
+            out_.text(", 2, 2, 209.000,1.00000,  100.0000, 0.0000,  0.00, 400.00,  1200.00,1.0000,");
+            out_.text(tail);
             out_.i(num(b), 6);
-            out_.text(", 1, 1,-209.000,1.00000,  100.0000, 0.0000,  0.00, 400.00,  1200.00,1.0000,"
-                      "  100.00, -100.00,     0,100.00\n");
+            out_.text(", 1, 1,-209.000,1.00000,  100.0000, 0.0000,  0.00, 400.00,  1200.00,1.0000,");
+            out_.text(tail);
         }
         out_.line("0 / END OF VSC DC LINE DATA, BEGIN IMPEDANCE CORRECTION DATA");
     }
 
+    // Version 33: I, T1, F1, ... T11, F11 on one line. Version 35: I, T1, Re(F1), Im(F1), ...
+    // six points a line, the further points on lines of their own, the table closed by the
+    // point 0.0, 0.0, 0.0; the factors here are real.
     void impedanceTables() {
+        columns("@!I,  T1,   Re(F1), Im(F1),   T2,   Re(F2), Im(F2),   T3,   Re(F3), Im(F3),   T4,   Re(F4),"
+                " Im(F4),   T5,   Re(F5), Im(F5),   T6,   Re(F6), Im(F6)\n"
+                "@!    T7,   Re(F7), Im(F7),   T8,   Re(F8), Im(F8),   T9,   Re(F9), Im(F9),   T10, Re(F10),"
+                "Im(F10),   T11, Re(F11),Im(F11),   T12, Re(F12),Im(F12)\n"
+                "@!      ...");
         for (std::int32_t t = 0; t < fr_.tables; ++t) {
             out_.i(fr_.table0 + t, 4);
             int pairs = static_cast<int>(r_.range(5, 11));
             if (pairs % 2 == 0) ++pairs;  // symmetric around 0 degrees
             int half = pairs / 2;
+            int onLine = 0;  // points on the current line (version 35)
+            const auto point = [&](std::int64_t deg, std::int64_t f) {
+                if (!v35_) {
+                    out_.comma();
+                    out_.f(deg, 2, 7);
+                    out_.comma();
+                    out_.f(f, 5, 7);
+                    return;
+                }
+                if (onLine == 6) {
+                    out_.nl();
+                    out_.text("     ");
+                    onLine = 0;
+                } else {
+                    out_.comma();
+                }
+                out_.f(deg, 2, 7);
+                out_.comma();
+                out_.f(f, 5, 7);
+                out_.text(", 0.00000");
+                ++onLine;
+            };
             for (int p = -half; p <= half; ++p) {
                 std::int64_t step = (t % 2 == 0 ? 6000 : 9000) / (half > 0 ? half : 1);
                 std::int64_t deg = static_cast<std::int64_t>(p) * step;  // degrees * 100
                 std::int64_t f = 100000 - (half - (p < 0 ? -p : p)) * 90000 / (half > 0 ? half : 1);
-                out_.comma();
-                out_.f(deg, 2, 7);
-                out_.comma();
-                out_.f(f, 5, 7);
+                point(deg, f);
             }
+            if (v35_) point(0, 0);
             out_.nl();
         }
         out_.line("0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA");
     }
 
     void multiTerminalDc() {
+        columns("@!  'NAME',    NCONV,NDCBS,NDCLN,  MDC, VCONV,   VCMOD, VCONVN\n"
+                "@!  IB, N,  ANGMX,  ANGMN,   RC,     XC,     EBAS,   TR,    TAP,    TPMX,   TPMN,   TSTP,"
+                "   SETVL,   DCPF,  MARG,CNVCOD\n"
+                "@!IDC, IB,AREA,ZONE,   'DCNAME',  IDC2, RGRND,OWNER\n"
+                "@!IDC,JDC,'DCCKT',MET,  RDC,      LDC");
         if (n() >= 1000) {
             // Two converters, two DC buses and one DC link.
             std::size_t a = genBus(), b = anyBus();
@@ -830,6 +994,7 @@ private:
     }
 
     void zones() {
+        columns("@! I,   'ZONAME'");
         for (std::int32_t z = 0; z < fr_.zones; ++z) {
             out_.i(fr_.zone0 + z, 4);
             out_.comma();
@@ -842,6 +1007,7 @@ private:
     }
 
     void transfers() {
+        columns("@!ARFROM,ARTO,'TRID',PTRAN");
         if (fr_.areas >= 2) {
             for (std::int32_t a = 0; a < fr_.areas; ++a) {
                 std::int32_t to = (a + 1) % fr_.areas;
@@ -857,6 +1023,7 @@ private:
     }
 
     void owners() {
+        columns("@! I,   'OWNAME'");
         for (std::int32_t o = 0; o < fr_.owners; ++o) {
             out_.i(fr_.owner0 + o, 4);
             out_.comma();
@@ -870,6 +1037,8 @@ private:
     }
 
     void facts() {
+        columns("@!  'NAME',         I,     J,MODE,PDES,   QDES,  VSET,   SHMX,   TRMX,   VTMN,   VTMX,   VSMX,"
+                "    IMX,   LINX,   RMPCT,OWNER,  SET1,    SET2,VSREF, FCREG,NREG,   'MNAME'");
         std::size_t count = n() >= 20 ? 2 + n() / 20000 : 0;
         for (std::size_t d = 0; d < count; ++d) {
             std::size_t a = anyBus();
@@ -883,12 +1052,20 @@ private:
             out_.text(", 1,     0.000,     0.000,1.00000,   100.000,  9999.000,0.90000,1.10000,1.00000,"
                       "     0.000, 0.05000,  100.0,");
             out_.i(bus_[a].owner, 4);
-            out_.text(",  0.0000,  0.0000,0,     0,'            '\n");
+            // SET1, SET2, VSREF, REMOT, 'MNAME'; version 35 calls REMOT FCREG and has the
+            // node NREG after it.
+            out_.text(v35_ ? ",  0.0000,  0.0000,0,     0,   0,'            '\n"
+                           : ",  0.0000,  0.0000,0,     0,'            '\n");
         }
         out_.line("0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA");
     }
 
+    // Version 35 has an ID after I, the node NREG after SWREG (version 33's SWREM) and a
+    // status before each block: I, 'ID', MODSW, ..., SWREG, NREG, RMPCT, 'RMIDNT', BINIT,
+    // S1, N1, B1, ...
     void switchedShunts() {
+        columns("@!   I,'ID',MODSW,ADJM,ST, VSWHI,  VSWLO, SWREG,NREG, RMPCT,   'RMIDNT',     BINIT,S1,N1,    B1,"
+                " S2,N2,    B2, S3,N3,    B3, S4,N4,    B4, S5,N5,    B5, S6,N6,    B6, S7,N7,    B7, S8,N8,    B8");
         for (std::size_t b = 0; b < n(); ++b) {
             if (!r_.chance(80)) continue;
             int blocks = static_cast<int>(r_.range(1, 4));
@@ -900,13 +1077,16 @@ private:
                 total += steps[k] * size[k];
             }
             out_.i(num(b), 6);
+            if (v35_) out_.text(",'1 '");
             out_.text(r_.chance(850) ? ",1,0,1," : ",2,1,1,");
             out_.text("1.05000,0.95000,");
             out_.i(r_.chance(150) ? num(near(b, 10)) : 0, 6);
+            if (v35_) out_.text(",   0");
             out_.text(",100.0,'            ',");
             out_.f(total / 2, 2, 8);
             for (int k = 0; k < blocks; ++k) {
                 out_.comma();
+                if (v35_) out_.text(" 1,");
                 out_.i(steps[k], 2);
                 out_.comma();
                 out_.f(size[k], 2, 8);
@@ -917,6 +1097,9 @@ private:
     }
 
     void inductionMachines() {
+        columns("@!   I,'ID',ST,SC,DC,AREA,ZONE,OWNER,TC,BC, MBASE,RATEKV,PC,  PSET,     H,      A,      B,      D,"
+                "      E,     RA,        XA,        XM,        R1,        X1,        R2,        X2,        X3,"
+                "       E1,    SE1,   E2,    SE2,   IA1,   IA2, XAMULT");
         std::size_t count = n() >= 20 ? 1 + n() / 50000 : 0;
         for (std::size_t d = 0; d < count; ++d) {
             std::size_t a = anyBus();
@@ -931,7 +1114,7 @@ private:
                       " 0.1000, 3.0000, 0.0200, 0.1200, 0.0300, 0.1000, 0.0000, 1.0000, 0.0300, 1.2000,"
                       " 0.0800, 0.0000, 0.0000, 0.0000\n");
         }
-        out_.line("0 / END OF INDUCTION MACHINE DATA");
+        out_.line(v35_ ? "0 / END OF INDUCTION MACHINE DATA, BEGIN SUBSTATION DATA" : "0 / END OF INDUCTION MACHINE DATA");
     }
 
     const Options& opt_;
@@ -939,6 +1122,7 @@ private:
     const std::vector<Fragment>& frags_;
     const Fragment& fr_;
     std::size_t index_;
+    bool v35_;
     Rng r_;
     Out out_;
     Out multisection_{4096};
@@ -948,11 +1132,12 @@ private:
 
 void usage(std::FILE* to) {
     std::fputs("usage: vavuriv_gen --buses N --fragments F --out DIR [--seed S]\n"
-               "                   [--numbering dense|spread|adversarial]\n"
-               "Writes F synthetic PSS/E version 33 fragments DIR/frag_01.raw ... holding N buses\n"
-               "in total. Bus numbers rise with the gaps of a real numbering plan (dense, the\n"
-               "default), with gaps of 1 to 127 (spread), or as far apart but chosen to crowd a\n"
-               "plain multiplicative hash (adversarial). The same N, F, S and numbering always\n"
+               "                   [--numbering dense|spread|adversarial] [--raw-version 33|35]\n"
+               "Writes F synthetic PSS/E fragments DIR/frag_01.raw ... holding N buses in total,\n"
+               "in RAW version 33 (the default) or 35; both versions hold the same network. Bus\n"
+               "numbers rise with the gaps of a real numbering plan (dense, the default), with\n"
+               "gaps of 1 to 127 (spread), or as far apart but chosen to crowd a plain\n"
+               "multiplicative hash (adversarial). The same N, F, S, numbering and version always\n"
                "give the same bytes.\n",
                to);
 }
@@ -997,6 +1182,17 @@ int main(int argc, char** argv) {
                 opt.numbering = Numbering::adversarial;
             } else {
                 std::fprintf(stderr, "vavuriv_gen: --numbering takes dense, spread or adversarial\n");
+                usage(stderr);
+                return 2;
+            }
+        } else if (arg == "--raw-version") {
+            const std::string_view v = val != nullptr ? val : "";
+            if (v == "33") {
+                opt.rawVersion = 33;
+            } else if (v == "35") {
+                opt.rawVersion = 35;
+            } else {
+                std::fprintf(stderr, "vavuriv_gen: --raw-version takes 33 or 35\n");
                 usage(stderr);
                 return 2;
             }

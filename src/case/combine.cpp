@@ -179,9 +179,32 @@ const Multisection* aligned(const Multisection& earlier, const Multisection& lat
   return &scratch;
 }
 
-std::uint64_t hashOf(const SwitchedShunt& r) { return mix(10, r.i); }
-Match matchOf(const SwitchedShunt& a, const SwitchedShunt& b) { return a.i == b.i ? Match::same : Match::none; }
-std::string describe(const SwitchedShunt& r) { return "switched shunt at bus " + std::to_string(r.i); }
+// A switched shunt is its bus and its ID (ID '1' before version 35).
+std::uint64_t hashOf(const SwitchedShunt& r) { return mix(mix(10, r.i), idKey(r.id)); }
+Match matchOf(const SwitchedShunt& a, const SwitchedShunt& b) {
+  return a.i == b.i && idKey(a.id) == idKey(b.id) ? Match::same : Match::none;
+}
+std::string describe(const SwitchedShunt& r) {
+  return "switched shunt " + r.id + " at bus " + std::to_string(r.i);
+}
+
+std::uint64_t hashOf(const SwitchingDevice& r) {
+  return mix(mix(mix(12, std::min(r.i, r.j)), std::max(r.i, r.j)), idKey(r.ckt));
+}
+Match matchOf(const SwitchingDevice& a, const SwitchingDevice& b) {
+  return idKey(a.ckt) == idKey(b.ckt) ? matchEnds(a.i, a.j, b.i, b.j) : Match::none;
+}
+std::string describe(const SwitchingDevice& r) { return "switching device " + busPair(r.i, r.j) + " circuit " + r.ckt; }
+const SwitchingDevice* aligned(const SwitchingDevice&, const SwitchingDevice& later, Match m, SwitchingDevice& scratch) {
+  if (m == Match::same) return &later;
+  scratch = later;
+  std::swap(scratch.i, scratch.j);
+  return &scratch;
+}
+
+std::uint64_t hashOf(const Substation& r) { return mix(13, r.is); }
+Match matchOf(const Substation& a, const Substation& b) { return a.is == b.is ? Match::same : Match::none; }
+std::string describe(const Substation& r) { return "substation " + std::to_string(r.is); }
 
 // The bus a record is found by (families of one bus, or the lowest of its ends).
 int primaryBus(const Bus& r) { return r.i; }
@@ -190,6 +213,7 @@ int primaryBus(const FixedShunt& r) { return r.i; }
 int primaryBus(const Generator& r) { return r.i; }
 int primaryBus(const InductionMachine& r) { return r.i; }
 int primaryBus(const SwitchedShunt& r) { return r.i; }
+int primaryBus(const SwitchingDevice& r) { return std::min(r.i, r.j); }
 int primaryBus(const Branch& r) { return std::min(r.i, r.j); }
 int primaryBus(const Multisection& r) { return std::min(r.i, r.j); }
 int primaryBus(const Xfmr& r) { return transformerEnds(r)[0]; }
@@ -675,6 +699,14 @@ LeftOut combineFragments(std::vector<FragmentRecords>& fragments, CombineFinding
   });
   combineDevices<Family::gne>(fragments, combined, findings, unused);
   combineFamily<Family::inductionMachine>(fragments, combined, findings, byBus);
+  combineFamily<Family::switchingDevice>(fragments, combined, findings, byBus);
+  combineFamily<Family::substation>(fragments, combined, findings, byBus);
+  // The system-wide data is the first fragment's.
+  for (std::size_t k = 1; k < fragments.size(); ++k) {
+    const std::size_t n = fragments[k].records->get<Family::systemWide>().size();
+    auto& left = combined[k][static_cast<std::size_t>(Family::systemWide)];
+    for (std::size_t p = 0; p < n; ++p) left.push_back(static_cast<std::uint32_t>(p));
+  }
   return combined;
 }
 

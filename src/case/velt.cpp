@@ -39,8 +39,9 @@ bool VELT::readPTI33Raw(const std::string& filename, TextBuffer& text) {
 
 bool VELT::readPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why) {
   if (!openPTI33Raw(filename, text, why)) return false;
-  readPTI33RawText(text.view(), filename);
-  return true;
+  if (readPTI33RawText(text.view(), filename)) return true;
+  why = CaseError::notARawCase;
+  return false;
 }
 
 bool VELT::openPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why) {
@@ -54,17 +55,25 @@ bool VELT::openPTI33Raw(const std::string& filename, TextBuffer& text, std::erro
   }
   // A text that is not a version 33 case is refused as a file that cannot be opened
   // is: the container stays as it was.
-  if (const std::optional<CaseRefusal> refused = refusalOf(text.view())) {
+  if (const std::optional<CaseRefusal> refused = refusalOf(text.view(), reader_.givenVersion(), filename)) {
     reporter().message("Failed to open PTI33 raw file: " + filename);
-    reporter().message("Warning: " + filename + ": " + refused->reason);
+    reporter().message(refused->error == CaseError::otherVersion ? "Warning: " + refused->reason
+                                                                 : "Warning: " + filename + ": " + refused->reason);
     why = refused->error;
     return false;
   }
   return true;
 }
 
-void VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
+bool VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
   reader().readText(case_, text, filename);
+  if (reader_.failure().empty()) return true;
+  reporter().message("Error: " + reader_.failure());
+  const int next = case_.numbering.next;
+  const int begin = reader_.firstNumber();
+  case_ = RawCase();
+  case_.numbering.next = begin != 0 ? begin : next;
+  return false;
 }
 
 std::string VELT::formatPTI33Raw() const {

@@ -126,8 +126,10 @@ class VELT {
   bool readPTI33Raw(const std::string& filename, TextBuffer& text);
   // The same, with the reason when the file could not be read.
   bool readPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why);
-  // Reads RAW text already in memory; `filename` names it in messages.
-  void readPTI33RawText(std::string_view text, std::string_view filename);
+  // Reads RAW text already in memory; `filename` names it in messages. False, after a
+  // message, when the text names a bus that is not in it by name: the container then
+  // holds no case.
+  bool readPTI33RawText(std::string_view text, std::string_view filename);
   // Writes this container as a RAW version 33 file. Returns whether it was written.
   bool printPTI33Raw(std::string filename) const;
   // Formats this container as RAW text (what printPTI33Raw writes).
@@ -143,7 +145,7 @@ class VELT {
   // `reuse` is a buffer whose text is no longer needed (a file already read): its
   // memory holds formatted text again.
   SectionTexts formatSections(unsigned threads = 0, TextBuffer reuse = {}) const {
-    return vavuriv::formatSections(case_.records, threads, std::move(reuse), form());
+    return vavuriv::formatSections(case_.records, threads, std::move(reuse), form(), outputVersion());
   }
   static std::string assemblePTI33Raw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
     return assembleRaw(identity, cases);
@@ -193,6 +195,12 @@ class VELT {
   // machine sections and every column, and writes reals that read back exactly.
   void setForm(CaseForm form) { reader_.setForm(form); }
   CaseForm form() const { return reader_.form(); }
+  // The RAW version of the file to read (0: its header's, raw/reader.h), and the
+  // version written (33 unless set; 35 the other).
+  void setInputVersion(int version) { reader_.setVersion(version); }
+  int inputVersion() const { return reader_.version(); }
+  void setOutputVersion(int version) { reader_.setOutputVersion(version); }
+  int outputVersion() const { return reader_.outputVersion(); }
   // A joined reading of fragment `fragment` (from 0) of a conversion (raw/reader.h).
   void setJoinedBuses(const JoinedBuses* joined, int fragment) { reader_.setJoinedBuses(joined, fragment); }
   void setGivenNumbers(const BusNumberMap* given) { reader_.setGivenNumbers(given); }

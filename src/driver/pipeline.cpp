@@ -83,11 +83,13 @@ int fragmentAt(const std::string& path, const std::vector<std::optional<FileIden
 
 // Reads one fragment into `c`, numbering its buses from `first`; `why` tells why it
 // could not be read.
-bool readFragment(VELT& c, const std::string& fileName, int first, const ConversionOptions& options,
+bool readFragment(VELT& c, const std::string& fileName, int first, int version, const ConversionOptions& options,
                   Reporter& reporter, TextBuffer& text, std::error_code& why) {
   c.setReporter(&reporter);
   c.setKeepOriginalNames(options.keepOriginalNames);
   c.setForm(options.form);
+  c.setInputVersion(version);
+  c.setOutputVersion(options.outputVersion);
   c.setIBeginBus(first);
   return c.readPTI33Raw(fileName, text, why);
 }
@@ -98,12 +100,12 @@ bool readFragment(VELT& c, const std::string& fileName, int first, const Convers
 // throws std::system_error when the thread cannot be started; the case is untouched.
 class ReadAhead {
  public:
-  ReadAhead(VELT& c, std::string fileName, int first, const ConversionOptions& options)
+  ReadAhead(VELT& c, std::string fileName, int first, int version, const ConversionOptions& options)
       : case_(c), held_([this](std::string_view line) { messages_.emplace_back(line); }) {
     if (options.startingReadAheadThread) options.startingReadAheadThread();
-    thread_ = std::thread([this, fileName = std::move(fileName), first, &options] {
+    thread_ = std::thread([this, fileName = std::move(fileName), first, version, &options] {
       try {
-        read_ = readFragment(case_, fileName, first, options, held_, text_, why_);
+        read_ = readFragment(case_, fileName, first, version, options, held_, text_, why_);
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -338,7 +340,8 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
     outcome.read = ahead_->finish(reporter_, text, outcome.readError);
     ahead_.reset();
   } else {
-    outcome.read = readFragment(c, outcome.fileName, base_, options_, reporter_, text, outcome.readError);
+    outcome.read = readFragment(c, outcome.fileName, base_, options_.inputVersionOf(k), options_, reporter_, text,
+                                outcome.readError);
   }
   if (outcome.read) base_ = c.getIBeginBus();
   outcome.nextNewBus = base_;
@@ -351,7 +354,8 @@ bool Conversion::readAheadAfter(std::size_t k) {
   if (!readAhead_ || k + 1 >= names_.size()) return false;
   if (cancelRequested()) return true;
   try {
-    ahead_ = std::make_unique<ReadAhead>(result_.cases[k + 1], nameAt(k + 1), base_, options_);
+    ahead_ = std::make_unique<ReadAhead>(result_.cases[k + 1], nameAt(k + 1), base_, options_.inputVersionOf(k + 1),
+                                         options_);
   } catch (const std::system_error&) {
     // No thread to be had: fragment k + 1 is read on this thread once fragment k is done.
     ahead_.reset();
@@ -381,14 +385,21 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
 
 namespace {
 
-// A reading of the bus section alone: the numbers a fragment defines.
-constexpr std::array<Section, kSectionCount> busSectionOnly() {
-  std::array<Section, kSectionCount> t{};
-  for (std::size_t k = 0; k < kSectionCount; ++k) t[k] = {kSections[k].terminator, nullptr, nullptr};
-  t[0] = kSections[0];
-  return t;
+// A reading of the bus section alone, for each version: the numbers a fragment defines.
+std::span<const Section> busSectionOnly(int version) {
+  static const auto tables = [] {
+    std::array<std::array<Section, kMostSections>, kRawVersionCount> t{};
+    for (int v = kFirstRawVersion; v <= kLastRawVersion; ++v) {
+      const auto all = sectionsOf(v, CaseForm::standard);
+      auto& mine = t[static_cast<std::size_t>(versionIndex(v))];
+      for (std::size_t k = 0; k < all.size(); ++k)
+        mine[k] = all[k].family != nullptr && all[k].family->family == Family::bus ? all[k]
+                                                                                     : Section{all[k].terminator, nullptr, nullptr};
+    }
+    return t;
+  }();
+  return std::span<const Section>(tables[static_cast<std::size_t>(versionIndex(version))]).first(sectionsOf(version, CaseForm::standard).size());
 }
-constexpr std::array<Section, kSectionCount> kBusSectionOnly = busSectionOnly();
 
 }  // namespace
 
@@ -404,9 +415,13 @@ bool Conversion::readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& 
   RawReader reader;
   reader.setReporter(&quiet);
   reader.setJoinedBuses(&joined, static_cast<int>(k));
+  const int given = options_.inputVersionOf(k);
+  const HeaderVersion told = versionOf(text.view());
+  const int version = given != 0 ? given : told.told != HeaderVersion::notTold && isReadVersion(told.version) ? told.version : 33;
+  reader.setVersion(version);
   RawCase buses;
   buses.numbering.next = base_;
-  reader.readText(buses, text.view(), name, kBusSectionOnly);
+  reader.readText(buses, text.view(), name, busSectionOnly(version));
   const auto& records = buses.records.get<Family::bus>();
   for (const auto& [original, renumbered] : buses.numbering.order) {
     if (!joined.numbers.tryEmplace(original, renumbered)) continue;
@@ -434,6 +449,7 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
   for (std::size_t i = 0; i < toRead.size(); ++i)
     reporters.emplace_back([&held, i](std::string_view line) { held[i].emplace_back(line); });
   std::exception_ptr failure;
+  std::vector<char> unreadable(result_.fragments.size(), 0);
   try {
     onThreads(toRead.size(), [&](std::size_t i) {
       const std::size_t k = toRead[i];
@@ -442,9 +458,11 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
       c.setReporter(&reporters[i]);
       c.setKeepOriginalNames(options_.keepOriginalNames);
       c.setForm(options_.form);
+      c.setInputVersion(options_.inputVersionOf(k));
+      c.setOutputVersion(options_.outputVersion);
       c.setJoinedBuses(&joined, static_cast<int>(k));
       c.setIBeginBus(outcome.firstNewBus);
-      c.readPTI33RawText(texts[k].view(), outcome.fileName);
+      if (!c.readPTI33RawText(texts[k].view(), outcome.fileName)) unreadable[k] = 1;
       c.setJoinedBuses(nullptr, 0);
     });
   } catch (...) {
@@ -453,6 +471,11 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
   for (std::size_t i = 0; i < toRead.size(); ++i) {
     for (const std::string& line : held[i]) reporter_.message(line);
     result_.cases[toRead[i]].setReporter(&reporter_);
+    // A fragment that names a bus it does not hold by name is not converted.
+    if (unreadable[toRead[i]] != 0) {
+      result_.fragments[toRead[i]].read = false;
+      result_.fragments[toRead[i]].readError = CaseError::notARawCase;
+    }
   }
   if (failure) std::rethrow_exception(failure);
 }
@@ -558,10 +581,11 @@ void Conversion::writeJoinedCombinedCase() {
       VELT::SectionTexts& own = sections_[static_cast<std::size_t>(f.number - 1)];
       for (const FamilyDescriptor& family : kFamilies) {
         const std::size_t index = static_cast<std::size_t>(family.family);
-        if (sectionsOf(options_.form)[family.section].family == nullptr) continue;
+        if (!writesFamily(family.family, options_.form, options_.outputVersion)) continue;
         if (leftOut[part][index].empty() && !result_.combineFindings.changed[part][index]) continue;
         LineWriter w;
         w.setCompleteForm(options_.form == CaseForm::complete);
+        w.setVersion(options_.outputVersion);
         family.writeAllBut(w, *lists[part], leftOut[part][index]);
         own.replace(family.section, w.take());
       }

@@ -49,6 +49,13 @@ struct ConversionOptions {
   bool keepOriginalNames = false;
   // The form the fragments are read and every output written in (raw/families.h).
   CaseForm form = CaseForm::standard;
+  // The RAW version of each fragment, by position (0, or none given: its header's), and
+  // the version every output is written in (33 or 35).
+  std::vector<int> inputVersions;
+  int outputVersion = 33;
+  int inputVersionOf(std::size_t fragment) const {
+    return fragment < inputVersions.size() ? inputVersions[fragment] : 0;
+  }
   // The first new bus number.
   int firstBus = kFirstNewBusNumber;
   // Joined: the fragments are parts of one network with one numbering plan. Every

@@ -9,30 +9,30 @@ namespace vavuriv {
 
 namespace {
 
-constexpr auto kAreaColumns = std::to_array<Column<Area>>({
-    integer(&Area::i, 0),
-    busNumber(&Area::isw, Conv::busUnlessZero),
-    real(&Area::pdes, 0.0),
-    real(&Area::ptol, 10.0),
-    text(&Area::arname, "            "),
-});
+constexpr auto kAreaColumns = tableOf(std::to_array<Column<Area>>({
+    integer("I", &Area::i, 0, Role::area),
+    busNumber("ISW", &Area::isw, Role::busReference, Conv::busUnlessZero),
+    real("PDES", &Area::pdes, 0.0),
+    real("PTOL", &Area::ptol, 10.0),
+    text("ARNAME", &Area::arname, "            ", Role::identifyingText),
+}));
 
-constexpr auto kZoneColumns = std::to_array<Column<Zone>>({
-    integer(&Zone::i, 0),
-    text(&Zone::zoname, "            "),
-});
+constexpr auto kZoneColumns = tableOf(std::to_array<Column<Zone>>({
+    integer("I", &Zone::i, 0, Role::zone),
+    text("ZONAME", &Zone::zoname, "            ", Role::identifyingText),
+}));
 
-constexpr auto kInterareaTransferColumns = std::to_array<Column<InterareaTransfer>>({
-    integer(&InterareaTransfer::arfrom, 0),
-    integer(&InterareaTransfer::arto, 0),
-    text(&InterareaTransfer::trid, "1"),
-    real(&InterareaTransfer::ptran, 0.0),
-});
+constexpr auto kInterareaTransferColumns = tableOf(std::to_array<Column<InterareaTransfer>>({
+    integer("ARFROM", &InterareaTransfer::arfrom, 0, Role::area),
+    integer("ARTO", &InterareaTransfer::arto, 0, Role::area),
+    text("TRID", &InterareaTransfer::trid, "1", Role::identifier),
+    real("PTRAN", &InterareaTransfer::ptran, 0.0),
+}));
 
-constexpr auto kOwnerColumns = std::to_array<Column<Owner>>({
-    integer(&Owner::i, 0),
-    text(&Owner::owname, "            "),
-});
+constexpr auto kOwnerColumns = tableOf(std::to_array<Column<Owner>>({
+    integer("I", &Owner::i, 0, Role::owner),
+    text("OWNAME", &Owner::owname, "            ", Role::identifyingText),
+}));
 
 }  // namespace
 
@@ -53,5 +53,10 @@ void writeArea(LineWriter& w, const Area& r) { writeRecord(w, r, kAreaColumns); 
 void writeZone(LineWriter& w, const Zone& r) { writeRecord(w, r, kZoneColumns); }
 void writeInterareaTransfer(LineWriter& w, const InterareaTransfer& r) { writeRecord(w, r, kInterareaTransferColumns); }
 void writeOwner(LineWriter& w, const Owner& r) { writeRecord(w, r, kOwnerColumns); }
+
+std::vector<LineDescription> describeArea() { return {describe("record", kAreaColumns)}; }
+std::vector<LineDescription> describeZone() { return {describe("record", kZoneColumns)}; }
+std::vector<LineDescription> describeInterareaTransfer() { return {describe("record", kInterareaTransferColumns)}; }
+std::vector<LineDescription> describeOwner() { return {describe("record", kOwnerColumns)}; }
 
 }  // namespace vavuriv

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "raw/description.h"
 
 namespace vavuriv {
 
@@ -51,5 +54,9 @@ std::size_t takeInterareaTransfer(ReadContext& context, const FieldList& fields,
 void writeInterareaTransfer(LineWriter& w, const InterareaTransfer& r);
 std::size_t takeOwner(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeOwner(LineWriter& w, const Owner& r);
+std::vector<LineDescription> describeArea();
+std::vector<LineDescription> describeZone();
+std::vector<LineDescription> describeInterareaTransfer();
+std::vector<LineDescription> describeOwner();
 
 }  // namespace vavuriv

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "raw/description.h"
 
 namespace vavuriv {
 
@@ -28,10 +31,14 @@ struct Branch {
   double f1;
   int st;
   int o1;
-  int met;
+  int met = 1;  // from version 31
   // The complete form's.
   int o2 = 0, o3 = 0, o4 = 0;
   double f2 = 1.0, f3 = 1.0, f4 = 1.0;
+  // Versions 34 and 35: the branch's name and ratings 4 to 12 (RATE1 to RATE3 are RATEA to RATEC).
+  std::string name = "'                                        '";  // quoted
+  double rate4 = 0.0, rate5 = 0.0, rate6 = 0.0, rate7 = 0.0, rate8 = 0.0, rate9 = 0.0, rate10 = 0.0,
+         rate11 = 0.0, rate12 = 0.0;
 
   bool operator==(const Branch&) const = default;
 };
@@ -39,5 +46,36 @@ struct Branch {
 // The family's reader of one record line and its writer of one record (raw/families.h).
 std::size_t takeBranch(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeBranch(LineWriter& w, const Branch& r);
+std::vector<LineDescription> describeBranch();
+
+// A system switching device (versions 34 and 35): a switch or breaker between two buses,
+// topology without impedance. A version 33 output holds it as a branch.
+struct SwitchingDevice {
+  int i;
+  int j;
+  std::string ckt = "'1'";  // quoted
+  double x = 0.0001;
+  double rate1 = 0.0, rate2 = 0.0, rate3 = 0.0, rate4 = 0.0, rate5 = 0.0, rate6 = 0.0, rate7 = 0.0, rate8 = 0.0,
+         rate9 = 0.0, rate10 = 0.0, rate11 = 0.0, rate12 = 0.0;
+  int stat = 1;
+  int nstat = 1;
+  int met = 1;
+  int stype = 1;  // 1 generic connector, 2 circuit breaker, 3 disconnect switch
+  std::string name = "'                                        '";  // quoted
+  // As a version 33 branch (set when the case has been read): its circuit identifier,
+  // and its owner (its bus's).
+  std::string branchCkt;
+  int owner = 1;
+
+  bool operator==(const SwitchingDevice&) const = default;
+};
+
+std::size_t takeSwitchingDevice(ReadContext& context, const FieldList& fields, std::size_t line);
+// In version 33, a branch line with R 0 and the device's circuit identifier.
+void writeSwitchingDevice(LineWriter& w, const SwitchingDevice& r);
+std::vector<LineDescription> describeSwitchingDevice();
+// The circuit identifier a switching device has as a version 33 branch: its own when it
+// begins with @ or *, else @ (a breaker) or * (another switch) and its first character.
+std::string branchCircuitOf(const SwitchingDevice& r);
 
 }  // namespace vavuriv

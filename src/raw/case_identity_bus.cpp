@@ -2,47 +2,55 @@
 // counter and names it after its new number.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <tuple>
 
 #include "raw/columns.h"
 #include "raw/families.h"
+#include "util/lines.h"
 
 namespace vavuriv {
 
 namespace {
 
 using C = Column<CaseIdentity>;
-constexpr auto kCaseIdentityColumns = std::to_array<C>({
-    integer(&CaseIdentity::ic, 0),
-    real(&CaseIdentity::sbase, 100.0),
-    integer(&CaseIdentity::rev, 33),
-    integer(&CaseIdentity::xfrrat, 0),
-    integer(&CaseIdentity::nxfrat, 0),
-    real(&CaseIdentity::basfrq, 60.0),  // a comment after a slash ends the number
-});
+constexpr auto kCaseIdentityColumns = tableOf(std::to_array<C>({
+    integer("IC", &CaseIdentity::ic, 0, Role::data),
+    real("SBASE", &CaseIdentity::sbase, 100.0),
+    integer("REV", &CaseIdentity::rev, 33, Role::data),
+    integer("XFRRAT", &CaseIdentity::xfrrat, 0, Role::data),
+    integer("NXFRAT", &CaseIdentity::nxfrat, 0, Role::data),
+    real("BASFRQ", &CaseIdentity::basfrq, 60.0),  // a comment after a slash ends the number
+}));
 
 using B = Column<Bus>;
 // I and NAME are read like the rest; the reader then replaces both (the name as it was
-// read goes to the name map).
-constexpr auto kBusColumns = std::to_array<B>({
-    integer(&Bus::i, 0),
-    replacedText(&Bus::name),
-    real(&Bus::baskv, 0.0),
-    integer(&Bus::ide, 1),
-    integer(&Bus::area, 1),
-    integer(&Bus::zone, 1),
-    integer(&Bus::owner, 1),
-    real(&Bus::vm, 1.0),
-    real(&Bus::va, 0.0),
-    real(&Bus::nvhi, 1.1),
-    real(&Bus::nvlo, 0.9),
-    real(&Bus::evhi, 1.1),
-    real(&Bus::evlo, 0.9),
-});
+// read goes to the name map). Version 30 has the bus's shunt after IDE and its owner last.
+constexpr auto kBusColumns = tableOf(std::to_array<B>({
+    integer("I", &Bus::i, 0, Role::ownBus),
+    replacedText("NAME", &Bus::name),
+    real("BASKV", &Bus::baskv, 0.0),
+    integer("IDE", &Bus::ide, 1, Role::status),
+    in(only(30), real("GL", &Bus::gl, 0.0)),
+    in(only(30), real("BL", &Bus::bl, 0.0)),
+    integer("AREA", &Bus::area, 1, Role::area),
+    integer("ZONE", &Bus::zone, 1, Role::zone),
+    in(from(31), integer("OWNER", &Bus::owner, 1, Role::owner)),
+    real("VM", &Bus::vm, 1.0),
+    real("VA", &Bus::va, 0.0),
+    in(only(30), integer("OWNER", &Bus::owner, 1, Role::owner)),
+    in(from(33), real("NVHI", &Bus::nvhi, 1.1)),
+    in(from(33), real("NVLO", &Bus::nvlo, 0.9)),
+    in(from(33), real("EVHI", &Bus::evhi, 1.1)),
+    in(from(33), real("EVLO", &Bus::evlo, 0.9)),
+}));
 
 CaseIdentity readCaseIdentity(const FieldList& f, ReadContext& context) {
   CaseIdentity r{};
   RowContext ctx{context, Family::bus};
-  readColumns<CaseIdentity>(r, kCaseIdentityColumns, f, ctx);
+  readColumns<CaseIdentity>(r, kCaseIdentityColumns.columns(33), f, ctx);
   return r;
 }
 
@@ -64,10 +72,24 @@ void RawReader::readCaseIdentityLine(RawCase& c, std::string_view line) {
   c.records.caseIdentity.push_back(readCaseIdentity(scan(line), context));
 }
 
+namespace {
+
+// A version 30 bus's shunt (GL, BL) is a fixed shunt of its own in later versions: ID '1',
+// in service.
+void busShunt(ReadContext& context, Bus& r) {
+  if (r.gl == 0.0 && r.bl == 0.0) return;
+  context.list<Family::fixedShunt>().push_back(FixedShunt{r.i, "'1'", 1, r.gl, r.bl});
+  ++context.counts().nFixedShunt;
+  r.gl = 0.0;
+  r.bl = 0.0;
+}
+
+}  // namespace
+
 std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line*/) {
   Bus r{};
   RowContext ctx{context, Family::bus};
-  readColumns<Bus>(r, kBusColumns, f, ctx);
+  readLine(r, kBusColumns, f, ctx);
   const int original = r.i;
   context.busRecordStarts();
   BusNumbering& numbering = context.numbering();
@@ -97,6 +119,7 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   }
   r.i = number;
   if (given != nullptr) {
+    busShunt(context, r);
     context.list<Family::bus>().push_back(std::move(r));
     return 1;
   }
@@ -108,6 +131,7 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   r.name.assign("'BUS");
   appendInt(r.name, r.i);
   r.name.push_back('\'');
+  busShunt(context, r);
   context.list<Family::bus>().push_back(std::move(r));
   return 1;
 }
@@ -136,22 +160,109 @@ void ReadContext::reorderNotOwn(int& number, Family f) {
   }
 }
 
+namespace {
+
+std::string_view trimmed(std::string_view t) {
+  const std::size_t b = t.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  return t.substr(b, t.find_last_not_of(" \t") - b + 1);
+}
+
+}  // namespace
+
+int RawReader::busByName(std::string_view name, Family f, std::string_view column) {
+  if (!busNamesMade_) {
+    busNamesMade_ = true;
+    Lines lines(busSection_);
+    std::string_view line;
+    FieldList fields;
+    while (lines.next(line)) {
+      const std::size_t k = line.find_first_not_of(" \t");
+      if (k == std::string_view::npos || line[k] == '@' || line[k] == '/') continue;
+      scanFields(line, fields, false);
+      if (fields.size() < 2) continue;
+      const double kv = fields.size() > 2 ? toDouble(fields.cstr(2)) : 0.0;
+      busNames_.emplace_back(std::string(trimmed(fields.text(1))), kv, toInt(fields.cstr(0)));
+    }
+  }
+  const std::string_view wanted = trimmed(name);
+  // The name alone, or the name and its base voltage (the extended name).
+  const auto find = [&](std::string_view n, const double* kv) {
+    int found = 0, matches = 0;
+    for (const auto& [busName, busKv, number] : busNames_)
+      if (busName == n && (kv == nullptr || busKv == *kv)) {
+        found = number;
+        ++matches;
+      }
+    return std::pair{found, matches};
+  };
+  auto [number, matches] = find(wanted, nullptr);
+  if (matches == 0) {
+    const std::size_t cut = wanted.find_last_of(" \t");
+    if (cut != std::string_view::npos) {
+      const std::string kvText(wanted.substr(cut + 1));
+      char* end = nullptr;
+      const double kv = std::strtod(kvText.c_str(), &end);
+      if (end != kvText.c_str() && *end == '\0') std::tie(number, matches) = find(trimmed(wanted.substr(0, cut)), &kv);
+    }
+  }
+  if (matches == 1) return number;
+  if (failure_.empty())
+    failure_ = std::string(currentFile_) + ":" + std::to_string(currentLine_) + ": " + std::string(column) + " of a " +
+               std::string(familyName(f)) + " names the bus '" + std::string(wanted) + "', which " +
+               (matches == 0 ? "no bus of the case is called" : "several buses of the case are called") +
+               "; the fragment is not converted";
+  return 0;
+}
+
+void RawReader::finishCase(RawCase& c) {
+  // A switching device's circuit as a branch must differ from every branch's between
+  // the same buses.
+  auto& devices = c.records.get<Family::switchingDevice>();
+  if (!devices.empty()) {
+    std::set<std::tuple<int, int, std::string>> taken;
+    const auto key = [](int a, int b, const std::string& ckt) { return std::tuple{std::min(a, b), std::max(a, b), ckt}; };
+    for (const Branch& b : c.records.get<Family::branch>()) taken.insert(key(b.i, std::abs(b.j), b.ckt));
+    static constexpr std::string_view kOthers = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (SwitchingDevice& d : devices) {
+      std::string ckt = branchCircuitOf(d);
+      for (std::size_t k = 0; taken.count(key(d.i, d.j, ckt)) != 0 && k < kOthers.size(); ++k) ckt[2] = kOthers[k];
+      if (ckt != branchCircuitOf(d)) {
+        ++stats_.renamedDeviceCircuits;
+        warn(WarningKind::sectionEnd, 0,
+             "the switching device " + std::to_string(d.i) + " " + std::to_string(d.j) + " " + d.ckt +
+                 " becomes the branch " + ckt + " in a version 33 output: a branch between its buses has " +
+                 branchCircuitOf(d));
+      }
+      taken.insert(key(d.i, d.j, ckt));
+      d.branchCkt = std::move(ckt);
+    }
+  }
+  // Version 33 holds one switched shunt a bus.
+  std::set<int> buses;
+  for (const SwitchedShunt& s : c.records.get<Family::switchedShunt>())
+    if (!buses.insert(s.i).second) ++stats_.sharedShuntBuses;
+}
+
 double ReadContext::caseSbase() const {
   const auto& ids = case_.records.caseIdentity;
   return ids.empty() ? defaultCaseIdentity().sbase : ids.front().sbase;
 }
 
-// The written text is version 33, whatever REV the record holds.
+// The written text is of the writer's version, whatever REV the record holds.
 void writeCaseIdentity(LineWriter& w, const CaseIdentity& r) {
   constexpr std::size_t kRev = 2;
-  static_assert(kCaseIdentityColumns[kRev].ip == &CaseIdentity::rev);
-  const std::span<const C> columns(kCaseIdentityColumns);
+  static_assert(kCaseIdentityColumns.all[kRev].ip == &CaseIdentity::rev);
+  const std::span<const C> columns = kCaseIdentityColumns.columns(33);
   writeColumns<CaseIdentity>(w, r, columns.first(kRev));
-  w.field(33);
+  w.field(w.version());
   writeColumns<CaseIdentity>(w, r, columns.subspan(kRev + 1));
   w.endLine();
 }
 
 void writeBus(LineWriter& w, const Bus& r) { writeRecord(w, r, kBusColumns); }
+
+std::vector<LineDescription> describeCaseIdentity() { return {describe("record", kCaseIdentityColumns)}; }
+std::vector<LineDescription> describeBus() { return {describe("record", kBusColumns)}; }
 
 }  // namespace vavuriv

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "raw/description.h"
 
 namespace vavuriv {
 
@@ -30,10 +33,13 @@ struct Bus {
   int owner;
   double vm;
   double va;
-  double nvhi;
-  double nvlo;
-  double evhi;
-  double evlo;
+  double nvhi = 1.1;  // from version 33
+  double nvlo = 0.9;
+  double evhi = 1.1;
+  double evlo = 0.9;
+  // Version 30: the bus's fixed shunt (read into a fixed shunt record, ID '1').
+  double gl = 0.0;
+  double bl = 0.0;
 
   bool operator==(const Bus&) const = default;
 };
@@ -41,5 +47,7 @@ struct Bus {
 // The family's reader of one record line and its writer of one record (raw/families.h).
 std::size_t takeBus(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeBus(LineWriter& w, const Bus& r);
+std::vector<LineDescription> describeCaseIdentity();
+std::vector<LineDescription> describeBus();
 
 }  // namespace vavuriv

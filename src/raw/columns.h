@@ -9,11 +9,13 @@
 #pragma once
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "raw/description.h"
 #include "raw/reader.h"
 #include "raw/tokenizer.h"
 #include "util/line_writer.h"
@@ -63,8 +65,12 @@ struct Column {
   // The conversion in the standard form: `conv`, or passedOver for a column that only
   // the complete form reads and writes.
   Conv standard = conv;
+  std::string_view name = {};  // the RAW name ("RATE1", "CONT1")
+  Role role = Role::undecided;
+  Versions versions = kAllVersions;  // the versions whose lines hold it here
 
-  bool completeOnly() const { return standard == Conv::passedOver; }
+  constexpr bool completeOnly() const { return standard == Conv::passedOver; }
+  constexpr bool sameMember(const Column& o) const { return ip == o.ip && dp == o.dp && sp == o.sp; }
   // The conversion member of a form: read once per line, so that a column costs one
   // switch in either form.
   static constexpr Conv Column::*conversionIn(bool complete) { return complete ? &Column::conv : &Column::standard; }
@@ -78,32 +84,134 @@ constexpr Column<R> completeOnly(Column<R> c, DroppedData counted = DroppedData:
   c.dropped = counted;
   return c;
 }
+// A column that stands here only in the versions `v`.
+template <class R>
+constexpr Column<R> in(Versions v, Column<R> c) {
+  c.versions = v;
+  return c;
+}
 
 template <class R>
-constexpr Column<R> integer(int R::*m, int d, Default k = Default::value) {
-  return {Conv::integer, m, nullptr, nullptr, k, static_cast<double>(d), {}, DroppedData::notCounted};
+constexpr Column<R> integer(std::string_view name, int R::*m, int d, Role role, Default k = Default::value) {
+  Column<R> c{Conv::integer, m, nullptr, nullptr, k, static_cast<double>(d), {}, DroppedData::notCounted};
+  c.name = name;
+  c.role = role;
+  return c;
 }
 template <class R>
-constexpr Column<R> real(double R::*m, double d, Default k = Default::value) {
-  return {Conv::real, nullptr, m, nullptr, k, d, {}, DroppedData::notCounted};
+constexpr Column<R> real(std::string_view name, double R::*m, double d, Default k = Default::value) {
+  Column<R> c{Conv::real, nullptr, m, nullptr, k, d, {}, DroppedData::notCounted};
+  c.name = name;
+  c.role = Role::data;
+  return c;
+}
+// A text the reader replaces (a bus name), kept as read without a check.
+template <class R>
+constexpr Column<R> replacedText(std::string_view name, std::string R::*m) {
+  Column<R> c{Conv::replacedText, nullptr, nullptr, m, Default::value, 0.0, {}, DroppedData::notCounted};
+  c.name = name;
+  c.role = Role::identifyingText;
+  return c;
 }
 template <class R>
-constexpr Column<R> replacedText(std::string R::*m) {
-  return {Conv::replacedText, nullptr, nullptr, m, Default::value, 0.0, {}, DroppedData::notCounted};
-}
-template <class R>
-constexpr Column<R> text(std::string R::*m, std::string_view d) {
-  return {Conv::text, nullptr, nullptr, m, Default::value, 0.0, d, DroppedData::notCounted};
+constexpr Column<R> text(std::string_view name, std::string R::*m, std::string_view d, Role role) {
+  Column<R> c{Conv::text, nullptr, nullptr, m, Default::value, 0.0, d, DroppedData::notCounted};
+  c.name = name;
+  c.role = role;
+  return c;
 }
 // A bus-number column; the first column of a record has no default.
 template <class R>
-constexpr Column<R> busNumber(int R::*m, Conv c = Conv::bus) {
-  return {c, m, nullptr, nullptr, Default::value, 0.0, {}, DroppedData::notCounted};
+constexpr Column<R> busNumber(std::string_view name, int R::*m, Role role, Conv conv = Conv::bus) {
+  Column<R> c{conv, m, nullptr, nullptr, Default::value, 0.0, {}, DroppedData::notCounted};
+  c.name = name;
+  c.role = role;
+  return c;
 }
 template <class R>
-constexpr Column<R> windingRatio(double R::*m, int winding) {
-  return {Conv::real, nullptr, m, nullptr, Default::windingBaseKv, static_cast<double>(winding), {},
-          DroppedData::notCounted};
+constexpr Column<R> windingRatio(std::string_view name, double R::*m, int winding) {
+  Column<R> c{Conv::real, nullptr, m, nullptr, Default::windingBaseKv, static_cast<double>(winding), {},
+              DroppedData::notCounted};
+  c.name = name;
+  c.role = Role::data;
+  return c;
+}
+
+// A line's columns in every version: all of them as the table lists them (a column that
+// moved between versions is a row at each place), and per version the rows that stand
+// in that version's lines, in order, with the spans each form reads and writes.
+template <class R, std::size_t N>
+struct ColumnTable {
+  using Record = R;
+  std::array<Column<R>, N> all{};
+  std::array<std::array<Column<R>, N>, kRawVersionCount> at{};
+  std::array<std::uint8_t, kRawVersionCount> size{};
+  std::array<std::uint8_t, kRawVersionCount> readStandard{};   // without the trailing complete-only ones not counted
+  std::array<std::uint8_t, kRawVersionCount> writeStandard{};  // without the trailing complete-only ones
+  // The columns of each version's line (bit k: at[v][k]) whose member no column of
+  // version 33 holds: what a version 33 output cannot carry.
+  std::array<std::uint64_t, kRawVersionCount> notIn33{};
+
+  static constexpr std::size_t kColumns = N;
+  constexpr std::span<const Column<R>> columns(int v) const {
+    const std::size_t k = static_cast<std::size_t>(versionIndex(v));
+    return std::span<const Column<R>>(at[k]).first(size[k]);
+  }
+  constexpr std::span<const Column<R>> read(int v, bool complete) const {
+    const std::size_t k = static_cast<std::size_t>(versionIndex(v));
+    return std::span<const Column<R>>(at[k]).first(complete ? size[k] : readStandard[k]);
+  }
+  constexpr std::span<const Column<R>> write(int v, bool complete) const {
+    const std::size_t k = static_cast<std::size_t>(versionIndex(v));
+    return std::span<const Column<R>>(at[k]).first(complete ? size[k] : writeStandard[k]);
+  }
+};
+
+template <class R, std::size_t N>
+constexpr ColumnTable<R, N> tableOf(const std::array<Column<R>, N>& cols) {
+  static_assert(N <= 64, "a line has at most 64 columns");
+  ColumnTable<R, N> t{};
+  t.all = cols;
+  for (int v = kFirstRawVersion; v <= kLastRawVersion; ++v) {
+    const std::size_t k = static_cast<std::size_t>(versionIndex(v));
+    std::size_t n = 0;
+    for (const Column<R>& c : cols)
+      if (holds(c.versions, v)) t.at[k][n++] = c;
+    t.size[k] = static_cast<std::uint8_t>(n);
+    std::size_t w = n;
+    while (w > 0 && t.at[k][w - 1].completeOnly()) --w;
+    t.writeStandard[k] = static_cast<std::uint8_t>(w);
+    std::size_t r = n;
+    while (r > 0 && t.at[k][r - 1].completeOnly() && t.at[k][r - 1].dropped == DroppedData::notCounted) --r;
+    t.readStandard[k] = static_cast<std::uint8_t>(r);
+    for (std::size_t j = 0; j < n; ++j) {
+      bool in33 = false;
+      for (const Column<R>& c : cols)
+        if (holds(c.versions, 33) && c.sameMember(t.at[k][j])) in33 = true;
+      if (!in33) t.notIn33[k] |= std::uint64_t{1} << j;
+    }
+  }
+  return t;
+}
+
+// The description of a table's columns (raw/description.h).
+template <class R, std::size_t N>
+LineDescription describe(std::string line, const ColumnTable<R, N>& t) {
+  LineDescription d{std::move(line), {}};
+  const R initial{};
+  for (const Column<R>& c : t.all) {
+    ColumnInfo info{std::string(c.name), c.role, c.versions, c.completeOnly(), true, c.sp != nullptr};
+    if (c.dflt == Default::value) {
+      if (c.ip != nullptr && c.conv == Conv::integer) info.initializerIsDefault = initial.*c.ip == static_cast<int>(c.number);
+      if (c.dp != nullptr) info.initializerIsDefault = initial.*c.dp == c.number;
+      if (c.sp != nullptr && c.conv == Conv::text) {
+        const std::string& s = initial.*c.sp;
+        info.initializerIsDefault = s == "'" + std::string(c.text) + "'";
+      }
+    }
+    d.columns.push_back(std::move(info));
+  }
+  return d;
 }
 
 inline std::string quoted(std::string_view s) {
@@ -162,6 +270,10 @@ struct RowContext {
   bool complete() const { return read.form() == CaseForm::complete; }
 
   void reorder(int& number) { read.reorder(number, family); }
+  // The original number of the bus a quoted bus field names (its extended name).
+  int busByName(const FieldList& f, std::size_t at, std::string_view column) {
+    return read.busByName(f.text(at), family, column);
+  }
   // A text column's value, quoted: with blanks, after a warning, for the characters
   // RAW text cannot carry.
   std::string text(const FieldList& f, std::size_t at) {
@@ -219,10 +331,44 @@ inline bool holdsDroppedData(DroppedData rule, const FieldList& f, std::size_t a
   return false;
 }
 
+// Whether field `at` is blank: nothing but blanks and tabs between its separators, and
+// no quotes (a quoted '' is an empty text, not a blank field).
+inline bool blankField(const FieldList& f, std::size_t at) {
+  if (f.quoted(at)) return false;
+  const char* p = f.cstr(at);
+  for (std::size_t k = 0, n = f.length(at); k < n; ++k)
+    if (p[k] != ' ' && p[k] != '\t') return false;
+  return true;
+}
+
+// Column `c` of `rec` at its default.
+template <class R>
+void setDefault(R& rec, const Column<R>& c, RowContext& ctx) {
+  if (c.conv == Conv::text || c.conv == Conv::replacedText) {
+    rec.*c.sp = quoted(c.text);
+  } else if (c.conv == Conv::real) {
+    rec.*c.dp = ctx.numericDefault(c.dflt, c.number);
+  } else {
+    rec.*c.ip = static_cast<int>(ctx.numericDefault(c.dflt, c.number));
+  }
+}
+
+// A blank field of column `c`: in the complete form the column's default, in the
+// standard form 0 as read, counted.
+template <class R>
+void onBlank(R& rec, const Column<R>& c, RowContext& ctx) {
+  if (ctx.complete()) {
+    setDefault(rec, c, ctx);
+  } else {
+    ctx.read.countBlankField();
+  }
+}
+
 // Field `first + k` of the line goes into column k; a column beyond the line's last
 // field takes its default. Defaults are values: they are never renumbered. In the
-// standard form the complete form's columns are passed over. Returns whether one of
-// them held data.
+// standard form the complete form's columns are passed over. A blank field reads 0 in
+// the standard form (counted) and takes its column's default in the complete form.
+// Returns whether a column the standard form passes over held data.
 template <class R>
 bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, RowContext& ctx,
                  std::size_t first = 0) {
@@ -236,24 +382,36 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
         case Conv::passedOver:
           if (holdsDroppedData(c.dropped, f, at)) droppedData = true;
           break;
-        case Conv::integer: rec.*c.ip = toInt(f.cstr(at)); break;
-        case Conv::real: rec.*c.dp = toDouble(f.cstr(at), f.length(at)); break;
-        case Conv::text: rec.*c.sp = ctx.text(f, at); break;
+        case Conv::integer:
+          rec.*c.ip = toInt(f.cstr(at));
+          if (rec.*c.ip == 0 && blankField(f, at)) [[unlikely]] onBlank(rec, c, ctx);
+          break;
+        case Conv::real:
+          rec.*c.dp = toDouble(f.cstr(at), f.length(at));
+          if (rec.*c.dp == 0.0 && blankField(f, at)) [[unlikely]] onBlank(rec, c, ctx);
+          break;
+        case Conv::text:
+          rec.*c.sp = ctx.text(f, at);
+          if ((rec.*c.sp).size() == 2 && blankField(f, at)) [[unlikely]] onBlank(rec, c, ctx);
+          break;
         case Conv::replacedText: rec.*c.sp = quoted(f.text(at)); break;
         case Conv::bus: {
           int v = toInt(f.cstr(at));
+          if (v == 0 && f.quoted(at)) [[unlikely]] v = ctx.busByName(f, at, c.name);
           ctx.reorder(v);
           rec.*c.ip = v;
           break;
         }
         case Conv::busUnlessZero: {
           int v = toInt(f.cstr(at));
+          if (v == 0 && f.quoted(at)) [[unlikely]] v = ctx.busByName(f, at, c.name);
           if (v != 0) ctx.reorder(v);
           rec.*c.ip = v;
           break;
         }
         case Conv::controlledBus: {
           int v = toInt(f.cstr(at));
+          if (v == 0 && f.quoted(at)) [[unlikely]] v = ctx.busByName(f, at, c.name);
           if (v > 0) {
             ctx.reorder(v);
           } else if (v < 0 && v != INT_MIN) {
@@ -265,17 +423,51 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
           break;
         }
       }
-    } else if (c.*conversion == Conv::passedOver) {
-      // Nothing to keep.
-    } else if (c.conv == Conv::text || c.conv == Conv::replacedText) {
-      rec.*c.sp = quoted(c.text);
-    } else if (c.conv == Conv::real) {
-      rec.*c.dp = ctx.numericDefault(c.dflt, c.number);
-    } else {
-      rec.*c.ip = static_cast<int>(ctx.numericDefault(c.dflt, c.number));
+    } else if (c.*conversion != Conv::passedOver) {
+      setDefault(rec, c, ctx);
     }
   }
   return droppedData;
+}
+
+// Counts, for a version 33 output, the columns of a line read in version `v` that
+// version 33 cannot hold and that hold something else than their default.
+template <class R, std::size_t N>
+void countNotCarried(const R& rec, const ColumnTable<R, N>& t, RowContext& ctx) {
+  const int v = ctx.read.version();
+  std::uint64_t lost = t.notIn33[static_cast<std::size_t>(versionIndex(v))];
+  if (lost == 0 || ctx.read.outputVersion() != 33) [[likely]]
+    return;
+  const auto cols = t.columns(v);
+  for (std::size_t k = 0; lost != 0; ++k, lost >>= 1) {
+    if ((lost & 1) == 0) continue;
+    const Column<R>& c = cols[k];
+    bool differs = false;
+    if (c.sp != nullptr) {
+      const std::string& s = rec.*c.sp;
+      const std::string_view inside = s.size() >= 2 ? std::string_view(s).substr(1, s.size() - 2) : std::string_view(s);
+      const auto trimmed = [](std::string_view t) {
+        const std::size_t b = t.find_first_not_of(" \t");
+        if (b == std::string_view::npos) return std::string_view();
+        return t.substr(b, t.find_last_not_of(" \t") - b + 1);
+      };
+      differs = trimmed(inside) != trimmed(c.text);
+    } else if (c.dp != nullptr) {
+      differs = rec.*c.dp != c.number;
+    } else if (c.ip != nullptr) {
+      differs = rec.*c.ip != static_cast<int>(c.number);
+    }
+    if (differs) ctx.read.countNotCarried(ctx.family, c.name);
+  }
+}
+
+// A line read through a table in the reading's version and form; returns whether a
+// column the standard form passes over held data.
+template <class R, std::size_t N>
+bool readLine(R& rec, const ColumnTable<R, N>& t, const FieldList& f, RowContext& ctx, std::size_t first = 0) {
+  const bool dropped = readColumns<R>(rec, t.read(ctx.read.version(), ctx.complete()), f, ctx, first);
+  countNotCarried(rec, t, ctx);
+  return dropped;
 }
 
 // A text column as stored (between quotes, as the reader keeps it), never with
@@ -303,34 +495,31 @@ void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) 
       case Conv::real: w.field(rec.*c.dp); break;
       case Conv::text:
       case Conv::replacedText: writeText(w, rec.*c.sp); break;
-      case Conv::passedOver: break;
+      case Conv::passedOver:
+        // Only before a column that is written: its default, so the later ones keep their places.
+        if (c.conv == Conv::real) w.field(c.number);
+        else if (c.conv == Conv::text) w.field(std::string_view(quoted(c.text)));
+        else w.field(static_cast<int>(c.number));
+        break;
       default: w.field(rec.*c.ip); break;
     }
   }
 }
 
-// The columns a line is written with: in the standard form the table without the
-// complete form's columns at its end.
+// The columns of a line in the writer's version and form.
 template <class R, std::size_t N>
-constexpr std::span<const Column<R>> writtenColumns(const std::array<Column<R>, N>& cols, bool complete) {
-  std::size_t n = N;
-  while (!complete && n > 0 && cols[n - 1].completeOnly()) --n;
-  return std::span<const Column<R>>(cols).first(n);
+constexpr std::span<const Column<R>> writtenColumns(const ColumnTable<R, N>& t, const LineWriter& w) {
+  return t.write(w.version(), w.completeForm());
 }
-
-// The columns a line is read with: in the standard form the table without the complete
-// form's columns at its end that are not counted (nothing is done with their fields).
 template <class R, std::size_t N>
-constexpr std::span<const Column<R>> readColumnsOf(const std::array<Column<R>, N>& cols, bool complete) {
-  std::size_t n = N;
-  while (!complete && n > 0 && cols[n - 1].completeOnly() && cols[n - 1].dropped == DroppedData::notCounted) --n;
-  return std::span<const Column<R>>(cols).first(n);
+void writeLine(LineWriter& w, const R& rec, const ColumnTable<R, N>& t) {
+  writeColumns<R>(w, rec, writtenColumns(t, w));
 }
 
 // One record written as one line.
 template <class R, std::size_t N>
-void writeRecord(LineWriter& w, const R& rec, const std::array<Column<R>, N>& cols) {
-  writeColumns<R>(w, rec, writtenColumns(cols, w.completeForm()));
+void writeRecord(LineWriter& w, const R& rec, const ColumnTable<R, N>& t) {
+  writeLine(w, rec, t);
   w.endLine();
 }
 
@@ -353,12 +542,11 @@ inline std::size_t boundedCount(ReadContext& context, const FieldList& f, std::s
 // One line, one record of family F, read through its table; the line's own bus (field 0)
 // gives the defaults that follow a bus when `ownBus` is set.
 template <Family F, std::size_t N>
-std::size_t takeOneLine(ReadContext& context, const FieldList& f,
-                        const std::array<Column<RecordOf<F>>, N>& cols, bool ownBus = false) {
+std::size_t takeOneLine(ReadContext& context, const FieldList& f, const ColumnTable<RecordOf<F>, N>& t,
+                        bool ownBus = false) {
   RecordOf<F> r{};
   RowContext ctx{context, F, ownBus && !f.empty() ? toInt(f.cstr(0)) : 0};
-  const bool complete = context.form() == CaseForm::complete;
-  if (readColumns<RecordOf<F>>(r, readColumnsOf(cols, complete), f, ctx)) context.countDropped(F);
+  if (readLine(r, t, f, ctx)) context.countDropped(F);
   context.list<F>().push_back(std::move(r));
   return 1;
 }

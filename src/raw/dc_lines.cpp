@@ -15,92 +15,104 @@ namespace {
 
 constexpr std::size_t kLines = 3;
 
-constexpr auto kTwoTerminalLine1 = std::to_array<Column<TwoTerminalDc>>({
-    text(&TwoTerminalDc::name, ""),
-    integer(&TwoTerminalDc::mdc, 0),
-    real(&TwoTerminalDc::rdc, 0.0),
-    real(&TwoTerminalDc::setvl, 0.0),
-    real(&TwoTerminalDc::vschd, 0.0),
-    real(&TwoTerminalDc::vcmod, 0.0),
-    real(&TwoTerminalDc::rcomp, 0.0),
-    real(&TwoTerminalDc::delti, 0.0),
-    text(&TwoTerminalDc::meter, "I"),
-    real(&TwoTerminalDc::dcvmin, 0.0),
-    integer(&TwoTerminalDc::cccitmx, 20),
-    real(&TwoTerminalDc::cccacc, 1.0),
-});
-
-// The rectifier's line and the inverter's have the same columns.
+// Version 30 numbers the line where later ones name it: the number is read as its name.
+constexpr auto kTwoTerminalLine1 = tableOf(std::to_array<Column<TwoTerminalDc>>({
+    text("NAME", &TwoTerminalDc::name, "", Role::identifyingText),
+    integer("MDC", &TwoTerminalDc::mdc, 0, Role::data),
+    real("RDC", &TwoTerminalDc::rdc, 0.0),
+    real("SETVL", &TwoTerminalDc::setvl, 0.0),
+    real("VSCHD", &TwoTerminalDc::vschd, 0.0),
+    real("VCMOD", &TwoTerminalDc::vcmod, 0.0),
+    real("RCOMP", &TwoTerminalDc::rcomp, 0.0),
+    real("DELTI", &TwoTerminalDc::delti, 0.0),
+    text("METER", &TwoTerminalDc::meter, "I", Role::data),
+    real("DCVMIN", &TwoTerminalDc::dcvmin, 0.0),
+    integer("CCCITMX", &TwoTerminalDc::cccitmx, 20, Role::data),
+    real("CCCACC", &TwoTerminalDc::cccacc, 1.0),
+}));
+// The rectifier's line and the inverter's have the same columns (named here as the
+// rectifier's). The node of the measuring bus stands last in version 34, after it in 35.
 using E = Column<TwoTerminalDcEnd>;
-constexpr auto kTwoTerminalEnd = std::to_array<E>({
-    busNumber(&TwoTerminalDcEnd::ip),
-    integer(&TwoTerminalDcEnd::nb, 0),
-    real(&TwoTerminalDcEnd::anmx, 0.0),
-    real(&TwoTerminalDcEnd::anmn, 0.0),
-    real(&TwoTerminalDcEnd::rc, 0.0),
-    real(&TwoTerminalDcEnd::xc, 0.0),
-    real(&TwoTerminalDcEnd::ebas, 0.0),
-    real(&TwoTerminalDcEnd::tr, 1.0),
-    real(&TwoTerminalDcEnd::tap, 1.0),
-    real(&TwoTerminalDcEnd::tmx, 1.5),
-    real(&TwoTerminalDcEnd::tmn, 0.51),
-    real(&TwoTerminalDcEnd::stp, 0.00625),
-    busNumber(&TwoTerminalDcEnd::ic, Conv::busUnlessZero),
-    busNumber(&TwoTerminalDcEnd::ifrom, Conv::busUnlessZero),
-    busNumber(&TwoTerminalDcEnd::ito, Conv::busUnlessZero),
-    text(&TwoTerminalDcEnd::id, "1"),
-    real(&TwoTerminalDcEnd::xcap, 0.0),
-});
+#define VAVURIV_DC_END(s)                  \
+  tableOf(std::to_array<E>({               \
+      busNumber("IP" s, &TwoTerminalDcEnd::ip, Role::ownBus), \
+      integer("NB" s, &TwoTerminalDcEnd::nb, 0, Role::data), \
+      real("ANMX" s, &TwoTerminalDcEnd::anmx, 0.0), \
+      real("ANMN" s, &TwoTerminalDcEnd::anmn, 0.0), \
+      real("RC" s, &TwoTerminalDcEnd::rc, 0.0), \
+      real("XC" s, &TwoTerminalDcEnd::xc, 0.0), \
+      real("EBAS" s, &TwoTerminalDcEnd::ebas, 0.0), \
+      real("TR" s, &TwoTerminalDcEnd::tr, 1.0), \
+      real("TAP" s, &TwoTerminalDcEnd::tap, 1.0), \
+      real("TMX" s, &TwoTerminalDcEnd::tmx, 1.5), \
+      real("TMN" s, &TwoTerminalDcEnd::tmn, 0.51), \
+      real("STP" s, &TwoTerminalDcEnd::stp, 0.00625), \
+      busNumber("IC" s, &TwoTerminalDcEnd::ic, Role::busReference, Conv::busUnlessZero), \
+      in(only(35), integer("ND" s, &TwoTerminalDcEnd::nd, 0, Role::node)), \
+      busNumber("IF" s, &TwoTerminalDcEnd::ifrom, Role::busReference, Conv::busUnlessZero), \
+      busNumber("IT" s, &TwoTerminalDcEnd::ito, Role::busReference, Conv::busUnlessZero), \
+      text("ID" s, &TwoTerminalDcEnd::id, "1", Role::identifier), \
+      real("XCAP" s, &TwoTerminalDcEnd::xcap, 0.0), \
+      in(only(34), integer("ND" s, &TwoTerminalDcEnd::nd, 0, Role::node)), \
+  }))
+constexpr auto kTwoTerminalEnd = VAVURIV_DC_END("R");
+constexpr auto kTwoTerminalInverter = VAVURIV_DC_END("I");
+#undef VAVURIV_DC_END
 
-constexpr auto kVscLine1 = std::to_array<Column<VscDc>>({
-    text(&VscDc::name, ""),
-    integer(&VscDc::mdc, 1),
-    real(&VscDc::rdc, 0.0),
-    integer(&VscDc::o1, 1),
-    real(&VscDc::f1, 1.0),
-    integer(&VscDc::o2, 0),
-    real(&VscDc::f2, 1.0),
-    integer(&VscDc::o3, 0),
-    real(&VscDc::f3, 1.0),
-    integer(&VscDc::o4, 0),
-    real(&VscDc::f4, 1.0),
-});
+constexpr auto kVscLine1 = tableOf(std::to_array<Column<VscDc>>({
+    text("NAME", &VscDc::name, "", Role::identifyingText),
+    integer("MDC", &VscDc::mdc, 1, Role::data),
+    real("RDC", &VscDc::rdc, 0.0),
+    integer("O1", &VscDc::o1, 1, Role::owner),
+    real("F1", &VscDc::f1, 1.0),
+    integer("O2", &VscDc::o2, 0, Role::owner),
+    real("F2", &VscDc::f2, 1.0),
+    integer("O3", &VscDc::o3, 0, Role::owner),
+    real("F3", &VscDc::f3, 1.0),
+    integer("O4", &VscDc::o4, 0, Role::owner),
+    real("F4", &VscDc::f4, 1.0),
+}));
 
+// The regulated bus is REMOT until version 33, VSREG after; its node NREG stands last in
+// version 34, before RMPCT in 35.
 using C = Column<VscConverter>;
-constexpr auto kVscConverter = std::to_array<C>({
-    busNumber(&VscConverter::ibus),
-    integer(&VscConverter::type, 0),
-    integer(&VscConverter::mode, 1),
-    real(&VscConverter::dcset, 0.0),
-    real(&VscConverter::acset, 1.0),
-    real(&VscConverter::aloss, 0.0),
-    real(&VscConverter::bloss, 0.0),
-    real(&VscConverter::minloss, 0.0),
-    real(&VscConverter::smax, 0.0),
-    real(&VscConverter::imax, 0.0),
-    real(&VscConverter::pwf, 1.0),
-    real(&VscConverter::maxq, 9999.0),
-    real(&VscConverter::minq, -9999.0),
-    busNumber(&VscConverter::remot, Conv::busUnlessZero),
-    real(&VscConverter::rmpct, 100.0),
-});
+constexpr auto kVscConverter = tableOf(std::to_array<C>({
+    busNumber("IBUS", &VscConverter::ibus, Role::ownBus),
+    integer("TYPE", &VscConverter::type, 0, Role::data),
+    integer("MODE", &VscConverter::mode, 1, Role::data),
+    real("DCSET", &VscConverter::dcset, 0.0),
+    real("ACSET", &VscConverter::acset, 1.0),
+    real("ALOSS", &VscConverter::aloss, 0.0),
+    real("BLOSS", &VscConverter::bloss, 0.0),
+    real("MINLOSS", &VscConverter::minloss, 0.0),
+    real("SMAX", &VscConverter::smax, 0.0),
+    real("IMAX", &VscConverter::imax, 0.0),
+    real("PWF", &VscConverter::pwf, 1.0),
+    real("MAXQ", &VscConverter::maxq, 9999.0),
+    real("MINQ", &VscConverter::minq, -9999.0),
+    in(upTo(33), busNumber("REMOT", &VscConverter::remot, Role::busReference, Conv::busUnlessZero)),
+    in(from(34), busNumber("VSREG", &VscConverter::remot, Role::busReference, Conv::busUnlessZero)),
+    in(only(35), integer("NREG", &VscConverter::nreg, 0, Role::node)),
+    real("RMPCT", &VscConverter::rmpct, 100.0),
+    in(only(34), integer("NREG", &VscConverter::nreg, 0, Role::node)),
+}));
 
 // Line 0 starts a record of family F with the table of its first line; lines 1 and 2
 // fill the converter that `converter` picks with the converter table.
 template <Family F, class First, class Sub, std::size_t N, std::size_t M>
 std::size_t takeThreeLines(ReadContext& context, const FieldList& f, std::size_t line,
-                           const std::array<Column<First>, N>& firstLine, const std::array<Column<Sub>, M>& sub,
+                           const ColumnTable<First, N>& firstLine, const ColumnTable<Sub, M>& sub,
                            Sub& (*converter)(First&, std::size_t)) {
   auto& list = context.list<F>();
   RowContext ctx{context, F};
   if (line == 0) {
     First r{};
-    readColumns<First>(r, std::span<const Column<First>>(firstLine), f, ctx);
+    readLine(r, firstLine, f, ctx);
     list.push_back(std::move(r));
     return kLines;
   }
   if (list.empty() || line >= kLines) return kLines;
-  readColumns<Sub>(converter(list.back(), line), std::span<const Column<Sub>>(sub), f, ctx);
+  readLine(converter(list.back(), line), sub, f, ctx);
   return kLines;
 }
 
@@ -114,12 +126,9 @@ std::size_t takeTwoTerminalDc(ReadContext& context, const FieldList& f, std::siz
 }
 
 void writeTwoTerminalDc(LineWriter& w, const TwoTerminalDc& r) {
-  writeColumns<TwoTerminalDc>(w, r, kTwoTerminalLine1);
-  w.endLine();
-  for (const TwoTerminalDcEnd* end : {&r.rectifier, &r.inverter}) {
-    writeColumns<TwoTerminalDcEnd>(w, *end, kTwoTerminalEnd);
-    w.endLine();
-  }
+  writeRecord(w, r, kTwoTerminalLine1);
+  writeRecord(w, r.rectifier, kTwoTerminalEnd);
+  writeRecord(w, r.inverter, kTwoTerminalInverter);
 }
 
 std::size_t takeVscDc(ReadContext& context, const FieldList& f, std::size_t line) {
@@ -127,12 +136,17 @@ std::size_t takeVscDc(ReadContext& context, const FieldList& f, std::size_t line
 }
 
 void writeVscDc(LineWriter& w, const VscDc& r) {
-  writeColumns<VscDc>(w, r, kVscLine1);
-  w.endLine();
-  for (const VscConverter* c : {&r.converter1, &r.converter2}) {
-    writeColumns<VscConverter>(w, *c, kVscConverter);
-    w.endLine();
-  }
+  writeRecord(w, r, kVscLine1);
+  for (const VscConverter* c : {&r.converter1, &r.converter2}) writeRecord(w, *c, kVscConverter);
+}
+
+std::vector<LineDescription> describeTwoTerminalDc() {
+  return {describe("line 1", kTwoTerminalLine1), describe("rectifier", kTwoTerminalEnd),
+          describe("inverter", kTwoTerminalInverter)};
+}
+std::vector<LineDescription> describeVscDc() {
+  return {describe("line 1", kVscLine1), describe("converter 1", kVscConverter),
+          describe("converter 2", kVscConverter)};
 }
 
 }  // namespace vavuriv

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "raw/description.h"
 
 namespace vavuriv {
 
@@ -21,6 +24,7 @@ struct TwoTerminalDcEnd {
   int ifrom, ito;     // the buses of the two-winding transformer that controls it; 0: none
   std::string id;     // that transformer's circuit, quoted
   double xcap;
+  int nd = 0;  // versions 34 and 35: the node of the firing angle measuring bus
 
   bool operator==(const TwoTerminalDcEnd&) const = default;
 };
@@ -45,6 +49,7 @@ struct VscConverter {
   double dcset, acset, aloss, bloss, minloss, smax, imax, pwf, maxq, minq;
   int remot;  // the bus whose voltage it holds; 0: its own
   double rmpct;
+  int nreg = 0;  // versions 34 and 35: the node it holds
 
   bool operator==(const VscConverter&) const = default;
 };
@@ -71,5 +76,7 @@ std::size_t takeTwoTerminalDc(ReadContext& context, const FieldList& fields, std
 void writeTwoTerminalDc(LineWriter& w, const TwoTerminalDc& r);
 std::size_t takeVscDc(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeVscDc(LineWriter& w, const VscDc& r);
+std::vector<LineDescription> describeTwoTerminalDc();
+std::vector<LineDescription> describeVscDc();
 
 }  // namespace vavuriv

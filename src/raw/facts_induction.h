@@ -2,6 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "raw/description.h"
 
 namespace vavuriv {
 
@@ -18,8 +21,9 @@ struct FactsDevice {
   int owner;
   double set1, set2;
   int vsref;
-  int remot;          // the bus whose voltage the shunt element holds; 0: the sending end bus
-  std::string mname;  // quoted: the IPFC master device of a slave device
+  int remot = 0;      // the bus whose voltage the shunt element holds; 0: the sending end bus
+  std::string mname = "''";  // quoted: the IPFC master device of a slave device
+  int nreg = 0;       // versions 34 and 35: the node it holds
   bool operator==(const FactsDevice&) const = default;
 };
 
@@ -38,5 +42,7 @@ std::size_t takeFactsDevice(ReadContext& context, const FieldList& fields, std::
 void writeFactsDevice(LineWriter& w, const FactsDevice& r);
 std::size_t takeInductionMachine(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeInductionMachine(LineWriter& w, const InductionMachine& r);
+std::vector<LineDescription> describeFactsDevice();
+std::vector<LineDescription> describeInductionMachine();
 
 }  // namespace vavuriv

@@ -33,8 +33,10 @@
 #include "raw/imptable_multisection.h"
 #include "raw/load_shunt.h"
 #include "raw/multi_terminal_dc.h"
+#include "raw/substation.h"
 #include "raw/switched_shunt.h"
 #include "raw/transformer.h"
+#include "raw/description.h"
 #include "util/memory.h"
 
 namespace vavuriv {
@@ -70,16 +72,20 @@ struct SizeGlobals {
 // every real so that it reads back as the same double.
 enum class CaseForm : unsigned char { standard, complete };
 
-// The record families, in the order of their sections (the order of kFamilyRows).
+// The record families: those of version 33 in the order of its sections, then those
+// of versions 34 and 35 only (the order of kFamilyRows).
 enum class Family : int {
   bus, load, fixedShunt, generator, branch, xfmr, area, twoTerminalDc, vscDc, impTable, multiTerminalDc,
-  multisection, zone, interareaTransfer, owner, facts, switchedShunt, gne, inductionMachine, count
+  multisection, zone, interareaTransfer, owner, facts, switchedShunt, gne, inductionMachine,
+  switchingDevice, substation, systemWide, count
 };
 inline constexpr int kFamilyCount = static_cast<int>(Family::count);
 
 // The sections that the standard form passes over line by line (the families of the
 // complete form only, in their order).
-enum class SkippedSection : int { twoTerminalDc, vscDc, multiTerminalDc, facts, gne, inductionMachine, count };
+enum class SkippedSection : int {
+  twoTerminalDc, vscDc, multiTerminalDc, facts, gne, inductionMachine, substation, systemWide, count
+};
 inline constexpr int kSkippedSectionCount = static_cast<int>(SkippedSection::count);
 
 // What a reading found beyond the records: for a host that tells its user what was
@@ -111,6 +117,23 @@ struct ReadStats {
   // A reading with given numbers: the numbers of bus records that the given ones lack
   // (they keep their own).
   std::vector<int> busesNotGiven;
+  // What a version 33 output cannot hold of what was read (a version 34 or 35 column
+  // with data, a switched shunt block out of service...): per family and column, the
+  // records that held it.
+  struct NotCarried {
+    Family family;
+    std::string_view what;  // the column ("RATE4"), or what it is ("a block out of service")
+    int records;
+  };
+  std::vector<NotCarried> notCarried;
+  // Blank fields read as 0 (the standard form; the complete form reads their defaults).
+  int blankFields = 0;
+  // The header marks the case as a change case (IC = 1).
+  bool changeCase = false;
+  // Switched shunts on a bus that another switched shunt of the case is on.
+  int sharedShuntBuses = 0;
+  // Switching devices whose circuit identifier as a branch was taken: given another.
+  int renamedDeviceCircuits = 0;
   int warnings = 0;
 };
 
@@ -119,7 +142,10 @@ struct ReadStats {
 // reader hands over that many, whatever they begin with, and when the file ends
 // before them, the missing lines as lines without fields (their columns take their
 // defaults).
+// A take may also answer that line `line` is not the record's (the record ended with the
+// line before): the reader hands it on as the next line of the section.
 using TakeLine = std::size_t (*)(ReadContext& context, const FieldList& fields, std::size_t line);
+inline constexpr std::size_t kLineNotTaken = static_cast<std::size_t>(-1);
 
 template <class R, class Element = R>
 struct FamilyRow {
@@ -141,64 +167,79 @@ struct FamilyRow {
   bool numberedFirst = true;
   // Read and written in the complete form only: the standard form passes its section over.
   bool completeOnly = false;
+  // The section's name in the terminators of versions 34 and 35 ("FIXED SHUNT").
+  std::string_view title = {};
+  // Its columns, line by line (raw/description.h).
+  std::vector<LineDescription> (*describe)() = nullptr;
 };
 
 // The families in file order.
 inline constexpr std::tuple kFamilyRows{
     FamilyRow<Bus>{Family::bus, "bus", 0, "0 / END OF BUS DATA, BEGIN LOAD DATA",
-                   &SizeGlobals::nBus, takeBus, writeBus, 1, 160, nullptr},
+                   &SizeGlobals::nBus, takeBus, writeBus, 1, 160, nullptr, true, false, "BUS", describeBus},
     FamilyRow<Load>{Family::load, "load", 1, "0 / END OF LOAD DATA, BEGIN FIXED SHUNT DATA",
-                    &SizeGlobals::nLoad, takeLoad, writeLoad, 1, 200, nullptr},
+                    &SizeGlobals::nLoad, takeLoad, writeLoad, 1, 200, nullptr, true, false, "LOAD", describeLoad},
     FamilyRow<FixedShunt>{Family::fixedShunt, "fixed shunt", 2, "0 / END OF FIXED SHUNT DATA, BEGIN GENERATOR DATA",
-                          &SizeGlobals::nFixedShunt, takeFixedShunt, writeFixedShunt, 1, 120, nullptr},
+                          &SizeGlobals::nFixedShunt, takeFixedShunt, writeFixedShunt, 1, 120, nullptr, true, false, "FIXED SHUNT", describeFixedShunt},
     FamilyRow<Generator>{Family::generator, "generator", 3, "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA",
                          &SizeGlobals::nGenerator, takeGenerator, writeGenerator, 1, 300,
-                         &ReadStats::droppedGenerators},
+                         &ReadStats::droppedGenerators, true, false, "GENERATOR", describeGenerator},
     FamilyRow<Branch>{Family::branch, "branch", 4, "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA",
-                      &SizeGlobals::nBranch, takeBranch, writeBranch, 1, 260, &ReadStats::droppedBranches},
+                      &SizeGlobals::nBranch, takeBranch, writeBranch, 1, 260, &ReadStats::droppedBranches, true, false, "BRANCH", describeBranch},
     // Four lines for two windings, five for three.
     FamilyRow<Xfmr, std::shared_ptr<Xfmr>>{Family::xfmr, "transformer", 5,
                                            "0 / END OF TRANSFORMER DATA, BEGIN AREA DATA", &SizeGlobals::nXfmr,
-                                           takeXfmr, writeXfmr, 4, 1100, &ReadStats::droppedXfmrs},
+                                           takeXfmr, writeXfmr, 4, 1100, &ReadStats::droppedXfmrs, true, false, "TRANSFORMER", describeXfmr},
     FamilyRow<Area>{Family::area, "area", 6, "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA",
-                    &SizeGlobals::nArea, takeArea, writeArea, 1, 120, nullptr},
+                    &SizeGlobals::nArea, takeArea, writeArea, 1, 120, nullptr, true, false, "AREA", describeArea},
     // The complete form's families are counted by their lists; their first field is a
     // quoted name (an induction machine's is its bus).
     FamilyRow<TwoTerminalDc>{Family::twoTerminalDc, "two-terminal DC", 7,
                              "0 / END OF TWO-TERMINAL DC DATA, BEGIN VOLTAGE SOURCE DC DATA", nullptr,
-                             takeTwoTerminalDc, writeTwoTerminalDc, 3, 1200, nullptr, false, true},
+                             takeTwoTerminalDc, writeTwoTerminalDc, 3, 1200, nullptr, false, true, "TWO-TERMINAL DC", describeTwoTerminalDc},
     FamilyRow<VscDc>{Family::vscDc, "VSC DC", 8,
                      "0 / END OF VOLTAGE SOURCE DC DATA, BEGIN IMPEDANCE CORRECTIOIN DATA", nullptr, takeVscDc,
-                     writeVscDc, 3, 1000, nullptr, false, true},
+                     writeVscDc, 3, 1000, nullptr, false, true, "VSC DC LINE", describeVscDc},
     FamilyRow<ImpTable>{Family::impTable, "impedance correction", 9,
                         "0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA",
-                        &SizeGlobals::nImpTable, takeImpTable, writeImpTable, 1, 120, nullptr},
+                        &SizeGlobals::nImpTable, takeImpTable, writeImpTable, 1, 120, nullptr, true, false, "IMPEDANCE CORRECTION", describeImpTable},
     // A header line, then its converter, DC bus and DC link lines (their counts are the header's).
     FamilyRow<MultiTerminalDc>{Family::multiTerminalDc, "multi-terminal DC", 10,
                                "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA", nullptr,
-                               takeMultiTerminalDc, writeMultiTerminalDc, 4, 8000, nullptr, false, true},
+                               takeMultiTerminalDc, writeMultiTerminalDc, 4, 8000, nullptr, false, true, "MULTI-TERMINAL DC", describeMultiTerminalDc},
     FamilyRow<Multisection>{Family::multisection, "multi-section line", 11,
                             "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA", &SizeGlobals::nMultisection,
-                            takeMultisection, writeMultisection, 1, 120, nullptr},
+                            takeMultisection, writeMultisection, 1, 120, nullptr, true, false, "MULTI-SECTION LINE", describeMultisection},
     FamilyRow<Zone>{Family::zone, "zone", 12, "0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA",
-                    &SizeGlobals::nZone, takeZone, writeZone, 1, 120, nullptr},
+                    &SizeGlobals::nZone, takeZone, writeZone, 1, 120, nullptr, true, false, "ZONE", describeZone},
     FamilyRow<InterareaTransfer>{Family::interareaTransfer, "inter-area transfer", 13,
                                  "0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA",
                                  &SizeGlobals::nInterareaTransfer, takeInterareaTransfer, writeInterareaTransfer, 1,
-                                 120, nullptr},
+                                 120, nullptr, true, false, "INTER-AREA TRANSFER", describeInterareaTransfer},
     FamilyRow<Owner>{Family::owner, "owner", 14, "0 / END OF OWNER DATA, BEGIN FACTS DEVICE DATA",
-                     &SizeGlobals::nOwner, takeOwner, writeOwner, 1, 120, nullptr},
+                     &SizeGlobals::nOwner, takeOwner, writeOwner, 1, 120, nullptr, true, false, "OWNER", describeOwner},
     FamilyRow<FactsDevice>{Family::facts, "FACTS device", 15, "0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA",
-                           nullptr, takeFactsDevice, writeFactsDevice, 1, 600, nullptr, false, true},
+                           nullptr, takeFactsDevice, writeFactsDevice, 1, 600, nullptr, false, true, "FACTS DEVICE", describeFactsDevice},
     FamilyRow<SwitchedShunt>{Family::switchedShunt, "switched shunt", 16,
                              "0 / END OF SWITCHED SHUNT DATA, BEGIN GNE DATA", &SizeGlobals::nSwitchedShunt,
-                             takeSwitchedShunt, writeSwitchedShunt, 1, 240, nullptr},
+                             takeSwitchedShunt, writeSwitchedShunt, 1, 240, nullptr, true, false, "SWITCHED SHUNT", describeSwitchedShunt},
     // Two lines, then the reals, the integers and the texts, at most ten a line.
     FamilyRow<GneDevice>{Family::gne, "GNE device", 17, "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA", nullptr,
-                         takeGneDevice, writeGneDevice, 3, 1600, nullptr, false, true},
+                         takeGneDevice, writeGneDevice, 3, 1600, nullptr, false, true, "GNE", describeGneDevice},
     FamilyRow<InductionMachine>{Family::inductionMachine, "induction machine", 18,
                                 "0 / END OF INDUCTION MACHINE DATA", nullptr, takeInductionMachine,
-                                writeInductionMachine, 1, 900, nullptr, true, true},
+                                writeInductionMachine, 1, 900, nullptr, true, true, "INDUCTION MACHINE", describeInductionMachine},
+    // Versions 34 and 35 only. A version 33 output holds a switching device as a branch.
+    FamilyRow<SwitchingDevice>{Family::switchingDevice, "system switching device", 19,
+                               "0 / END OF SYSTEM SWITCHING DEVICE DATA", nullptr, takeSwitchingDevice,
+                               writeSwitchingDevice, 1, 400, nullptr, true, false, "SYSTEM SWITCHING DEVICE",
+                               describeSwitchingDevice},
+    // A substation line, its nodes, switching devices and terminals, each group closed by a 0.
+    FamilyRow<Substation>{Family::substation, "substation", 20, "0 / END OF SUBSTATION DATA", nullptr, takeSubstation,
+                          writeSubstation, 40, 4000, nullptr, true, true, "SUBSTATION", describeSubstation},
+    FamilyRow<SystemWideLine>{Family::systemWide, "system-wide", 21, "0 / END OF SYSTEM-WIDE DATA", nullptr,
+                              takeSystemWideLine, writeSystemWideLine, 1, 200, nullptr, false, true, "SYSTEM-WIDE",
+                              describeSystemWide},
 };
 
 // ---- derived from the rows ----
@@ -264,6 +305,8 @@ struct FamilyDescriptor {
   void (*writeAll)(LineWriter&, const RecordLists&);  // every record, in list order
   // Every record but those at the positions `leftOut` lists (ascending), in list order.
   void (*writeAllBut)(LineWriter&, const RecordLists&, const std::vector<std::uint32_t>& leftOut);
+  std::string_view title = {};
+  std::vector<LineDescription> (*describe)() = nullptr;
 };
 
 namespace detail {
@@ -299,7 +342,8 @@ constexpr FamilyDescriptor descriptorOf() {
               }
               familyRow<f>().write(w, recordOf(list[k]));
             }
-          }};
+          },
+          row.title, row.describe};
 }
 template <std::size_t... K>
 constexpr std::array<FamilyDescriptor, sizeof...(K)> descriptors(std::index_sequence<K...>) {
@@ -344,44 +388,114 @@ static_assert(completeOnlyCount() == static_cast<std::size_t>(kSkippedSectionCou
 inline constexpr std::array<PassedOverSection, kSkippedSectionCount> kPassedOverSections =
     detail::passedOverSections();
 
-// The sections of a version 33 file in file order: each read into a family or passed over.
+// A section of a file as a reading sees it: read into a family, or passed over.
 struct Section {
   std::string_view terminator;
   const FamilyDescriptor* family = nullptr;      // null: passed over
   const PassedOverSection* passedOver = nullptr;
 };
+// The sections' texts of a case are kept per family.
 inline constexpr std::size_t kSectionCount = kFamilyRowCount;
 
+// The families of each version's sections, in file order. Version 30 has no fixed shunt
+// section and its switched shunts after the VSC DC lines; GNE devices came in 32,
+// induction machines in 33; versions 34 and 35 add the system-wide data before the
+// buses, the system switching devices after the branches and the substations last.
+inline constexpr std::size_t kMostSections = 22;
+struct VersionSections {
+  std::array<Family, kMostSections> families{};
+  std::size_t count = 0;
+};
 namespace detail {
-constexpr std::array<Section, kSectionCount> sectionTable(CaseForm form) {
-  std::array<Section, kSectionCount> t{};
-  for (const FamilyDescriptor& f : kFamilies) t[f.section] = {f.terminator, &f, nullptr};
-  if (form == CaseForm::standard)
-    for (const PassedOverSection& p : kPassedOverSections) t[p.section] = {p.terminator, nullptr, &p};
+constexpr VersionSections sectionsOfVersion(int v) {
+  using F = Family;
+  VersionSections s{};
+  const auto add = [&s](F f) { s.families[s.count++] = f; };
+  if (v >= 34) add(F::systemWide);
+  add(F::bus);
+  add(F::load);
+  if (v >= 31) add(F::fixedShunt);
+  add(F::generator);
+  add(F::branch);
+  if (v >= 34) add(F::switchingDevice);
+  add(F::xfmr);
+  add(F::area);
+  add(F::twoTerminalDc);
+  add(F::vscDc);
+  if (v == 30) add(F::switchedShunt);
+  add(F::impTable);
+  add(F::multiTerminalDc);
+  add(F::multisection);
+  add(F::zone);
+  add(F::interareaTransfer);
+  add(F::owner);
+  add(F::facts);
+  if (v >= 31) add(F::switchedShunt);
+  if (v >= 32) add(F::gne);
+  if (v >= 33) add(F::inductionMachine);
+  if (v >= 34) add(F::substation);
+  return s;
+}
+constexpr std::array<VersionSections, kRawVersionCount> allVersionSections() {
+  std::array<VersionSections, kRawVersionCount> t{};
+  for (int v = kFirstRawVersion; v <= kLastRawVersion; ++v) t[static_cast<std::size_t>(versionIndex(v))] = sectionsOfVersion(v);
+  return t;
+}
+}  // namespace detail
+inline constexpr std::array<VersionSections, kRawVersionCount> kVersionSections = detail::allVersionSections();
+inline constexpr std::span<const Family> sectionFamilies(int version) {
+  const VersionSections& s = kVersionSections[static_cast<std::size_t>(versionIndex(version))];
+  return std::span<const Family>(s.families).first(s.count);
+}
+// Whether version v has a section for family f.
+constexpr bool versionHolds(int version, Family f) {
+  for (const Family g : sectionFamilies(version))
+    if (g == f) return true;
+  return false;
+}
+
+namespace detail {
+struct ReadSections {
+  std::array<Section, kMostSections> sections{};
+  std::size_t count = 0;
+};
+constexpr ReadSections readSections(int version, CaseForm form) {
+  ReadSections t{};
+  for (const Family f : sectionFamilies(version)) {
+    const FamilyDescriptor& d = kFamilies[static_cast<std::size_t>(f)];
+    Section s{d.terminator, &d, nullptr};
+    if (form == CaseForm::standard && d.completeOnly)
+      for (const PassedOverSection& p : kPassedOverSections)
+        if (p.family == f) s = {d.terminator, nullptr, &p};
+    t.sections[t.count++] = s;
+  }
+  return t;
+}
+constexpr std::array<std::array<ReadSections, 2>, kRawVersionCount> allReadSections() {
+  std::array<std::array<ReadSections, 2>, kRawVersionCount> t{};
+  for (int v = kFirstRawVersion; v <= kLastRawVersion; ++v)
+    for (const CaseForm form : {CaseForm::standard, CaseForm::complete})
+      t[static_cast<std::size_t>(versionIndex(v))][form == CaseForm::complete ? 1 : 0] = readSections(v, form);
   return t;
 }
 constexpr bool sectionsComplete() {
-  // Every position filled once, the families in the order of Family and of their sections.
-  std::array<int, kSectionCount> uses{};
-  for (const FamilyDescriptor& f : kFamilies) {
-    if (f.section >= kSectionCount) return false;
-    ++uses[f.section];
-  }
-  for (int u : uses)
-    if (u != 1) return false;
-  for (std::size_t k = 1; k < kFamilies.size(); ++k)
-    if (kFamilies[k].section <= kFamilies[k - 1].section) return false;
+  // Every family's position is its own, in the order of Family.
+  for (std::size_t k = 0; k < kFamilies.size(); ++k)
+    if (kFamilies[k].section != k) return false;
   return true;
 }
 }  // namespace detail
-static_assert(detail::sectionsComplete(), "every section of the file is one family's, once");
+static_assert(detail::sectionsComplete(), "every family has its own place, in the order of Family");
+inline constexpr std::array<std::array<detail::ReadSections, 2>, kRawVersionCount> kReadSections =
+    detail::allReadSections();
 
-// The sections as the standard form reads them, and as the complete form does.
-inline constexpr std::array<Section, kSectionCount> kSections = detail::sectionTable(CaseForm::standard);
-inline constexpr std::array<Section, kSectionCount> kCompleteSections = detail::sectionTable(CaseForm::complete);
-inline constexpr std::span<const Section> sectionsOf(CaseForm form) {
-  return form == CaseForm::complete ? std::span<const Section>(kCompleteSections) : std::span<const Section>(kSections);
+// The sections of version `version` as a reading in `form` sees them, in file order.
+inline constexpr std::span<const Section> sectionsOf(int version, CaseForm form) {
+  const detail::ReadSections& r = kReadSections[static_cast<std::size_t>(versionIndex(version))][form == CaseForm::complete ? 1 : 0];
+  return std::span<const Section>(r.sections).first(r.count);
 }
+// Those of version 33.
+inline constexpr std::span<const Section> sectionsOf(CaseForm form) { return sectionsOf(33, form); }
 
 inline constexpr std::string_view familyName(Family f) { return kFamilies[static_cast<std::size_t>(f)].name; }
 inline constexpr std::string_view skippedSectionName(SkippedSection s) {

@@ -66,10 +66,11 @@ void RawReader::reserveForText(RawCase& c, std::string_view text, std::span<cons
   // Non-blank lines per section, by the same section ends as the reader; a line of a
   // record of several lines that looks like a section end only makes the counts
   // estimates.
-  std::array<std::size_t, kSectionCount + 1> lines{};
+  std::array<std::size_t, kMostSections + 1> lines{};
   Lines all(text);
   std::string_view line;
-  for (int k = 0; k < 3 && all.next(line); ++k) {
+  for (int k = 0; k < 3 && all.next(line);) {
+    if (classify(line) != LineKind::comment) ++k;
   }
   std::size_t lastRead = 0;
   for (std::size_t k = 0; k < sectionCount; ++k)
@@ -80,17 +81,17 @@ void RawReader::reserveForText(RawCase& c, std::string_view text, std::span<cons
     if (kind == LineKind::quit) break;
     if (kind == LineKind::terminator) {
       if (section < sectionCount) ++section;
-    } else if (kind == LineKind::record && section < kSectionCount) {
+    } else if (kind == LineKind::record && section < kMostSections) {
       ++lines[section];
     }
   }
-  for (const FamilyDescriptor& f : kFamilies) {
-    // Only the lists of the sections that are read.
-    const bool read = f.section < sectionCount && sections[f.section].family != nullptr &&
-                      sections[f.section].family->family == f.family;
-    const std::size_t n = read ? lines[f.section] / f.linesPerRecord : 0;
-    expected_[static_cast<std::size_t>(f.family)] = n;
-    if (n > 0) f.reserve(c.records, n);
+  expected_ = {};
+  for (std::size_t k = 0; k < sectionCount && k < kMostSections; ++k) {
+    const FamilyDescriptor* f = sections[k].family;
+    if (f == nullptr) continue;
+    const std::size_t n = lines[k] / f->linesPerRecord;
+    expected_[static_cast<std::size_t>(f->family)] = n;
+    if (n > 0) f->reserve(c.records, n);
   }
   const std::size_t buses = expected_[static_cast<std::size_t>(Family::bus)];
   c.numbering.map.reserve(buses);
@@ -127,26 +128,42 @@ bool isNumber(std::string_view s, bool integer) {
   return end == text.c_str() + text.size();
 }
 
-// The first line of a text, without a byte-order mark and its line end (a carriage
-// return ends it too: a file with carriage returns alone is read as one line, after a
-// warning, and its first line is still the case identification).
+// The first line of a text that is not a column-header comment (@!), without a
+// byte-order mark and its line end (a carriage return ends it too: a file with carriage
+// returns alone is read as one line, after a warning, and its first line is still the
+// case identification).
 std::string_view firstLineOf(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return text.substr(0, text.find_first_of("\r\n"));
+  for (;;) {
+    const std::size_t end = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, end);
+    if (classify(line) != LineKind::comment || line.find_first_not_of(" \t") == std::string_view::npos ||
+        line[line.find_first_not_of(" \t")] != '@' || end == std::string_view::npos)
+      return line;
+    text.remove_prefix(end + 1);
+    if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+  }
 }
 
 // Whether the case identification line gives REV, its third field.
 bool revGiven(const FieldList& f) { return f.size() >= 3 && !f.text(2).empty(); }
 
-// The PSS/E version a header's comment names ("PSS/E-35.0", "PSS(R)E 34 RAW"), or 0.
+// The PSS/E version a header's comment names ("PSS/E-35.0", "PSS(R)E 34 RAW", "rawd32"), or 0.
 int versionInComment(std::string_view line) {
   const std::string_view data = beforeComment(line);
   if (data.size() == line.size()) return 0;
   const std::string_view comment = line.substr(data.size());
-  const std::size_t pss = comment.find("PSS");
-  if (pss == std::string_view::npos) return 0;
-  std::size_t k = pss + 3;
-  for (std::size_t skipped = 0; k < comment.size() && !(comment[k] >= '0' && comment[k] <= '9') && skipped < 6;
+  std::size_t k = comment.find("PSS");
+  std::size_t most = 6;  // characters between PSS and the number: "/E-", "(R)E ", "(tm)E-"
+  if (k != std::string_view::npos) {
+    k += 3;
+  } else if ((k = comment.find("rawd")) != std::string_view::npos) {
+    k += 4;
+    most = 0;
+  } else {
+    return 0;
+  }
+  for (std::size_t skipped = 0; k < comment.size() && !(comment[k] >= '0' && comment[k] <= '9') && skipped < most;
        ++k, ++skipped) {
   }
   int version = 0;
@@ -155,13 +172,73 @@ int versionInComment(std::string_view line) {
   return version;
 }
 
+// A line with its double-quoted texts in single quotes (a text that holds a single quote
+// keeps its double quotes), and, when it has no comma outside quotes before its comment,
+// its blanks and tabs outside quotes as separators.
+std::string normalisedLine(std::string_view line) {
+  std::string out;
+  out.reserve(line.size() + 8);
+  bool commas = false;
+  {
+    bool single = false, dbl = false;
+    for (const char c : line) {
+      if (c == '\'' && !dbl) single = !single;
+      else if (c == '"' && !single) dbl = !dbl;
+      else if (!single && !dbl && c == '/') break;
+      else if (!single && !dbl && c == ',') commas = true;
+    }
+  }
+  bool single = false;
+  bool separated = true;  // at the start, or just after a separator
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    if (c == '\'') single = !single;
+    if (!single && c == '"') {
+      const std::size_t close = line.find('"', k + 1);
+      const std::string_view inside =
+          line.substr(k + 1, close == std::string_view::npos ? std::string_view::npos : close - k - 1);
+      if (inside.find('\'') == std::string_view::npos) {
+        out.push_back('\'');
+        out.append(inside);
+        out.push_back('\'');
+        if (close == std::string_view::npos) break;
+        k = close;
+        separated = false;
+        continue;
+      }
+    }
+    if (!single && c == '/') {
+      out.append(line.substr(k));
+      break;
+    }
+    if (!commas && !single && (c == ' ' || c == '\t')) {
+      if (!separated) out.push_back(',');
+      separated = true;
+      continue;
+    }
+    out.push_back(c);
+    separated = false;
+  }
+  if (!commas && !out.empty() && out.back() == ',') out.pop_back();
+  return out;
+}
+
+// Whether a line needs normalisedLine: it has double quotes, or no comma and blanks
+// between two words.
+bool needsNormalising(std::string_view line, const FieldList& scanned) {
+  if (line.find('"') != std::string_view::npos) return true;
+  if (scanned.size() != 1) return false;
+  const std::string_view t = scanned.text(0);
+  return !scanned.quoted(0) && t.find_first_of(" \t") != std::string_view::npos;
+}
+
 class CaseErrorCategory : public std::error_category {
  public:
   const char* name() const noexcept override { return "vavuriv.case"; }
   std::string message(int e) const override {
     switch (static_cast<CaseError>(e)) {
       case CaseError::notARawCase: return "not a RAW case";
-      case CaseError::otherVersion: return "not a version 33 case";
+      case CaseError::otherVersion: return "a RAW version that is not read";
     }
     return "not read";
   }
@@ -176,28 +253,63 @@ const std::error_category& caseErrorCategory() {
 
 std::error_code make_error_code(CaseError e) { return {static_cast<int>(e), caseErrorCategory()}; }
 
-std::optional<CaseRefusal> refusalOf(std::string_view text) {
-  if (text.empty()) return std::nullopt;  // read with defaults and a warning
+HeaderVersion versionOf(std::string_view text) {
+  HeaderVersion h;
   FieldList f;
-  scanFields(firstLineOf(text), f, false);  // its fields as the reader will see them
+  const std::string first(firstLineOf(text));
+  const std::string line = needsNormalising(first, f) ? normalisedLine(first) : first;
+  scanFields(line, f, false);
+  if (f.size() == 1 && needsNormalising(line, f)) scanFields(normalisedLine(line), f, false);
+  if (revGiven(f) && isNumber(f.text(2), true)) {
+    h.version = toInt(f.cstr(2));
+    h.told = HeaderVersion::byRev;
+  } else if (const int named = versionInComment(first); named != 0) {
+    h.version = named;
+    h.told = HeaderVersion::byComment;
+  }
+  return h;
+}
+
+std::optional<CaseRefusal> refusalOf(std::string_view text, int givenVersion, std::string_view filename) {
+  if (text.empty()) return std::nullopt;  // read with defaults and a warning
+  const std::string_view trimmed = text.substr(std::min(text.find_first_not_of(" \t\r\n\xEF\xBB\xBF"), text.size()));
+  if (!trimmed.empty() && (trimmed.front() == '{' || trimmed.front() == '['))
+    return CaseRefusal{CaseError::otherVersion,
+                       std::string(filename) + " is a RAWX (JSON) case, which is not read: save it as RAW version 35 or older"};
+  FieldList f;
+  std::string first(firstLineOf(text));
+  scanFields(first, f, false);  // its fields as the reader will see them
+  if (needsNormalising(first, f)) {
+    first = normalisedLine(first);
+    scanFields(first, f, false);
+  }
   const bool identification = f.size() >= 2 && isNumber(f.text(0), true) && isNumber(f.text(1), false) &&
                               (toInt(f.cstr(0)) == 0 || toInt(f.cstr(0)) == 1);
   if (!identification)
     return CaseRefusal{CaseError::notARawCase,
                        "not a RAW case: its first line is not a case identification line (IC 0 or 1, SBASE, REV, ...)"};
-  if (!revGiven(f)) return std::nullopt;  // REV omitted: version 33
-  if (!isNumber(f.text(2), true))
+  if (revGiven(f) && !isNumber(f.text(2), true))
     return CaseRefusal{CaseError::notARawCase, "not a RAW case: the version (REV) of its first line is not a number"};
-  const int rev = toInt(f.cstr(2));
-  if (rev != 33)
-    return CaseRefusal{CaseError::otherVersion,
-                       "version " + std::to_string(rev) + " cases are not read; save it as version 33"};
+  const HeaderVersion h = versionOf(text);
+  const int version = givenVersion != 0 ? givenVersion : h.told != HeaderVersion::notTold ? h.version : 33;
+  if (!isReadVersion(version))
+    return CaseRefusal{CaseError::otherVersion, std::string(filename) + " is RAW version " + std::to_string(version) +
+                                                    ", which is not read: save it as version 35 or older"};
   return std::nullopt;
 }
 
 void RawReader::warn(WarningKind kind, long line, std::string_view text) {
   reporter_->warn(kind, currentFile_, line, text);
   ++stats_.warnings;
+}
+
+void RawReader::countNotCarried(Family f, std::string_view what) {
+  for (ReadStats::NotCarried& n : stats_.notCarried)
+    if (n.family == f && n.what == what) {
+      ++n.records;
+      return;
+    }
+  stats_.notCarried.push_back({f, what, 1});
 }
 
 namespace {
@@ -212,6 +324,40 @@ bool namesSomething(const FieldList& f) {
   if (*p == '-' || *p == '+') ++p;
   if (*p >= '1' && *p <= '9') return true;
   return toInt(f.cstr(0)) != 0;
+}
+
+// The family a section end names as ending ("0 / END OF TRANSFORMER DATA, BEGIN AREA
+// DATA": the transformers), or null when its text names none that is known.
+const FamilyDescriptor* endedFamily(std::string_view line) {
+  std::string upper(line.substr(0, std::min<std::size_t>(line.size(), 120)));
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::size_t at = upper.find("END OF ");
+  if (at == std::string::npos) return nullptr;
+  std::string_view name = std::string_view(upper).substr(at + 7);
+  name = name.substr(0, name.find_first_of(",/"));
+  struct Alias {
+    std::string_view prefix;
+    Family family;
+  };
+  static constexpr Alias kAliases[] = {
+      {"SYSTEM-WIDE", Family::systemWide}, {"SYSTEM SWITCHING", Family::switchingDevice},
+      {"BUS", Family::bus}, {"LOAD", Family::load}, {"FIXED SHUNT", Family::fixedShunt},
+      {"GENERATOR", Family::generator}, {"NON-TRANSFORMER", Family::branch}, {"BRANCH", Family::branch},
+      {"TRANSFORMER", Family::xfmr}, {"AREA", Family::area}, {"TWO-TERMINAL", Family::twoTerminalDc},
+      {"VSC", Family::vscDc}, {"VOLTAGE SOURCE", Family::vscDc}, {"IMPEDANCE", Family::impTable},
+      {"MULTI-TERMINAL", Family::multiTerminalDc}, {"MULTI-SECTION", Family::multisection},
+      {"ZONE", Family::zone}, {"INTER-AREA", Family::interareaTransfer}, {"OWNER", Family::owner},
+      {"FACTS", Family::facts}, {"SWITCHED SHUNT", Family::switchedShunt}, {"GNE", Family::gne},
+      {"GEN DEVICE", Family::gne}, {"INDUCTION", Family::inductionMachine}, {"SUBSTATION", Family::substation},
+  };
+  for (const Alias& a : kAliases)
+    if (name.substr(0, a.prefix.size()) == a.prefix) return &kFamilies[static_cast<std::size_t>(a.family)];
+  return nullptr;
+}
+
+const FamilyDescriptor* familyOf(const Section& s) {
+  if (s.family != nullptr) return s.family;
+  return s.passedOver != nullptr ? &kFamilies[static_cast<std::size_t>(s.passedOver->family)] : nullptr;
 }
 
 }  // namespace
@@ -232,13 +378,25 @@ void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::stri
   const long firstLine = currentLine_;
   bool truncated = false;
   std::string_view line;
-  for (std::size_t k = 1; k < recordLines; ++k) {
+  for (std::size_t k = 1; k < recordLines && failure_.empty(); ++k) {
+    const Lines before = lines;
     if (!truncated && lines.next(line)) {
+      if (classify(line) == LineKind::comment) {  // column headings between a record's lines
+        --k;
+        continue;
+      }
       currentLine_ = lines.number();
+      line_ = line;
       recordLines = family.take(context, scan(line), k);
+      if (recordLines == kLineNotTaken) {
+        lines = before;  // the line is the section's again
+        break;
+      }
     } else {
       truncated = true;
+      line_ = {};
       recordLines = family.take(context, kNoFields, k);
+      if (recordLines == kLineNotTaken) break;
     }
   }
   if (truncated)
@@ -251,47 +409,125 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
                          std::span<const Section> sections) {
   currentFile_ = filename;
   currentLine_ = 0;
+  failure_.clear();
+  firstNumber_ = c.numbering.next;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte-order mark
+  text_ = text;
+  busSection_ = {};
+  busNames_.clear();
+  busNamesMade_ = false;
   if (text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos)
     warn(WarningKind::carriageReturns, 0, "the file has carriage returns without line feeds; it reads as one line");
-  if (sections.empty()) sections = sectionsOf(form_);
+  const HeaderVersion told = versionOf(text);
+  version_ = givenVersion_ != 0 ? givenVersion_ : told.told != HeaderVersion::notTold ? told.version : 33;
+  if (!isReadVersion(version_)) version_ = 33;  // a caller that reads what refusalOf refuses
+  if (sections.empty()) sections = sectionsOf(version_, form_);
+  normalising_ = text.find('"') != std::string_view::npos;
   reserveForText(c, text, sections);
   const std::size_t busesBefore = c.records.get<Family::bus>().size();
   Lines lines(text);
   std::string_view line;
 
-  // The header: the case identification line and two title lines, which are dropped.
+  // The header: the case identification line and two title lines, which are dropped;
+  // column headings (@!) before them are passed over.
   int headerLines = 0;
   while (headerLines < 3 && lines.next(line)) {
     currentLine_ = lines.number();
+    if (classify(line) == LineKind::comment && line.find("@!") != std::string_view::npos) continue;
     if (headerLines++ != 0) continue;
     readCaseIdentityLine(c, line);  // its fields stay in fields_
-    const int named = versionInComment(line);
-    if (!revGiven(fields_) && named != 0 && named != 33)
+    if (givenVersion_ == 0 && told.told == HeaderVersion::notTold)
+      warn(WarningKind::versionAssumed, currentLine_,
+           "the header gives no version (REV) and its comment names none; read as version 33 (--input-version "
+           "states the version)");
+    else if (givenVersion_ == 0 && told.told == HeaderVersion::byComment && told.version != version_)
       warn(WarningKind::headerVersion, currentLine_,
-           "the version (REV) is omitted, but the comment names version " + std::to_string(named) +
+           "the version (REV) is omitted, but the comment names version " + std::to_string(told.version) +
                "; read as version 33");
+    if (!c.records.caseIdentity.empty() && c.records.caseIdentity.back().ic == 1) {
+      stats_.changeCase = true;
+      warn(WarningKind::changeCase, currentLine_,
+           "the case is marked as a change case (IC = 1); read as the records it holds");
+    }
   }
   if (headerLines < 3) {
     if (headerLines == 0) c.records.caseIdentity.push_back(defaultCaseIdentity());
     warn(WarningKind::shortHeader, 0, "the file ends within its three header lines");
   }
+  readSections(c, lines, sections);
+  if (failure_.empty()) finishCase(c);
+  if (c.records.get<Family::bus>().size() == busesBefore && failure_.empty())
+    warn(WarningKind::noBuses, 0, "the case has no bus");
+  reporter_->finishFile(filename);
+  currentFile_ = {};
+  currentLine_ = 0;
+  line_ = {};
+  text_ = {};
+  busSection_ = {};
+}
 
+void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> sections) {
   // The sections, in file order; a reading of some sections stops after the last of them.
   std::size_t lastRead = 0;
   for (std::size_t k = 0; k < sections.size(); ++k)
     if (sections[k].family != nullptr || sections[k].passedOver != nullptr) lastRead = k + 1;
   std::size_t section = 0;
-  while (section < lastRead && lines.next(line)) {
+  // Where the bus section lies in the text, for finding a bus by its name.
+  const char* busStart = nullptr;
+  const auto isBus = [&](std::size_t k) { return k < sections.size() && familyOf(sections[k]) == &kFamilies[0]; };
+  const auto enterSection = [&](std::size_t next, const char* at) {
+    if (isBus(section) && busStart != nullptr) busSection_ = std::string_view(busStart, static_cast<std::size_t>(at - busStart));
+    section = next;
+    if (isBus(section)) busStart = lines.position();
+  };
+  if (isBus(0)) busStart = lines.position();
+  bool quit = false;
+  bool firstInSection = true;
+  while (section < lastRead && failure_.empty()) {
+    const Lines before = lines;
+    if (!lines.next(line_)) break;
+    const std::string_view line = line_;
     currentLine_ = lines.number();
     const LineKind kind = classify(line);
-    if (kind == LineKind::quit) break;
+    if (kind == LineKind::quit) {
+      quit = true;
+      break;
+    }
     if (kind == LineKind::terminator) {
-      if (section < sections.size()) ++section;
+      if (section < sections.size()) {
+        const FamilyDescriptor* ends = endedFamily(line);
+        const FamilyDescriptor* current = familyOf(sections[section]);
+        const FamilyDescriptor* prior = section > 0 ? familyOf(sections[section - 1]) : nullptr;
+        if (ends != nullptr && current != nullptr && ends != current) {
+          if (ends == prior && firstInSection) {
+            // The section before ended twice: the section it began goes on.
+            warn(WarningKind::sectionEnd, currentLine_,
+                 "the end of the " + std::string(prior->name) + " data is repeated; the " +
+                     std::string(current->name) + " data goes on");
+            continue;
+          }
+          warn(WarningKind::sectionEnd, currentLine_,
+               "this section end names the " + std::string(ends->name) + " data, where the " +
+                   std::string(current->name) + " data ends");
+        }
+        enterSection(section + 1, line.data());
+        firstInSection = true;
+      }
       continue;
     }
     if (section >= sections.size() || kind == LineKind::comment) continue;  // passed over
     const Section& s = sections[section];
+    const FamilyDescriptor* family = familyOf(s);
+    if (family != nullptr && family->family == Family::systemWide && kind == LineKind::record) {
+      // No system-wide data at all: the buses come at once.
+      const std::size_t k = line.find_first_not_of(" \t");
+      if (k != std::string_view::npos && ((line[k] >= '0' && line[k] <= '9') || line[k] == '-')) {
+        lines = before;
+        enterSection(section + 1, line.data());
+        continue;
+      }
+    }
+    firstInSection = false;
     if (s.family == nullptr) {
       // A section that a reading of some sections only leaves out is not counted.
       if (kind != LineKind::blank && s.passedOver != nullptr)
@@ -302,14 +538,21 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
       readRecord(c, *s.family, line, lines);
     }
   }
-  if (c.records.get<Family::bus>().size() == busesBefore) warn(WarningKind::noBuses, 0, "the case has no bus");
-  reporter_->finishFile(filename);
-  currentFile_ = {};
-  currentLine_ = 0;
+  if (busStart != nullptr && busSection_.empty() && isBus(section))
+    busSection_ = std::string_view(busStart, static_cast<std::size_t>(lines.position() - busStart));
+  // A file may end without Q after its last section (earlier versions' writers did);
+  // one that ends inside a section keeps the records read.
+  if (!quit && failure_.empty() && section + 1 < lastRead && section < sections.size()) {
+    const FamilyDescriptor* current = familyOf(sections[section]);
+    warn(WarningKind::sectionEnd, currentLine_,
+         "the file ends inside the " + std::string(current != nullptr ? current->name : "") +
+             " data; the records read are kept, the sections after it are empty");
+  }
 }
 
 void RawReader::readRecordLine(RawCase& c, Family f, std::string_view line, std::size_t lineOfRecord) {
   ReadContext context(*this, c);
+  line_ = line;
   kFamilies[static_cast<std::size_t>(f)].take(context, scan(line), lineOfRecord);
 }
 
@@ -321,7 +564,13 @@ constexpr std::size_t kFieldsKept = 4096;
 }  // namespace
 
 const FieldList& RawReader::scan(std::string_view line) {
-  const ScanError e = scanFields(line, fields_, true, kFieldsKept);
+  ScanError e = scanFields(line, fields_, true, kFieldsKept);
+  if ((fields_.size() == 1 || normalising_) && e == ScanError::none && needsNormalising(line, fields_)) [[unlikely]] {
+    // Texts in double quotes, or blanks between fields: the line as the tokenizer reads it.
+    normalised_ = normalisedLine(line);
+    e = scanFields(normalised_, fields_, true, kFieldsKept);
+    line = normalised_;
+  }
   if (e != ScanError::none) {
     // Read the line again with the backslash as an ordinary character: a name such as
     // 'A\B' is data, not an escape. Nothing is dropped.
@@ -345,10 +594,31 @@ namespace {
 
 using Estimates = std::array<std::size_t, kSectionCount>;
 
-// The writer of a section's records in a form; null for a section that it passes over.
-void (*writerOf(std::size_t k, CaseForm form))(LineWriter&, const RecordLists&) {
-  const Section& s = sectionsOf(form)[k];
-  return s.family != nullptr ? s.family->writeAll : nullptr;
+// Whether a version `version` output in `form` writes the records of family `f`: those
+// of its sections (a version 33 output also its switching devices, as branches), the
+// complete form's families in the complete form only.
+bool writes(const FamilyDescriptor& f, CaseForm form, int version) {
+  if (form == CaseForm::standard && f.completeOnly) return false;
+  return versionHolds(version, f.family) || (version == 33 && f.family == Family::switchingDevice);
+}
+
+// The writer of family k's records in a form and version; null for one it does not write.
+void (*writerOf(std::size_t k, CaseForm form, int version))(LineWriter&, const RecordLists&) {
+  const FamilyDescriptor& f = kFamilies[k];
+  return writes(f, form, version) ? f.writeAll : nullptr;
+}
+
+}  // namespace
+
+bool writesFamily(Family f, CaseForm form, int version) { return writes(kFamilies[static_cast<std::size_t>(f)], form, version); }
+
+namespace {
+
+LineWriter writerFor(const SectionTexts& texts) {
+  LineWriter w;
+  w.setCompleteForm(texts.form() == CaseForm::complete);
+  w.setVersion(texts.version());
+  return w;
 }
 
 }  // namespace
@@ -360,11 +630,12 @@ void formatOnThisThread(SectionTexts& texts, const RecordLists& records, std::si
   const bool reused = reuse.capacity() > 0;
   LineWriter w(",\t", std::move(reuse));
   w.setCompleteForm(texts.form_ == CaseForm::complete);
+  w.setVersion(texts.version_);
   if (!reused) w.reserve(total);
   std::array<std::size_t, kSectionCount + 1> start{};
   for (std::size_t k = 0; k < kSectionCount; ++k) {
     start[k] = w.size();
-    if (const auto write = writerOf(k, texts.form_)) write(w, records);
+    if (const auto write = writerOf(k, texts.form_, texts.version_)) write(w, records);
   }
   start[kSectionCount] = w.size();
   texts.buffers_.push_back(w.take());
@@ -384,10 +655,9 @@ void formatInParallel(SectionTexts& texts, const RecordLists& records, const Est
       order.size(),
       [&](std::size_t i) {
         const std::size_t k = order[i];
-        const auto write = writerOf(k, texts.form_);
+        const auto write = writerOf(k, texts.form_, texts.version_);
         if (write == nullptr) return;
-        LineWriter w;
-        w.setCompleteForm(texts.form_ == CaseForm::complete);
+        LineWriter w = writerFor(texts);
         w.reserve(estimate[k]);
         write(w, records);
         texts.buffers_[k] = w.take();
@@ -396,13 +666,14 @@ void formatInParallel(SectionTexts& texts, const RecordLists& records, const Est
   for (std::size_t k = 0; k < kSectionCount; ++k) texts.texts_[k] = texts.buffers_[k].view();
 }
 
-SectionTexts formatSections(const RecordLists& records, unsigned threads, TextBuffer reuse, CaseForm form) {
+SectionTexts formatSections(const RecordLists& records, unsigned threads, TextBuffer reuse, CaseForm form,
+                            int version) {
   // A generous estimate of each section's text.
   Estimates estimate{};
   std::size_t total = 0, nonEmpty = 0;
   for (std::size_t k = 0; k < kSectionCount; ++k) {
-    const FamilyDescriptor* f = sectionsOf(form)[k].family;
-    estimate[k] = f == nullptr ? 0 : f->size(records) * f->lineBudget;
+    const FamilyDescriptor& f = kFamilies[k];
+    estimate[k] = writes(f, form, version) ? f.size(records) * f.lineBudget : 0;
     total += estimate[k];
     nonEmpty += estimate[k] > 0 ? 1 : 0;
   }
@@ -411,6 +682,7 @@ SectionTexts formatSections(const RecordLists& records, unsigned threads, TextBu
 
   SectionTexts texts;
   texts.form_ = form;
+  texts.version_ = version;
   if (threads == 1) {
     formatOnThisThread(texts, records, total, std::move(reuse));
   } else {
@@ -424,25 +696,74 @@ SectionTexts formatSections(const RecordLists& records, unsigned threads, TextBu
 
 namespace {
 
-// The terminator lines with their line ends, and "Q".
-const std::array<std::string, kSectionCount + 1>& terminatorLines() {
-  static const std::array<std::string, kSectionCount + 1> lines = [] {
-    std::array<std::string, kSectionCount + 1> t;
-    for (std::size_t k = 0; k < kSections.size(); ++k) {
-      t[k].assign(kSections[k].terminator);
-      t[k].append(kLineEnd);
+// A section as it is written: the families whose records it holds, in order (a version
+// 33 output's branch section also holds the switching devices), and its terminator line
+// with its line end.
+struct WrittenSection {
+  std::vector<Family> families;
+  std::string headings;    // the column headings (@! lines) of version 35
+  std::string terminator;  // with its line end
+};
+
+std::string headingsOf(const FamilyDescriptor& f, int version) {
+  if (f.describe == nullptr || f.family == Family::systemWide) return {};
+  std::string text;
+  std::vector<std::string> seen;
+  for (const LineDescription& d : f.describe()) {
+    std::string line = "@!";
+    bool first = true;
+    for (const ColumnInfo* c : columnsIn(d, version)) {
+      if (!first) line += ",";
+      first = false;
+      line += c->text ? "'" + c->name + "'" : c->name;
     }
-    t[kSectionCount].push_back('Q');
-    t[kSectionCount].append(kLineEnd);
-    return t;
-  }();
-  return lines;
+    if (first || std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
+    seen.push_back(line);
+    text += line;
+    text += kLineEnd;
+  }
+  return text;
 }
 
-// The header lines: the case identification and the two fixed titles.
+// The sections of a version `version` file as it is written, and "Q".
+const std::vector<WrittenSection>& writtenSections(int version) {
+  static const std::vector<WrittenSection> v33 = [] {
+    std::vector<WrittenSection> t;
+    for (const Family f : sectionFamilies(33)) {
+      WrittenSection s{{f}, {}, std::string(kFamilies[static_cast<std::size_t>(f)].terminator) + std::string(kLineEnd)};
+      if (f == Family::branch) s.families.push_back(Family::switchingDevice);
+      t.push_back(std::move(s));
+    }
+    return t;
+  }();
+  static const std::vector<WrittenSection> v35 = [] {
+    std::vector<WrittenSection> t;
+    const auto families = sectionFamilies(35);
+    for (std::size_t k = 0; k < families.size(); ++k) {
+      const FamilyDescriptor& f = kFamilies[static_cast<std::size_t>(families[k])];
+      std::string end = "0 / END OF " + std::string(f.title) + " DATA";
+      if (k + 1 < families.size())
+        end += ", BEGIN " + std::string(kFamilies[static_cast<std::size_t>(families[k + 1])].title) + " DATA";
+      t.push_back({{f.family}, headingsOf(f, 35), end + std::string(kLineEnd)});
+    }
+    return t;
+  }();
+  return version == 35 ? v35 : v33;
+}
+
+const std::string& quitLine() {
+  static const std::string q = "Q" + std::string(kLineEnd);
+  return q;
+}
+
+// The header lines: the case identification and the two fixed titles (with version 35,
+// the identification's column headings before them).
 std::string headerLines(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
   LineWriter w;
   w.setCompleteForm(!cases.empty() && cases.front()->form() == CaseForm::complete);
+  const int version = cases.empty() ? 33 : cases.front()->version();
+  w.setVersion(version);
+  if (version == 35) w.line("@!IC,SBASE,REV,XFRRAT,NXFRAT,BASFRQ");
   writeCaseIdentity(w, identity != nullptr ? *identity : defaultCaseIdentity());
   w.line(kTitle1);
   w.line(kTitle2);
@@ -452,20 +773,30 @@ std::string headerLines(const CaseIdentity* identity, const std::vector<const Se
 // The text as pieces: the header, then per section every case's body and the terminator.
 std::vector<std::string_view> assembledPieces(const std::string& header,
                                               const std::vector<const SectionTexts*>& cases) {
-  const auto& terminators = terminatorLines();
+  const int version = cases.empty() ? 33 : cases.front()->version();
+  const auto& sections = writtenSections(version);
   std::vector<std::string_view> pieces;
-  pieces.reserve(2 + kSections.size() * (cases.size() + 1));
+  pieces.reserve(2 + sections.size() * (2 * cases.size() + 2));
   pieces.push_back(header);
-  for (std::size_t k = 0; k < kSections.size(); ++k) {
-    for (const SectionTexts* c : cases)
-      if (!(*c)[k].empty()) pieces.push_back((*c)[k]);
-    pieces.push_back(terminators[k]);
+  for (const WrittenSection& s : sections) {
+    if (!s.headings.empty()) pieces.push_back(s.headings);
+    for (const Family f : s.families)
+      for (const SectionTexts* c : cases)
+        if (!(*c)[static_cast<std::size_t>(f)].empty()) pieces.push_back((*c)[static_cast<std::size_t>(f)]);
+    pieces.push_back(s.terminator);
   }
-  pieces.push_back(terminators[kSectionCount]);
+  pieces.push_back(quitLine());
   return pieces;
 }
 
 }  // namespace
+
+std::vector<const ColumnInfo*> columnsIn(const LineDescription& line, int v) {
+  std::vector<const ColumnInfo*> out;
+  for (const ColumnInfo& c : line.columns)
+    if (holds(c.versions, v)) out.push_back(&c);
+  return out;
+}
 
 std::string assembleRaw(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
   const std::string header = headerLines(identity, cases);

@@ -16,8 +16,8 @@
 namespace vavuriv {
 
 // Why a text is not read as a case: it is not a RAW case (its first line is not a case
-// identification line: IC 0 or 1, SBASE a number), or a case of another version than 33
-// (REV, its third field; omitted means 33). An empty text is read (with defaults).
+// identification line: IC 0 or 1, SBASE a number), or a case of a version that is not
+// read (before 30, after 35, or RAWX). An empty text is read (with defaults).
 enum class CaseError { notARawCase = 1, otherVersion };
 const std::error_category& caseErrorCategory();
 std::error_code make_error_code(CaseError e);
@@ -25,7 +25,17 @@ struct CaseRefusal {
   CaseError error;
   std::string reason;  // for the user: "version 35 cases are not read; save it as version 33"
 };
-std::optional<CaseRefusal> refusalOf(std::string_view text);
+// `givenVersion` 0: the version is the header's (REV, else the one its comment names,
+// else 33); versions 30 to 35 are read. `filename` names the file in the reason.
+std::optional<CaseRefusal> refusalOf(std::string_view text, int givenVersion = 0, std::string_view filename = "the file");
+
+// The version a header tells: by REV (its third field), by the version its comment
+// names ("PSS/E-33.2", "rawd32"), or not at all.
+struct HeaderVersion {
+  enum Told { notTold, byRev, byComment } told = notTold;
+  int version = 0;
+};
+HeaderVersion versionOf(std::string_view text);
 
 // The written record lines of each section of a case, in file order (the sections
 // that are passed over are empty).
@@ -34,9 +44,12 @@ class SectionTexts {
   static constexpr std::size_t kCount = kSectionCount;
   std::string_view operator[](std::size_t k) const { return texts_[k]; }
   static constexpr std::size_t size() { return kCount; }
-  bool operator==(const SectionTexts& other) const { return form_ == other.form_ && texts_ == other.texts_; }
-  // The form they are written in.
+  bool operator==(const SectionTexts& other) const {
+    return form_ == other.form_ && version_ == other.version_ && texts_ == other.texts_;
+  }
+  // The form they are written in, and the RAW version.
   CaseForm form() const { return form_; }
+  int version() const { return version_; }
   // Section k's text becomes `text`'s (which the texts then hold).
   void replace(std::size_t k, TextBuffer text) {
     buffers_.push_back(std::move(text));
@@ -44,12 +57,13 @@ class SectionTexts {
   }
 
  private:
-  friend SectionTexts formatSections(const RecordLists&, unsigned, TextBuffer, CaseForm);
+  friend SectionTexts formatSections(const RecordLists&, unsigned, TextBuffer, CaseForm, int);
   friend void formatOnThisThread(SectionTexts&, const RecordLists&, std::size_t, TextBuffer);
   friend void formatInParallel(SectionTexts&, const RecordLists&, const std::array<std::size_t, kCount>&, unsigned);
   std::vector<TextBuffer> buffers_;  // the texts are views into these
   std::array<std::string_view, kCount> texts_{};
   CaseForm form_ = CaseForm::standard;
+  int version_ = 33;
 };
 
 // Formats the sections of `records`. `threads` 0 formats large cases on the cores the
@@ -58,7 +72,10 @@ class SectionTexts {
 // (a file already read): its memory holds formatted text again. `form`: the sections
 // and columns written and how reals are (raw/families.h).
 SectionTexts formatSections(const RecordLists& records, unsigned threads = 0, TextBuffer reuse = {},
-                            CaseForm form = CaseForm::standard);
+                            CaseForm form = CaseForm::standard, int version = 33);
+
+// Whether a version `version` output in `form` writes the records of family `f`.
+bool writesFamily(Family f, CaseForm form, int version);
 
 // A whole RAW text assembled from the sections of one or more cases: the first line
 // from `identity` (the defaults when null), the two fixed titles, then per section the

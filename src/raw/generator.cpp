@@ -9,36 +9,40 @@ namespace vavuriv {
 
 namespace {
 
-constexpr auto kGeneratorColumns = std::to_array<Column<Generator>>({
-    busNumber(&Generator::i),
-    text(&Generator::id, "1"),
-    real(&Generator::pg, 0.0),
-    real(&Generator::qg, 0.0),
-    real(&Generator::qt, 9999.0),
-    real(&Generator::qb, -9999.0),
-    real(&Generator::vs, 1.0),
-    busNumber(&Generator::ireg, Conv::busUnlessZero),
-    real(&Generator::mbase, 0.0, Default::caseSbase),
-    real(&Generator::zr, 0.0),
-    real(&Generator::zx, 1.0),
-    real(&Generator::rt, 0.0),
-    real(&Generator::xt, 0.0),
-    real(&Generator::gtap, 1.0),
-    integer(&Generator::stat, 1),
-    real(&Generator::rmpct, 100.0),
-    real(&Generator::pt, 9999.0),
-    real(&Generator::pb, -9999.0),
-    integer(&Generator::o1, 1, Default::busOwner),
-    real(&Generator::f1, 1.0),
-    completeOnly(integer(&Generator::o2, 0), DroppedData::nonZero),
-    completeOnly(real(&Generator::f2, 1.0)),
-    completeOnly(integer(&Generator::o3, 0)),
-    completeOnly(real(&Generator::f3, 1.0)),
-    completeOnly(integer(&Generator::o4, 0)),
-    completeOnly(real(&Generator::f4, 1.0)),
-    completeOnly(integer(&Generator::wmod, 0), DroppedData::nonZero),
-    completeOnly(real(&Generator::wpf, 1.0), DroppedData::notOne),
-});
+// Version 34 has NREG last; version 35 after IREG, and BASLOD after PB.
+constexpr auto kGeneratorColumns = tableOf(std::to_array<Column<Generator>>({
+    busNumber("I", &Generator::i, Role::ownBus),
+    text("ID", &Generator::id, "1", Role::identifier),
+    real("PG", &Generator::pg, 0.0),
+    real("QG", &Generator::qg, 0.0),
+    real("QT", &Generator::qt, 9999.0),
+    real("QB", &Generator::qb, -9999.0),
+    real("VS", &Generator::vs, 1.0),
+    busNumber("IREG", &Generator::ireg, Role::busReference, Conv::busUnlessZero),
+    in(only(35), integer("NREG", &Generator::nreg, 0, Role::node)),
+    real("MBASE", &Generator::mbase, 0.0, Default::caseSbase),
+    real("ZR", &Generator::zr, 0.0),
+    real("ZX", &Generator::zx, 1.0),
+    real("RT", &Generator::rt, 0.0),
+    real("XT", &Generator::xt, 0.0),
+    real("GTAP", &Generator::gtap, 1.0),
+    integer("STAT", &Generator::stat, 1, Role::status),
+    real("RMPCT", &Generator::rmpct, 100.0),
+    real("PT", &Generator::pt, 9999.0),
+    real("PB", &Generator::pb, -9999.0),
+    in(only(35), integer("BASLOD", &Generator::baslod, 0, Role::data)),
+    integer("O1", &Generator::o1, 1, Role::owner, Default::busOwner),
+    real("F1", &Generator::f1, 1.0),
+    completeOnly(integer("O2", &Generator::o2, 0, Role::owner), DroppedData::nonZero),
+    completeOnly(real("F2", &Generator::f2, 1.0)),
+    completeOnly(integer("O3", &Generator::o3, 0, Role::owner)),
+    completeOnly(real("F3", &Generator::f3, 1.0)),
+    completeOnly(integer("O4", &Generator::o4, 0, Role::owner)),
+    completeOnly(real("F4", &Generator::f4, 1.0)),
+    in(from(31), completeOnly(integer("WMOD", &Generator::wmod, 0, Role::data), DroppedData::nonZero)),
+    in(from(31), completeOnly(real("WPF", &Generator::wpf, 1.0), DroppedData::notOne)),
+    in(only(34), integer("NREG", &Generator::nreg, 0, Role::node)),
+}));
 
 }  // namespace
 
@@ -47,5 +51,7 @@ std::size_t takeGenerator(ReadContext& context, const FieldList& f, std::size_t)
 }
 
 void writeGenerator(LineWriter& w, const Generator& r) { writeRecord(w, r, kGeneratorColumns); }
+
+std::vector<LineDescription> describeGenerator() { return {describe("record", kGeneratorColumns)}; }
 
 }  // namespace vavuriv

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "raw/description.h"
 
 namespace vavuriv {
 
@@ -40,6 +43,9 @@ struct Generator {
   double f4 = 1.0;
   int wmod = 0;
   double wpf = 1.0;
+  // Versions 34 and 35: the regulated node, and the base load flag.
+  int nreg = 0;
+  int baslod = 0;
 
   bool operator==(const Generator&) const = default;
 };
@@ -47,5 +53,6 @@ struct Generator {
 // The family's reader of one record line and its writer of one record (raw/families.h).
 std::size_t takeGenerator(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeGenerator(LineWriter& w, const Generator& r);
+std::vector<LineDescription> describeGenerator();
 
 }  // namespace vavuriv

@@ -18,18 +18,18 @@ namespace vavuriv {
 namespace {
 
 using G = Column<GneDevice>;
-constexpr auto kNames = std::to_array<G>({
-    text(&GneDevice::name, ""),
-    text(&GneDevice::model, ""),
-});
+constexpr auto kNames = tableOf(std::to_array<G>({
+    text("NAME", &GneDevice::name, "", Role::identifyingText),
+    text("MODEL", &GneDevice::model, "", Role::data),
+}));
 constexpr std::size_t kNtermAt = 2;
 constexpr std::size_t kBusesAt = 3;
 // Line 2; NMETR is NTERM when the line omits it.
-constexpr auto kLine2 = std::to_array<G>({
-    integer(&GneDevice::status, 1),
-    integer(&GneDevice::owner, 1),
-    integer(&GneDevice::nmetr, 0),
-});
+constexpr auto kLine2 = tableOf(std::to_array<G>({
+    integer("ST", &GneDevice::status, 1, Role::status),
+    integer("OWNER", &GneDevice::owner, 1, Role::owner),
+    integer("NMETR", &GneDevice::nmetr, 0, Role::data),
+}));
 constexpr std::size_t kNmetrAt = 2;
 
 constexpr std::size_t kValuesPerLine = 10;
@@ -73,7 +73,7 @@ std::size_t takeGneDevice(ReadContext& context, const FieldList& f, std::size_t 
   RowContext ctx{context, Family::gne};
   if (line == 0) {
     GneDevice r{};
-    readColumns<GneDevice>(r, kNames, f, ctx);
+    readLine(r, kNames, f, ctx);
     const std::size_t nterm = countOf(context, f, kNtermAt, 1, "NTERM");
     r.buses.assign(nterm, 0);
     for (std::size_t k = 0; k < nterm && kBusesAt + k < f.size(); ++k) {
@@ -95,7 +95,7 @@ std::size_t takeGneDevice(ReadContext& context, const FieldList& f, std::size_t 
   if (list.empty()) return 1;
   GneDevice& r = list.back();
   if (line == 1) {
-    readColumns<GneDevice>(r, kLine2, f, ctx);
+    readLine(r, kLine2, f, ctx);
     if (f.size() <= kNmetrAt) r.nmetr = static_cast<int>(r.buses.size());
     return linesOf(r);
   }
@@ -115,18 +115,26 @@ std::size_t takeGneDevice(ReadContext& context, const FieldList& f, std::size_t 
 }
 
 void writeGneDevice(LineWriter& w, const GneDevice& r) {
-  writeColumns<GneDevice>(w, r, kNames);
+  writeLine(w, r, kNames);
   w.field(static_cast<int>(r.buses.size()));
   for (const int bus : r.buses) w.field(bus);
   w.field(static_cast<int>(r.reals.size()));
   w.field(static_cast<int>(r.integers.size()));
   w.field(static_cast<int>(r.texts.size()));
   w.endLine();
-  writeColumns<GneDevice>(w, r, kLine2);
-  w.endLine();
+  writeRecord(w, r, kLine2);
   writeGroup(w, r.reals, [&w](double v) { w.field(v); });
   writeGroup(w, r.integers, [&w](int v) { w.field(v); });
   writeGroup(w, r.texts, [&w](const std::string& t) { writeText(w, t); });
+}
+
+std::vector<LineDescription> describeGneDevice() {
+  LineDescription line1 = describe("line 1", kNames);
+  for (const char* c : {"NTERM", "BUS1...BUSNTERM", "NREAL", "NINTG", "NCHAR"})
+    line1.columns.push_back({c, std::string_view(c) == "BUS1...BUSNTERM" ? Role::busReference : Role::count});
+  return {line1, describe("line 2", kLine2), {"reals", {{"REAL1...REAL(MIN(10,NREAL))", Role::data}}},
+          {"integers", {{"INTG1...INTG(MIN(10,NINTG))", Role::data}}},
+          {"texts", {{"CHAR1...CHAR(MIN(10,NCHAR))", Role::data}}}};
 }
 
 }  // namespace vavuriv

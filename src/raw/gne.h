@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "raw/description.h"
+
 namespace vavuriv {
 
 class FieldList;
@@ -29,5 +31,6 @@ struct GneDevice {
 // The family's reader of one record line and its writer of one record (raw/families.h).
 std::size_t takeGneDevice(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeGneDevice(LineWriter& w, const GneDevice& r);
+std::vector<LineDescription> describeGneDevice();
 
 }  // namespace vavuriv

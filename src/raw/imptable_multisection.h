@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "raw/description.h"
+
 namespace vavuriv {
 
 class FieldList;
@@ -15,6 +17,9 @@ struct ImpTable {
   int i;
   std::vector<double> t;  // first value of each pair
   std::vector<double> f;  // second value of each pair; same length as t
+  // Versions 34 and 35: the imaginary part of each factor (same length as t), and whether
+  // the table was closed by its point 0, 0, 0. Empty for earlier versions.
+  std::vector<double> fim;
 
   bool operator==(const ImpTable&) const = default;
 };
@@ -34,5 +39,7 @@ std::size_t takeImpTable(ReadContext& context, const FieldList& fields, std::siz
 void writeImpTable(LineWriter& w, const ImpTable& r);
 std::size_t takeMultisection(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeMultisection(LineWriter& w, const Multisection& r);
+std::vector<LineDescription> describeImpTable();
+std::vector<LineDescription> describeMultisection();
 
 }  // namespace vavuriv

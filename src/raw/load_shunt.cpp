@@ -11,38 +11,42 @@ namespace {
 
 using L = Column<Load>;
 // In RAW order; OWNER (column 12) comes after the powers on the line.
-constexpr auto kLoadColumns = std::to_array<L>({
-    busNumber(&Load::i),
-    text(&Load::id, "1"),
-    integer(&Load::status, 1),
-    integer(&Load::area, 1, Default::busArea),
-    integer(&Load::zone, 1, Default::busZone),
-    real(&Load::pl, 0.0),
-    real(&Load::ql, 0.0),
-    real(&Load::ip, 0.0),
-    real(&Load::iq, 0.0),
-    real(&Load::yp, 0.0),
-    real(&Load::yq, 0.0),
-    integer(&Load::owner, 1, Default::busOwner),
-    integer(&Load::scale, 1),
-    integer(&Load::intrpt, 0),
-});
+constexpr auto kLoadColumns = tableOf(std::to_array<L>({
+    busNumber("I", &Load::i, Role::ownBus),
+    text("ID", &Load::id, "1", Role::identifier),
+    integer("STATUS", &Load::status, 1, Role::status),
+    integer("AREA", &Load::area, 1, Role::area, Default::busArea),
+    integer("ZONE", &Load::zone, 1, Role::zone, Default::busZone),
+    real("PL", &Load::pl, 0.0),
+    real("QL", &Load::ql, 0.0),
+    real("IP", &Load::ip, 0.0),
+    real("IQ", &Load::iq, 0.0),
+    real("YP", &Load::yp, 0.0),
+    real("YQ", &Load::yq, 0.0),
+    integer("OWNER", &Load::owner, 1, Role::owner, Default::busOwner),
+    in(from(32), integer("SCALE", &Load::scale, 1, Role::data)),
+    in(from(33), integer("INTRPT", &Load::intrpt, 0, Role::data)),
+    in(from(34), real("DGENP", &Load::dgenp, 0.0)),
+    in(from(34), real("DGENQ", &Load::dgenq, 0.0)),
+    in(from(34), integer("DGENF", &Load::dgenf, 0, Role::status)),
+    in(from(35), text("LOADTYPE", &Load::loadtype, "            ", Role::identifyingText)),
+}));
 
 using S = Column<FixedShunt>;
-constexpr auto kFixedShuntColumns = std::to_array<S>({
-    busNumber(&FixedShunt::i),
-    text(&FixedShunt::id, "1"),
-    integer(&FixedShunt::status, 1),
-    real(&FixedShunt::gl, 0.0),
-    real(&FixedShunt::bl, 0.0),
-});
+constexpr auto kFixedShuntColumns = tableOf(std::to_array<S>({
+    busNumber("I", &FixedShunt::i, Role::ownBus),
+    text("ID", &FixedShunt::id, "1", Role::identifier),
+    integer("STATUS", &FixedShunt::status, 1, Role::status),
+    real("GL", &FixedShunt::gl, 0.0),
+    real("BL", &FixedShunt::bl, 0.0),
+}));
 
 }  // namespace
 
 std::size_t takeLoad(ReadContext& context, const FieldList& f, std::size_t) {
   takeOneLine<Family::load>(context, f, kLoadColumns, true);
-  // INTRPT is read only from a line of exactly 14 fields.
-  if (f.size() > kLoadColumns.size()) context.list<Family::load>().back().intrpt = 0;
+  // In version 33 INTRPT is read only from a line of exactly 14 fields.
+  if (context.version() == 33 && f.size() > kLoadColumns.columns(33).size()) context.list<Family::load>().back().intrpt = 0;
   return 1;
 }
 
@@ -53,5 +57,8 @@ std::size_t takeFixedShunt(ReadContext& context, const FieldList& f, std::size_t
 void writeLoad(LineWriter& w, const Load& r) { writeRecord(w, r, kLoadColumns); }
 
 void writeFixedShunt(LineWriter& w, const FixedShunt& r) { writeRecord(w, r, kFixedShuntColumns); }
+
+std::vector<LineDescription> describeLoad() { return {describe("record", kLoadColumns)}; }
+std::vector<LineDescription> describeFixedShunt() { return {describe("record", kFixedShuntColumns)}; }
 
 }  // namespace vavuriv

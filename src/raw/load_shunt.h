@@ -2,6 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "raw/description.h"
 
 namespace vavuriv {
 
@@ -22,8 +25,13 @@ struct Load {
   double iq;
   double yp;
   double yq;
-  int scale;
-  int intrpt;
+  int scale = 1;   // from version 32
+  int intrpt = 0;  // from version 33
+  // Versions 34 and 35: distributed generation, and the load's type.
+  double dgenp = 0.0;
+  double dgenq = 0.0;
+  int dgenf = 0;
+  std::string loadtype = "'            '";  // quoted
 
   bool operator==(const Load&) const = default;
 };
@@ -43,5 +51,7 @@ std::size_t takeLoad(ReadContext& context, const FieldList& fields, std::size_t 
 void writeLoad(LineWriter& w, const Load& r);
 std::size_t takeFixedShunt(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeFixedShunt(LineWriter& w, const FixedShunt& r);
+std::vector<LineDescription> describeLoad();
+std::vector<LineDescription> describeFixedShunt();
 
 }  // namespace vavuriv

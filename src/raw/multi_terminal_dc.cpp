@@ -18,59 +18,59 @@ namespace {
 
 using H = Column<MultiTerminalDc>;
 // The header around its three counts (fields 1 to 3, read by hand).
-constexpr auto kHeaderName = std::to_array<H>({
-    text(&MultiTerminalDc::name, ""),
-});
+constexpr auto kHeaderName = tableOf(std::to_array<H>({
+    text("NAME", &MultiTerminalDc::name, "", Role::identifyingText),
+}));
 constexpr std::size_t kCountsAt = 1;
 constexpr std::size_t kHeaderTailAt = 4;
-constexpr auto kHeaderTail = std::to_array<H>({
-    integer(&MultiTerminalDc::mdc, 0),
-    busNumber(&MultiTerminalDc::vconv, Conv::busUnlessZero),
-    real(&MultiTerminalDc::vcmod, 0.0),
-    busNumber(&MultiTerminalDc::vconvn, Conv::busUnlessZero),
-});
+constexpr auto kHeaderTail = tableOf(std::to_array<H>({
+    integer("MDC", &MultiTerminalDc::mdc, 0, Role::data),
+    busNumber("VCONV", &MultiTerminalDc::vconv, Role::busReference, Conv::busUnlessZero),
+    real("VCMOD", &MultiTerminalDc::vcmod, 0.0),
+    busNumber("VCONVN", &MultiTerminalDc::vconvn, Role::busReference, Conv::busUnlessZero),
+}));
 
 using C = Column<MtdcConverter>;
-constexpr auto kConverter = std::to_array<C>({
-    busNumber(&MtdcConverter::ib),
-    integer(&MtdcConverter::n, 0),
-    real(&MtdcConverter::angmx, 0.0),
-    real(&MtdcConverter::angmn, 0.0),
-    real(&MtdcConverter::rc, 0.0),
-    real(&MtdcConverter::xc, 0.0),
-    real(&MtdcConverter::ebas, 0.0),
-    real(&MtdcConverter::tr, 1.0),
-    real(&MtdcConverter::tap, 1.0),
-    real(&MtdcConverter::tpmx, 1.5),
-    real(&MtdcConverter::tpmn, 0.51),
-    real(&MtdcConverter::tstp, 0.00625),
-    real(&MtdcConverter::setvl, 0.0),
-    real(&MtdcConverter::dcpf, 1.0),
-    real(&MtdcConverter::marg, 0.0),
-    integer(&MtdcConverter::cnvcod, 1),
-});
+constexpr auto kConverter = tableOf(std::to_array<C>({
+    busNumber("IB", &MtdcConverter::ib, Role::ownBus),
+    integer("N", &MtdcConverter::n, 0, Role::data),
+    real("ANGMX", &MtdcConverter::angmx, 0.0),
+    real("ANGMN", &MtdcConverter::angmn, 0.0),
+    real("RC", &MtdcConverter::rc, 0.0),
+    real("XC", &MtdcConverter::xc, 0.0),
+    real("EBAS", &MtdcConverter::ebas, 0.0),
+    real("TR", &MtdcConverter::tr, 1.0),
+    real("TAP", &MtdcConverter::tap, 1.0),
+    real("TPMX", &MtdcConverter::tpmx, 1.5),
+    real("TPMN", &MtdcConverter::tpmn, 0.51),
+    real("TSTP", &MtdcConverter::tstp, 0.00625),
+    real("SETVL", &MtdcConverter::setvl, 0.0),
+    real("DCPF", &MtdcConverter::dcpf, 1.0),
+    real("MARG", &MtdcConverter::marg, 0.0),
+    integer("CNVCOD", &MtdcConverter::cnvcod, 1, Role::data),
+}));
 
 using B = Column<MtdcDcBus>;
-constexpr auto kDcBus = std::to_array<B>({
-    integer(&MtdcDcBus::idc, 0),
-    busNumber(&MtdcDcBus::ib, Conv::busUnlessZero),
-    integer(&MtdcDcBus::area, 1),
-    integer(&MtdcDcBus::zone, 1),
-    text(&MtdcDcBus::dcname, "            "),
-    integer(&MtdcDcBus::idc2, 0),
-    real(&MtdcDcBus::rgrnd, 0.0),
-    integer(&MtdcDcBus::owner, 1),
-});
+constexpr auto kDcBus = tableOf(std::to_array<B>({
+    integer("IDC", &MtdcDcBus::idc, 0, Role::dcBus),
+    busNumber("IB", &MtdcDcBus::ib, Role::busReference, Conv::busUnlessZero),
+    integer("AREA", &MtdcDcBus::area, 1, Role::area),
+    integer("ZONE", &MtdcDcBus::zone, 1, Role::zone),
+    text("DCNAME", &MtdcDcBus::dcname, "            ", Role::identifyingText),
+    integer("IDC2", &MtdcDcBus::idc2, 0, Role::dcBus),
+    real("RGRND", &MtdcDcBus::rgrnd, 0.0),
+    integer("OWNER", &MtdcDcBus::owner, 1, Role::owner),
+}));
 
 using L = Column<MtdcDcLink>;
-constexpr auto kDcLink = std::to_array<L>({
-    integer(&MtdcDcLink::idc, 0),
-    integer(&MtdcDcLink::jdc, 0),
-    text(&MtdcDcLink::dcckt, "1"),
-    integer(&MtdcDcLink::met, 1),
-    real(&MtdcDcLink::rdc, 0.0),
-    real(&MtdcDcLink::ldc, 0.0),
-});
+constexpr auto kDcLink = tableOf(std::to_array<L>({
+    integer("IDC", &MtdcDcLink::idc, 0, Role::dcBus),
+    integer("JDC", &MtdcDcLink::jdc, 0, Role::dcBus),
+    text("DCCKT", &MtdcDcLink::dcckt, "1", Role::identifier),
+    integer("MET", &MtdcDcLink::met, 1, Role::data),
+    real("RDC", &MtdcDcLink::rdc, 0.0),
+    real("LDC", &MtdcDcLink::ldc, 0.0),
+}));
 
 // The most converters, DC buses and DC links one line may have.
 constexpr int kMaxConverters = 12;
@@ -84,10 +84,10 @@ std::size_t countOf(ReadContext& context, const FieldList& f, std::size_t at, in
 
 // A line of the record's columns as a line without fields gives them: their defaults.
 template <class S, std::size_t N>
-S defaults(RowContext& ctx, const std::array<Column<S>, N>& cols) {
+S defaults(RowContext& ctx, const ColumnTable<S, N>& cols) {
   static const FieldList kNoFields;
   S s{};
-  readColumns<S>(s, std::span<const Column<S>>(cols), kNoFields, ctx);
+  readColumns<S>(s, cols.read(ctx.read.version(), true), kNoFields, ctx);
   return s;
 }
 
@@ -102,11 +102,11 @@ std::size_t takeMultiTerminalDc(ReadContext& context, const FieldList& f, std::s
   RowContext ctx{context, Family::multiTerminalDc};
   if (line == 0) {
     MultiTerminalDc r{};
-    readColumns<MultiTerminalDc>(r, kHeaderName, f, ctx);
+    readLine(r, kHeaderName, f, ctx);
     const std::size_t nconv = countOf(context, f, kCountsAt, kMaxConverters, "NCONV");
     const std::size_t ndcbs = countOf(context, f, kCountsAt + 1, kMaxDcBuses, "NDCBS");
     const std::size_t ndcln = countOf(context, f, kCountsAt + 2, kMaxDcLinks, "NDCLN");
-    readColumns<MultiTerminalDc>(r, kHeaderTail, f, ctx, kHeaderTailAt);
+    readLine(r, kHeaderTail, f, ctx, kHeaderTailAt);
     // Lines that never come (a host handing over lines one by one) keep their defaults.
     r.converters.assign(nconv, defaults(ctx, kConverter));
     r.dcBuses.assign(ndcbs, defaults(ctx, kDcBus));
@@ -118,25 +118,33 @@ std::size_t takeMultiTerminalDc(ReadContext& context, const FieldList& f, std::s
   MultiTerminalDc& r = list.back();
   std::size_t k = line - 1;
   if (k < r.converters.size()) {
-    readColumns<MtdcConverter>(r.converters[k], kConverter, f, ctx);
+    readLine(r.converters[k], kConverter, f, ctx);
   } else if ((k -= r.converters.size()) < r.dcBuses.size()) {
-    readColumns<MtdcDcBus>(r.dcBuses[k], kDcBus, f, ctx);
+    readLine(r.dcBuses[k], kDcBus, f, ctx);
   } else if ((k -= r.dcBuses.size()) < r.dcLinks.size()) {
-    readColumns<MtdcDcLink>(r.dcLinks[k], kDcLink, f, ctx);
+    readLine(r.dcLinks[k], kDcLink, f, ctx);
   }
   return linesOf(r);
 }
 
 void writeMultiTerminalDc(LineWriter& w, const MultiTerminalDc& r) {
-  writeColumns<MultiTerminalDc>(w, r, kHeaderName);
+  writeLine(w, r, kHeaderName);
   w.field(static_cast<int>(r.converters.size()));
   w.field(static_cast<int>(r.dcBuses.size()));
   w.field(static_cast<int>(r.dcLinks.size()));
-  writeColumns<MultiTerminalDc>(w, r, kHeaderTail);
+  writeLine(w, r, kHeaderTail);
   w.endLine();
   for (const MtdcConverter& c : r.converters) writeRecord(w, c, kConverter);
   for (const MtdcDcBus& b : r.dcBuses) writeRecord(w, b, kDcBus);
   for (const MtdcDcLink& l : r.dcLinks) writeRecord(w, l, kDcLink);
+}
+
+std::vector<LineDescription> describeMultiTerminalDc() {
+  LineDescription header = describe("line 1", kHeaderName);
+  for (const char* count : {"NCONV", "NDCBS", "NDCLN"}) header.columns.push_back({count, Role::count});
+  const LineDescription tail = describe("line 1", kHeaderTail);
+  header.columns.insert(header.columns.end(), tail.columns.begin(), tail.columns.end());
+  return {header, describe("converter", kConverter), describe("DC bus", kDcBus), describe("DC link", kDcLink)};
 }
 
 }  // namespace vavuriv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "raw/description.h"
+
 namespace vavuriv {
 
 class FieldList;
@@ -76,5 +78,6 @@ struct MultiTerminalDc {
 // The family's reader of one record line and its writer of one record (raw/families.h).
 std::size_t takeMultiTerminalDc(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeMultiTerminalDc(LineWriter& w, const MultiTerminalDc& r);
+std::vector<LineDescription> describeMultiTerminalDc();
 
 }  // namespace vavuriv

@@ -12,6 +12,8 @@
 // about a file goes to its Reporter as a message that names the file and the line.
 #pragma once
 #include <array>
+#include <string>
+#include <tuple>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -85,6 +87,20 @@ class RawReader {
   // and keeps its name as read; a reference moves as its bus does, or through `given`
   // when the case has no bus record of that number. Null: the buses are numbered anew.
   void setGivenNumbers(const BusNumberMap* given) { given_ = given; }
+  // The RAW version of the text to read (raw/description.h): 0 tells it from the
+  // header (REV, else the version its comment names, else 33 with a warning).
+  void setVersion(int version) { givenVersion_ = version; }
+  int givenVersion() const { return givenVersion_; }
+  // The next new number when the reading began.
+  int firstNumber() const { return firstNumber_; }
+  // The version the text was read as (after readText).
+  int version() const { return version_; }
+  // The version the case will be written in: a version 33 output counts what it cannot hold.
+  void setOutputVersion(int version) { outputVersion_ = version; }
+  int outputVersion() const { return outputVersion_; }
+  // Why the reading failed (empty: it did not): a bus field that names no bus of the
+  // case by name, say. The case is then not to be used.
+  const std::string& failure() const { return failure_; }
 
   // Reads a whole RAW text into `c`; `filename` names it in messages. `sections` are the
   // sections of the file in order (a test may give its own); none: those of the form.
@@ -113,8 +129,30 @@ class RawReader {
   // Reads one record, its first line already at hand, taking its further lines from `lines`.
   void readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, Lines& lines);
 
+  // Reading the sections of `sections` from `lines` into `c`.
+  void readSections(RawCase& c, Lines& lines, std::span<const Section> sections);
+  // The original number of the bus whose name (or extended name: the name and its base
+  // voltage) is `name`, after a failure naming it when none or several are.
+  int busByName(std::string_view name, Family f, std::string_view column);
+  void countNotCarried(Family f, std::string_view what);
+  // After the reading: the switching devices' circuits as branches, shunts sharing a bus.
+  void finishCase(RawCase& c);
+
   Reporter* reporter_ = nullptr;
   bool keepOriginalNames_ = false;
+  int givenVersion_ = 0;
+  int firstNumber_ = 0;
+  int version_ = 33;
+  int outputVersion_ = 33;
+  std::string failure_;
+  std::string_view text_;          // the text being read
+  std::string_view busSection_;    // its bus section, for finding buses by name
+  std::string_view line_;          // the line being read
+  // Buses by name, made when a bus field first names one: (name, base kV, original number).
+  std::vector<std::tuple<std::string, double, int>> busNames_;
+  bool busNamesMade_ = false;
+  bool normalising_ = false;  // the text has double quotes: lines are looked at for them
+  std::string normalised_;    // the line being read, with its separators and quotes made plain
   CaseForm form_ = CaseForm::standard;
   const JoinedBuses* joined_ = nullptr;
   int joinedFragment_ = 0;
@@ -144,6 +182,14 @@ class ReadContext {
     return case_.records.get<F>();
   }
   ReadStats& stats() { return reader_.stats_; }
+  SizeGlobals& counts() { return case_.counts; }
+  int version() const { return reader_.version_; }
+  int outputVersion() const { return reader_.outputVersion_; }
+  // The line being read, as it stands in the file.
+  std::string_view line() const { return reader_.line_; }
+  void countNotCarried(Family f, std::string_view what) { reader_.countNotCarried(f, what); }
+  void countBlankField() { ++reader_.stats_.blankFields; }
+  int busByName(std::string_view name, Family f, std::string_view column) { return reader_.busByName(name, f, column); }
   bool keepOriginalNames() const { return reader_.keepOriginalNames_; }
   CaseForm form() const { return reader_.form_; }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "raw/description.h"
+
 namespace vavuriv {
 
 class FieldList;
@@ -13,8 +15,8 @@ class ReadContext;
 struct SwitchedShunt {
   int i;
   int modsw;
-  int adjm;
-  int stat;
+  int adjm = 0;        // from version 32
+  int stat = 1;        // from version 32
   int swrem;           // 0: the shunt's own bus
   std::vector<int> n;  // steps of each block
   std::vector<double> b;  // increment of each block; same length as n
@@ -23,6 +25,11 @@ struct SwitchedShunt {
   double vswlo;
   double rmpct;
   std::string rmidnt;  // quoted
+  // Version 35: the shunt's ID (several may share a bus), the node it holds and each
+  // block's status (empty: every block in service). Version 34 has the node too.
+  std::string id = "'1'";  // quoted
+  int nreg = 0;
+  std::vector<int> s;
 
   bool operator==(const SwitchedShunt&) const = default;
 };
@@ -30,5 +37,6 @@ struct SwitchedShunt {
 // The family's reader of one record line and its writer of one record (raw/families.h).
 std::size_t takeSwitchedShunt(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeSwitchedShunt(LineWriter& w, const SwitchedShunt& r);
+std::vector<LineDescription> describeSwitchedShunt();
 
 }  // namespace vavuriv

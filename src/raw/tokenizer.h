@@ -38,6 +38,8 @@ class FieldList {
   // NUL-terminated view of raw(k), for the number conversions.
   const char* cstr(std::size_t k) const { return storage_.data() + fields_[k].begin; }
   std::size_t length(std::size_t k) const { return fields_[k].length; }
+  // Whether field k had quotes.
+  bool quoted(std::size_t k) const { return fields_[k].firstQuote != kNoQuote; }
   // The field as a text value: blanks and tabs before its first quote and after its
   // last quote (unless the field ends inside quotes) are dropped; a field without
   // quotes loses its leading and trailing blanks and tabs. Inside text is kept.

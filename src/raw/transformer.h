@@ -2,6 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "raw/description.h"
 
 namespace vavuriv {
 
@@ -38,6 +41,17 @@ struct Xfmr {
   double cr2, cx2, cnxa2, cr3, cx3, cnxa3;
   int cod2, cont2, ntp2, tab2, cod3, cont3, ntp3, tab3;
   std::string name;  // quoted
+  // Versions 34 and 35: the impedance correction's kind, each winding's ratings 4 to 12
+  // (ratings 1 to 3 are RATA to RATC) and the node its tap controls. Version 30 has no CNXA.
+  int zcod = 0;
+#define VAVURIV_WINDING_RATINGS(n)                                                                     \
+  double rate##n##_4 = 0.0, rate##n##_5 = 0.0, rate##n##_6 = 0.0, rate##n##_7 = 0.0, rate##n##_8 = 0.0, \
+         rate##n##_9 = 0.0, rate##n##_10 = 0.0, rate##n##_11 = 0.0, rate##n##_12 = 0.0;
+  VAVURIV_WINDING_RATINGS(1)
+  VAVURIV_WINDING_RATINGS(2)
+  VAVURIV_WINDING_RATINGS(3)
+#undef VAVURIV_WINDING_RATINGS
+  int nod1 = 0, nod2 = 0, nod3 = 0;
 
   bool threeWinding() const { return k != 0; }
 
@@ -47,5 +61,6 @@ struct Xfmr {
 // The family's reader of one record line and its writer of one record (raw/families.h).
 std::size_t takeXfmr(ReadContext& context, const FieldList& fields, std::size_t line);
 void writeXfmr(LineWriter& w, const Xfmr& r);
+std::vector<LineDescription> describeXfmr();
 
 }  // namespace vavuriv

@@ -62,6 +62,9 @@ class LineWriter {
   // where they do, else the shortest such text. Otherwise reals have six decimals.
   void setCompleteForm(bool complete) { completeForm_ = complete; }
   bool completeForm() const { return completeForm_; }
+  // The RAW version the records are written in (33 unless set).
+  void setVersion(int version) { version_ = version; }
+  int version() const { return version_; }
 
   void endLine() {
     put(room(kLineEnd.size()), kLineEnd);
@@ -120,6 +123,7 @@ class LineWriter {
 
   TextBuffer out_;  // the text is its first used_ characters
   bool completeForm_ = false;
+  int version_ = 33;
   std::size_t used_ = 0;
   // The separator, padded to two characters: it is always copied whole (a separator of
   // one character leaves a byte that the next piece overwrites or that lies beyond the

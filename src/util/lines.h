@@ -16,7 +16,7 @@ class Lines {
     ended_ = lf != std::string_view::npos;
     if (!ended_) {
       line = rest_;
-      rest_ = {};
+      rest_.remove_prefix(rest_.size());  // keeps its place: position() is the text's end
     } else {
       line = rest_.substr(0, lf);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -28,6 +28,8 @@ class Lines {
   // The number of the line last given, counted from 1.
   long number() const { return number_; }
   bool ended() const { return ended_; }
+  // Where the next line begins.
+  const char* position() const { return rest_.data(); }
 
  private:
   std::string_view rest_;

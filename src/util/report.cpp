@@ -25,6 +25,10 @@ std::string_view kindName(WarningKind kind) {
     case WarningKind::headerVersion: return "header version";
     case WarningKind::noBuses: return "no bus";
     case WarningKind::recordLineCount: return "record line count";
+    case WarningKind::sectionEnd: return "section end";
+    case WarningKind::changeCase: return "change case";
+    case WarningKind::extraFields: return "extra fields";
+    case WarningKind::versionAssumed: return "version assumed";
     case WarningKind::count: break;
   }
   return "other";

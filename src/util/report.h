@@ -23,6 +23,10 @@ enum class WarningKind {
   headerVersion,        // a header whose comment names another version
   noBuses,              // a case without a bus record
   recordLineCount,      // a count of a record's further lines outside what the format allows
+  sectionEnd,           // a section end that names another section, or a file that ends inside one
+  changeCase,           // a case marked as a change case (IC = 1)
+  extraFields,          // fields beyond the columns of the file's version
+  versionAssumed,       // a header that gives no version: read as version 33
   count
 };
 

@@ -82,9 +82,9 @@ TEST(FamilyRecipe, ARecordCutShortByTheEndOfTheFileGetsItsMissingLinesEmptyWithA
 
 TEST(FamilyTable, SectionsAndNamesFollowTheFileOrder) {
   // The sections of a version 33 file, in order, as the table gives them.
+  const auto nameOf = [](const Section& s) { return std::string(s.family != nullptr ? s.family->name : s.passedOver->name); };
   std::vector<std::string> names;
-  for (const Section& s : kSections)
-    names.emplace_back(s.family != nullptr ? s.family->name : s.passedOver->name);
+  for (const Section& s : sectionsOf(33, CaseForm::standard)) names.push_back(nameOf(s));
   const std::vector<std::string> expected{
       "bus",  "load", "fixed shunt", "generator", "branch", "transformer", "area", "two-terminal DC", "VSC DC",
       "impedance correction", "multi-terminal DC", "multi-section line", "zone", "inter-area transfer", "owner",
@@ -92,15 +92,39 @@ TEST(FamilyTable, SectionsAndNamesFollowTheFileOrder) {
   EXPECT_EQ(names, expected);
   // The complete form reads every section; the standard form passes over those of the
   // complete form's families.
-  for (std::size_t k = 0; k < kSectionCount; ++k) {
-    ASSERT_NE(kCompleteSections[k].family, nullptr);
-    EXPECT_EQ(kCompleteSections[k].family->name, expected[k]);
-    EXPECT_EQ(kSections[k].family == nullptr, kCompleteSections[k].family->completeOnly) << expected[k];
+  const auto standard = sectionsOf(33, CaseForm::standard);
+  const auto complete = sectionsOf(33, CaseForm::complete);
+  ASSERT_EQ(complete.size(), expected.size());
+  for (std::size_t k = 0; k < complete.size(); ++k) {
+    ASSERT_NE(complete[k].family, nullptr);
+    EXPECT_EQ(complete[k].family->name, expected[k]);
+    EXPECT_EQ(standard[k].family == nullptr, complete[k].family->completeOnly) << expected[k];
   }
+  // Other versions: the sections a version lacks are absent, those it adds in their place.
+  const auto namesIn = [&](int v) {
+    std::vector<std::string> n;
+    for (const Section& s : sectionsOf(v, CaseForm::complete)) n.push_back(nameOf(s));
+    return n;
+  };
+  EXPECT_EQ(namesIn(30), (std::vector<std::string>{"bus", "load", "generator", "branch", "transformer", "area",
+                                                   "two-terminal DC", "VSC DC", "switched shunt",
+                                                   "impedance correction", "multi-terminal DC",
+                                                   "multi-section line", "zone", "inter-area transfer", "owner",
+                                                   "FACTS device"}));
+  std::vector<std::string> v35 = expected;
+  v35.insert(v35.begin(), "system-wide");
+  v35.insert(v35.begin() + 6, "system switching device");
+  v35.push_back("substation");
+  EXPECT_EQ(namesIn(34), v35);
+  EXPECT_EQ(namesIn(35), v35);
+  std::vector<std::string> v32 = expected;
+  v32.pop_back();
+  EXPECT_EQ(namesIn(32), v32);
   // Every family of the standard form counts into its own SizeGlobals field; those of
   // the complete form only by their lists.
   SizeGlobals one;
   for (const FamilyDescriptor& f : kFamilies) {
+    if (!versionHolds(33, f.family)) continue;  // newer versions' families: counted by their lists
     EXPECT_EQ(f.count == nullptr, f.completeOnly) << f.name;
     if (f.count == nullptr) continue;
     SizeGlobals n;

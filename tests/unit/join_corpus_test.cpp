@@ -137,7 +137,10 @@ std::string identityOf(const Zone& r) { return key({r.i}); }
 std::string identityOf(const InterareaTransfer& r) { return key({r.arfrom, r.arto}, r.trid); }
 std::string identityOf(const Owner& r) { return key({r.i}); }
 std::string identityOf(const FactsDevice& r) { return r.name; }
-std::string identityOf(const SwitchedShunt& r) { return key({r.i}); }
+std::string identityOf(const SwitchedShunt& r) { return key({r.i}, r.id); }
+std::string identityOf(const SwitchingDevice& r) { return key({r.i, r.j}, r.ckt); }
+std::string identityOf(const Substation& r) { return key({r.is}); }
+std::string identityOf(const SystemWideLine& r) { return r.text; }
 std::string identityOf(const GneDevice& r) { return r.name; }
 std::string identityOf(const InductionMachine& r) { return key({r.i}, r.id); }
 
