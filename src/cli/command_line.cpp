@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -74,7 +77,20 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
                       "Write Out_global_mapper.csv and the name map (a relative --name-map inside DIR) into DIR, "
                       "apart from the cases to share; created when missing")
       ->type_name("DIR");
-  convert->add_option("FRAGMENT", request.fragments, "RAW version 33 case files, in the order to number them")
+  convert->add_option("--input-version", request.inputVersionSpecs,
+                      "The RAW version (30 to 35) of every fragment, or with K=N of fragment K, whatever its header "
+                      "says (a header without REV or a version in its comment is read as 33)")
+      ->type_name("N|K=N");
+  convert->add_option("--output-version", request.outputVersion,
+                      "The RAW version of every output: 33 (default, read by every peer) or 35 (with --complete, "
+                      "nothing of any input version is lost)")
+      ->check([](const std::string& v) -> std::string {
+        if (v == "33" || v == "35") return {};
+        if (v == "34") return "version 34 output is not written: take 33 or 35";
+        return "takes 33 or 35";
+      })
+      ->type_name("33|35");
+  convert->add_option("FRAGMENT", request.fragments, "RAW case files of versions 30 to 35, in the order to number them")
       ->required()
       ->type_name("FILE");
 }
@@ -225,6 +241,35 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (!request.privateDir.empty() && !request.nameMap.empty() &&
         nativePath(request.nameMap).is_relative())
       request.nameMap = outputPath(request.privateDir, request.nameMap);
+    // --input-version N for every fragment, K=N for fragment K.
+    request.inputVersions.assign(request.fragments.size(), 0);
+    for (const std::string& spec : request.inputVersionSpecs) {
+      const std::size_t eq = spec.find('=');
+      const std::string versionText = eq == std::string::npos ? spec : spec.substr(eq + 1);
+      char* end = nullptr;
+      const long version = std::strtol(versionText.c_str(), &end, 10);
+      long fragment = 0;
+      bool good = !versionText.empty() && *end == '\0' && version >= 30 && version <= 35;
+      if (eq != std::string::npos) {
+        const std::string k = spec.substr(0, eq);
+        fragment = std::strtol(k.c_str(), &end, 10);
+        good = good && !k.empty() && *end == '\0' && fragment >= 1 &&
+               fragment <= static_cast<long>(request.fragments.size());
+      }
+      if (!good) {
+        std::fprintf(stderr,
+                     "vavuriv convert: --input-version %s: give N (30 to 35) for every fragment, or K=N for "
+                     "fragment K (1 to %zu)\n",
+                     spec.c_str(), request.fragments.size());
+        parsed.exitStatus = kExitUsage;
+        return parsed;
+      }
+      if (eq == std::string::npos) {
+        for (int& v : request.inputVersions) v = static_cast<int>(version);
+      } else {
+        request.inputVersions[static_cast<std::size_t>(fragment - 1)] = static_cast<int>(version);
+      }
+    }
     std::vector<std::string> inputNames;
     for (std::size_t k = 1; k <= request.fragments.size(); ++k)
       inputNames.push_back("input " + std::to_string(k) + " of this run, a fragment to convert");

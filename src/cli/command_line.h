@@ -19,6 +19,11 @@ struct ConvertRequest {
   int firstBus = 10000;   // the first new bus number
   bool anonymise = false; // every identifying name replaced by a generated one
   std::string privateDir; // the folder of the table and the name map (empty: the output folder)
+  // The RAW version of the fragments whose header does not tell it: "N" for every
+  // fragment, "K=N" for fragment K (from 1); parsed into inputVersions.
+  std::vector<std::string> inputVersionSpecs;
+  std::vector<int> inputVersions;  // by fragment; 0: its header's
+  int outputVersion = 33;          // 33 or 35
   std::vector<std::string> fragments;
 };
 

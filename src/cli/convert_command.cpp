@@ -141,6 +141,8 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress) {
   options.cancelRequested = interruptRequested;
   options.keepOriginalNames = true;  // for the name map and to name buses in warnings
   options.form = request.complete ? CaseForm::complete : CaseForm::standard;
+  options.inputVersions = request.inputVersions;
+  options.outputVersion = request.outputVersion;
   options.join = request.join;
   options.firstBus = request.firstBus;
   options.anonymise = request.anonymise;

@@ -209,11 +209,17 @@ std::string busNumbersSummary(const ConversionResult& r) {
 }
 
 std::string recordsSummary(const ConversionResult& r) {
+  // In the output version's section order; a version 33 output counts its switching
+  // devices with the branches, as it writes them.
   std::string s = "Records in the combined case:\n";
-  for (int family = 0; family < kFamilyCount; ++family)
-    if (r.form == CaseForm::complete || !kFamilies[static_cast<std::size_t>(family)].completeOnly)
-      s += "  " + std::string(familyName(static_cast<Family>(family))) + ": " + std::to_string(r.combinedRecords[family]) +
-         "\n";
+  const int version = r.outputVersion == 35 ? 35 : 33;
+  for (const Family f : sectionFamilies(version)) {
+    const std::size_t k = static_cast<std::size_t>(f);
+    if (r.form != CaseForm::complete && kFamilies[k].completeOnly) continue;
+    std::size_t n = r.combinedRecords[k];
+    if (version == 33 && f == Family::branch) n += r.combinedRecords[static_cast<std::size_t>(Family::switchingDevice)];
+    s += "  " + std::string(familyName(f)) + ": " + std::to_string(n) + "\n";
+  }
   return s;
 }
 
@@ -259,6 +265,26 @@ std::string notCarriedOver(const ConversionResult& r) {
     dropped(stats.droppedGenerators, "generator", "second to fourth owners, WMOD, WPF");
     dropped(stats.droppedBranches, "branch", "second to fourth owners");
     dropped(stats.droppedXfmrs, "transformer", "second to fourth owners, vector group");
+    for (const ReadStats::NotCarried& n : stats.notCarried)
+      lost += file + std::to_string(n.records) + " " + std::string(familyName(n.family)) +
+              (n.records == 1 ? " record" : " records") + " with " +
+              (n.what.substr(0, 2) == "a " || n.what.substr(0, 7) == "points " ? std::string(n.what)
+                                                                             : "data in " + std::string(n.what)) +
+              " (version 33 has no place for it)\n";
+    if (r.outputVersion == 33)
+      for (const Family gone : {Family::systemWide, Family::substation}) {
+        const std::size_t n = f.records[static_cast<std::size_t>(gone)];
+        if (n > 0)
+          lost += file + count(n, "record", "records") + " of " + std::string(familyName(gone)) +
+                  " data (version 33 has no such section; --output-version 35 carries it)\n";
+      }
+    if (stats.sharedShuntBuses > 0)
+      lost += file + count(static_cast<std::size_t>(stats.sharedShuntBuses), "switched shunt", "switched shunts") +
+              " on a bus another switched shunt is on: written as records of their own, which version 33 readers "
+              "take as one shunt a bus\n";
+    if (stats.blankFields > 0)
+      lost += file + count(static_cast<std::size_t>(stats.blankFields), "blank field", "blank fields") +
+              " read as 0 (--complete reads a blank field as its column's default)\n";
     if (stats.skippedRecordLines > 0)
       lost += file +
               count(static_cast<std::size_t>(stats.skippedRecordLines), "record line whose", "record lines whose") +
@@ -309,6 +335,7 @@ bool strictFailure(const ConversionResult& r) {
     if (!f.read) continue;
     for (const auto& references : r.cases[f.number - 1].readStats().unresolved)
       if (!references.empty()) return true;
+    if (r.cases[f.number - 1].readStats().changeCase) return true;
   }
   return false;
 }

@@ -677,6 +677,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   conversion.writeBusNumberTable();
   ConversionResult result = conversion.takeResult();
   result.form = options.form;
+  result.outputVersion = options.outputVersion;
   return result;
 }
 

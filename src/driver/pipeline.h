@@ -106,6 +106,7 @@ struct ConversionResult {
   // The call found another conversion running and did nothing.
   bool refusedWhileRunning = false;
   CaseForm form = CaseForm::standard;      // the form the fragments were read and written in
+  int outputVersion = 33;                  // the RAW version of every output
   std::vector<FragmentOutcome> fragments;  // those handled, in order
   std::vector<VELT> cases;                 // one per name given
   bool cancelled = false;

@@ -13,7 +13,7 @@ using R = Column<Branch>;
 // Versions 34 and 35 name the branch and give twelve ratings where earlier ones give three.
 constexpr auto kBranchColumns = tableOf(std::to_array<R>({
     busNumber("I", &Branch::i, Role::ownBus),
-    busNumber("J", &Branch::j, Role::signedBus),
+    busNumber("J", &Branch::j, Role::signedBus, Conv::controlledBus),
     text("CKT", &Branch::ckt, "1", Role::identifier),
     real("R", &Branch::r, 0.0),
     real("X", &Branch::x, 0.0),

@@ -52,6 +52,11 @@ LineKind classify(std::string_view line) {
   const char c = line[k];
   if (c == '@' && k + 1 < line.size() && line[k + 1] == '!') return LineKind::comment;
   if (c == '/') return LineKind::comment;  // nothing before the comment: no data
+  // A quoted zero alone (before a comment) ends a section too, as some writers spell it.
+  if (c == '\'' && line.substr(k, 3) == "'0'") {
+    const std::size_t rest = line.find_first_not_of(" \t", k + 3);
+    if (rest == std::string_view::npos || line[rest] == '/') return LineKind::terminator;
+  }
   if (c != '0' && c != 'Q') return LineKind::record;
   const char after = k + 1 == line.size() ? '\0' : line[k + 1];
   const bool wordEnds = after == '\0' || after == ' ' || after == '\t' || after == '/';
@@ -229,7 +234,7 @@ bool needsNormalising(std::string_view line, const FieldList& scanned) {
   if (line.find('"') != std::string_view::npos) return true;
   if (scanned.size() != 1) return false;
   const std::string_view t = scanned.text(0);
-  return !scanned.quoted(0) && t.find_first_of(" \t") != std::string_view::npos;
+  return t.find_first_of(" \t") != std::string_view::npos;
 }
 
 class CaseErrorCategory : public std::error_category {
@@ -304,6 +309,7 @@ void RawReader::warn(WarningKind kind, long line, std::string_view text) {
 }
 
 void RawReader::countNotCarried(Family f, std::string_view what) {
+  if (outputVersion_ != 33) return;
   for (ReadStats::NotCarried& n : stats_.notCarried)
     if (n.family == f && n.what == what) {
       ++n.records;
@@ -482,7 +488,6 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
   };
   if (isBus(0)) busStart = lines.position();
   bool quit = false;
-  bool firstInSection = true;
   while (section < lastRead && failure_.empty()) {
     const Lines before = lines;
     if (!lines.next(line_)) break;
@@ -499,7 +504,7 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
         const FamilyDescriptor* current = familyOf(sections[section]);
         const FamilyDescriptor* prior = section > 0 ? familyOf(sections[section - 1]) : nullptr;
         if (ends != nullptr && current != nullptr && ends != current) {
-          if (ends == prior && firstInSection) {
+          if (ends == prior) {
             // The section before ended twice: the section it began goes on.
             warn(WarningKind::sectionEnd, currentLine_,
                  "the end of the " + std::string(prior->name) + " data is repeated; the " +
@@ -511,7 +516,6 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
                    std::string(current->name) + " data ends");
         }
         enterSection(section + 1, line.data());
-        firstInSection = true;
       }
       continue;
     }
@@ -527,7 +531,6 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
         continue;
       }
     }
-    firstInSection = false;
     if (s.family == nullptr) {
       // A section that a reading of some sections only leaves out is not counted.
       if (kind != LineKind::blank && s.passedOver != nullptr)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr auto kMultisectionColumns = tableOf(std::to_array<Column<Multisection>>({
     busNumber("I", &Multisection::i, Role::ownBus),
-    busNumber("J", &Multisection::j, Role::signedBus),
+    busNumber("J", &Multisection::j, Role::signedBus, Conv::controlledBus),
     text("ID", &Multisection::id, "&1", Role::identifier),
     in(from(31), integer("MET", &Multisection::met, 1, Role::data)),
 }));

@@ -28,7 +28,7 @@ struct Multisection {
   int i;
   int j;
   std::string id;  // quoted
-  int met;
+  int met = 1;  // from version 31
   std::vector<int> dum;  // dummy buses
 
   bool operator==(const Multisection&) const = default;

@@ -358,7 +358,6 @@ class Case:
     def __init__(self):
         self.version = None
         self.header = []  # the fields of the case line
-        self.titles = ['', '']
         self.sections = {}
         self.header_lines = {}  # section -> [(line index, text)]
         self.lines = []
@@ -391,8 +390,7 @@ def parse_case(lines, version=None):
     if not 30 <= version <= 35:
         raise RawError('version %d is not one of 30 to 35' % version)
     case.version = version
-    case.titles = [lines[k] if k < n else '' for k in (i + 1, i + 2)]
-    i += 3
+    i += 3  # the case line and the two title lines
     order = section_order(version)
     case.sections = {s: [] for s in ['sw'] + order}
 
@@ -536,7 +534,6 @@ class Expected:
         self.header = head
         self.buses = {}
         self.records = {}
-        self.notes = []
         for record in case.sections.get('bus', []):
             values = self.values('bus', record.pieces[0][2])
             self.buses.setdefault(as_int([values.get('I', '0')]), values)
@@ -594,7 +591,7 @@ class Expected:
     def record(self, record):
         pieces = []
         parent = {}
-        three = len(record.pieces) == 5
+        three = record.section == 'xf' and len(record.pieces) == 5
         if record.section == 'imp' and self.version >= 34:
             fields = [f for _, _, line_fields, _ in record.pieces for f in line_fields]
             values = {'I': fields[0][0]}
@@ -654,7 +651,7 @@ def pad_for_peer(output, expected):
             parent = {}
             three = len(record.pieces) == 5
             for role, kind, fields, line in record.pieces:
-                if kind not in PEER_MIN and kind not in ('xf2', 'imp'):
+                if kind not in PEER_MIN and kind != 'xf2':
                     continue
                 values = expected.values(kind, fields)
                 values['@role'] = role
@@ -749,8 +746,10 @@ class Comparison:
             got = number_or_text(defaults(kind).get(column, ''))
         shown = repr(text)
         if column in BUS_COLUMNS.get(kind, '').split():
-            text = str(self.moved(text))
-            shown += ' (new %s)' % text
+            # A record's own bus written negative names no bus: it is kept as read.
+            if not (column == 'I' and as_int([text]) < 0):
+                text = str(self.moved(text))
+                shown += ' (new %s)' % text
         elif kind == 'bus' and column == 'NAME':
             text = 'BUS%d' % self.moved(self.current_bus)
             shown += ' (new %r)' % text
@@ -926,10 +925,10 @@ def compare_mode(args):
     if peer_case is None:
         print('DIFFERENT: grg-pssedata cannot read the output %s: %s' % (args.output, error))
         return 1
-    skipped_sections = {'gne'}
-    print('note: GNE records are counted only: grg-pssedata skips them')
+    skipped_sections = {skipped}
+    if expected.counts['gne']:
+        print('note: GNE records are counted only: grg-pssedata skips them')
     if skipped:
-        skipped_sections.add(skipped)
         print('note: grg-pssedata cannot take the %s section of the output (%s): its records '
               'are counted only' % (FAMILY.get(skipped, skipped), error))
     for bus in expected.buses:

@@ -24,10 +24,10 @@ std::string randomBytes(std::size_t n) {
   return s;
 }
 
-// Files that are not version 33 cases are refused as files that cannot be opened are:
+// Files that are not RAW cases of versions 30 to 35 are refused as files that cannot be opened are:
 // the library's message and the reason, the case left as it was, no number used, no
 // output of the fragment and no row in the table, not counted.
-TEST(CaseChecks, TextsThatAreNotVersion33CasesAreRefused) {
+TEST(CaseChecks, TextsThatAreNotCasesOfAVersionReadAreRefused) {
   const struct {
     const char* what;
     std::string text;
@@ -40,9 +40,11 @@ TEST(CaseChecks, TextsThatAreNotVersion33CasesAreRefused) {
       {"IC out of range", std::string("7, 100.0, 33\nT\nT\n") + kBody, "not a RAW case"},
       {"SBASE not a number", std::string("0, MVA, 33\nT\nT\n") + kBody, "not a RAW case"},
       {"REV not a number", std::string("0, 100.0, x33\nT\nT\n") + kBody, "not a number"},
-      {"a version 35 case", std::string("0, 100.0, 35, 0, 1, 60.0\nT\nT\n") + kBody,
-       "version 35 cases are not read; save it as version 33"},
-      {"a version 32 case", std::string("0, 100.0, 32\nT\nT\n") + kBody, "version 32 cases are not read"},
+      {"a version 36 case", std::string("0, 100.0, 36, 0, 1, 60.0\nT\nT\n") + kBody,
+       "is RAW version 36, which is not read: save it as version 35 or older"},
+      {"a version 29 case", std::string("0, 100.0, 29\nT\nT\n") + kBody, "is RAW version 29, which is not read"},
+      {"a RAWX case", std::string("{\"network\": {}}\n"), "is a RAWX (JSON) case, which is not read"},
+      {"a version 32 case", std::string("0, 100.0, 32\nT\nT\n") + kBody, ""},
       {"version 33", std::string("0, 100.0, 33, 0, 1, 60.0\nT\nT\n") + kBody, ""},
       {"REV omitted", std::string("0, 100.0\nT\nT\n") + kBody, ""},
       {"REV in a comment only", std::string("0,  100.000  / PSS/E-33.2    SUN, MAR 10 2013  17:41\nT\nT\n") + kBody,
@@ -64,7 +66,7 @@ TEST(CaseChecks, TextsThatAreNotVersion33CasesAreRefused) {
     EXPECT_EQ(convertedFileCounter().load(), refused ? 0 : 1);
     if (!refused) continue;
     EXPECT_TRUE(m.contains("Failed to open PTI33 raw file: " + file));
-    EXPECT_TRUE(m.contains("Warning: " + file + ": ")) << (m.lines.empty() ? "" : m.lines.back());
+    EXPECT_TRUE(m.contains("Warning: " + file)) << (m.lines.empty() ? "" : m.lines.back());
     EXPECT_TRUE(m.contains(k.reason));
     EXPECT_EQ(r.nextNewBus, 10000);
     EXPECT_TRUE(r.cases[0].buses().empty());
@@ -76,17 +78,39 @@ TEST(CaseChecks, TextsThatAreNotVersion33CasesAreRefused) {
   }
 }
 
-TEST(CaseChecks, AHeaderWithoutREVWhoseCommentNamesAnotherVersionIsReadWithAWarning) {
-  CapturedMessages m;
-  const VELT c = test::readRaw(std::string("0, 100.0 / PSS(R)E 34 RAW created\nT\nT\n") + kBody, 10000, &m.reporter,
-                               "h.raw");
-  EXPECT_EQ(c.buses().size(), 1u);
-  EXPECT_TRUE(m.contains("Warning: h.raw:1: the version (REV) is omitted, but the comment names version 34"));
-  // The same comment beside REV 33, or naming 33, says nothing.
+TEST(CaseChecks, TheVersionComesFromREVThenTheCommentThenIsAssumedWithAWarning) {
+  const struct {
+    const char* header;
+    int version;
+    bool warned;
+  } cases[] = {
+      {"0, 100.0, 33 / PSS(R)E 34 RAW", 33, false},   // REV decides
+      {"0, 100.0 / PSS(R)E 33 RAW", 33, false},
+      {"0, 100.0 / PSS/E-32.0", 32, false},
+      {"0, 100.0 / RAW created by rawd31", 31, false},
+      {"0, 100.0", 33, true},
+      {"0 100.0", 33, true},  // blanks as separators
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.header);
+    CapturedMessages m;
+    VELT c;
+    c.setReporter(&m.reporter);
+    c.readPTI33RawText(std::string(k.header) + "\nT\nT\n" + kBody, "h.raw");
+    EXPECT_EQ(c.inputVersion(), k.version);
+    EXPECT_EQ(c.buses().size(), 1u);
+    EXPECT_EQ(m.contains("Warning: h.raw:1: the header gives no version (REV) and its comment names none; read as "
+                         "version 33 (--input-version states the version)"),
+              k.warned);
+  }
+  // A version given reads the file as that version whatever the header says.
+  VELT given;
   CapturedMessages quiet;
-  test::readRaw(std::string("0, 100.0, 33 / PSS(R)E 34 RAW\nT\nT\n") + kBody, 10000, &quiet.reporter);
-  test::readRaw(std::string("0, 100.0 / PSS(R)E 33 RAW\nT\nT\n") + kBody, 10000, &quiet.reporter);
-  EXPECT_TRUE(quiet.lines.empty());
+  given.setReporter(&quiet.reporter);
+  given.setInputVersion(32);
+  given.readPTI33RawText(std::string("0, 100.0\nT\nT\n") + kBody, "g.raw");
+  EXPECT_EQ(given.inputVersion(), 32);
+  EXPECT_FALSE(quiet.contains("read as version 33"));
 }
 
 TEST(CaseChecks, WrittenCasesSayVersion33) {

@@ -118,6 +118,7 @@ TEST(CombineFragments, EveryFamilyOnceWhateverHowManyFragmentsHoldIt) {
   EXPECT_TRUE(c.findings.renamedDevices.empty());
   EXPECT_TRUE(c.findings.renumberedTables.empty());
   for (const FamilyDescriptor& f : kFamilies) {
+    if (!versionHolds(33, f.family)) continue;  // the fixture is version 33
     SCOPED_TRACE(std::string(f.name));
     const auto& expected = one[static_cast<std::size_t>(f.family)];
     ASSERT_FALSE(expected.empty());
@@ -181,7 +182,7 @@ const PairCase kPairCases[] = {
     {"multi-section line from its other end", kMulti, "101,102,'&1',1,103,104", "102,101,'&1',2,104,103", 1, nullptr},
     {"switched shunt with another BINIT", kSwitched, "103,1,0,1,1.05,0.95,0,100.0,'',50.0",
      "103,1,0,1,1.05,0.95,0,100.0,'',40.0", 1,
-     "switched shunt at bus 10002: f1.raw (fragment 1) and f2.raw (fragment 2) differ first in field 10 of line 1"},
+     "switched shunt \'1\' at bus 10002: f1.raw (fragment 1) and f2.raw (fragment 2) differ first in field 10 of line 1"},
     {"VSC DC line with another converter setting", kVsc, "'V',1,1.25\n103,1,2,320.5\n104,2,1,-200.5",
      "'V',1,1.25\n103,1,2,320.5\n104,2,1,-210.5", 1,
      "VSC DC 'V' on buses 10002, 10003: f1.raw (fragment 1) and f2.raw (fragment 2) differ first in field 4 of line 3"},

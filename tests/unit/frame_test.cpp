@@ -88,7 +88,7 @@ TEST(FrameTerminators, EverySectionReachesItsReaderInVersion33Order) {
   for (int f = 0; f < kFamilyCount; ++f) {
     SCOPED_TRACE(std::string(familyName(static_cast<Family>(f))));
     // The standard form keeps no record of the complete form's families.
-    const bool read = !kFamilies[static_cast<std::size_t>(f)].completeOnly;
+    const bool read = !kFamilies[static_cast<std::size_t>(f)].completeOnly && versionHolds(33, static_cast<Family>(f));
     EXPECT_EQ(c.recordCount(static_cast<Family>(f)), f == 0 ? 3u : read ? 1u : 0u);
   }
   const auto& skipped = c.readStats().skippedLines;

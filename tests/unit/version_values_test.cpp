@@ -354,7 +354,7 @@ const std::vector<Case>& cases() {
        {{"i", 10023}, {"id", "'1 '"}, {"status", 1}, {"area", 1}, {"zone", 1}, {"owner", 1}, {"pl", 308.600},
         {"ql", -92.200}, {"ip", 0.000}, {"iq", 0.000}, {"yp", 0.000}, {"yq", 0.000}, {"scale", 1}, {"intrpt", 0}}},
       {kV31, 72, at<Family::fixedShunt>(1),
-       {{"i", 10040}, {"id", "'\"1\"'"}, {"status", 1}, {"gl", 0.000000}, {"bl", 15.000000}}},
+       {{"i", 10040}, {"id", "'1'"}, {"status", 1}, {"gl", 0.000000}, {"bl", 15.000000}}},
       {kV31, 83, at<Family::generator>(9),
        {{"i", 10038}, {"id", "'1 '"}, {"pg", 1000.000}, {"qg", 87.883}, {"qt", 1000.000}, {"qb", -1000.000},
         {"vs", 1.03000}, {"ireg", 0}, {"mbase", 1500.000}, {"zr", 0.0}, {"zx", 2.00000E-4}, {"rt", 0.0}, {"xt", 0.0},
@@ -459,7 +459,9 @@ const std::vector<FileCounts>& fileCounts() {
         {Family::owner, 2}, {Family::facts, 1}}},
       {kV31,
        {{Family::bus, 44}, {Family::load, 21}, {Family::fixedShunt, 2}, {Family::generator, 11},
-        {Family::branch, 34}, {Family::xfmr, 15}, {Family::area, 1}}},
+        // The transformer data's end and the area record are written twice: the repeated end
+        // is passed over, so the area record is read twice.
+        {Family::branch, 34}, {Family::xfmr, 15}, {Family::area, 2}}},
       {kV32,
        {{Family::bus, 8}, {Family::load, 2}, {Family::fixedShunt, 1}, {Family::generator, 1}, {Family::branch, 4},
         {Family::xfmr, 4}, {Family::area, 1}, {Family::zone, 1}, {Family::owner, 1}, {Family::switchedShunt, 1}}},
@@ -507,6 +509,7 @@ class VersionValues : public ::testing::TestWithParam<std::string_view> {
     const std::string path = kVersionsDir + std::string(GetParam());
     if (!test::exists(path)) GTEST_SKIP() << path << " is absent (../shared/corpus-versions beside the clone)";
     case_.setForm(CaseForm::complete);
+    case_.setIBeginBus(10000);
     case_.setReporter(&quiet_);
     ASSERT_TRUE(case_.readPTI33Raw(path)) << path;
   }
