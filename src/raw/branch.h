@@ -36,7 +36,7 @@ struct Branch {
   int o2 = 0, o3 = 0, o4 = 0;
   double f2 = 1.0, f3 = 1.0, f4 = 1.0;
   // Versions 34 and 35: the branch's name and ratings 4 to 12 (RATE1 to RATE3 are RATEA to RATEC).
-  std::string name = "'                                        '";  // quoted
+  std::string name = "''";  // quoted
   double rate4 = 0.0, rate5 = 0.0, rate6 = 0.0, rate7 = 0.0, rate8 = 0.0, rate9 = 0.0, rate10 = 0.0,
          rate11 = 0.0, rate12 = 0.0;
 
@@ -61,7 +61,7 @@ struct SwitchingDevice {
   int nstat = 1;
   int met = 1;
   int stype = 1;  // 1 generic connector, 2 circuit breaker, 3 disconnect switch
-  std::string name = "'                                        '";  // quoted
+  std::string name = "''";  // quoted
   // As a version 33 branch (set when the case has been read): its circuit identifier,
   // and its owner (its bus's).
   std::string branchCkt;

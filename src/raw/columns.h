@@ -137,6 +137,15 @@ constexpr Column<R> windingRatio(std::string_view name, double R::*m, int windin
   return c;
 }
 
+inline std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q.push_back('\'');
+  q.append(s);
+  q.push_back('\'');
+  return q;
+}
+
 // A line's columns in every version: all of them as the table lists them (a column that
 // moved between versions is a row at each place), and per version the rows that stand
 // in that version's lines, in order, with the spans each form reads and writes.
@@ -206,7 +215,7 @@ LineDescription describe(std::string line, const ColumnTable<R, N>& t) {
       if (c.dp != nullptr) info.initializerIsDefault = initial.*c.dp == c.number;
       if (c.sp != nullptr && c.conv == Conv::text) {
         const std::string& s = initial.*c.sp;
-        info.initializerIsDefault = s == "'" + std::string(c.text) + "'";
+        info.initializerIsDefault = s == quoted(c.text);
       }
     }
     d.columns.push_back(std::move(info));
@@ -214,14 +223,6 @@ LineDescription describe(std::string line, const ColumnTable<R, N>& t) {
   return d;
 }
 
-inline std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q.push_back('\'');
-  q.append(s);
-  q.push_back('\'');
-  return q;
-}
 
 // RAW text has no escapes that other readers know. A text is written between quotes as
 // it stands, so a quote, a line feed or a carriage return in it cannot be carried, and
