@@ -77,7 +77,7 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
                       "Write Out_global_mapper.csv and the name map (a relative --name-map inside DIR) into DIR, "
                       "apart from the cases to share; created when missing")
       ->type_name("DIR");
-  convert->add_option("--input-version", request.inputVersionSpecs,
+  convert->add_option("--input-version", request.inputVersionArgs,
                       "The RAW version (30 to 35) of every fragment, or with K=N of fragment K, whatever its header "
                       "says (a header without REV or a version in its comment is read as 33)")
       ->type_name("N|K=N");
@@ -243,15 +243,15 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       request.nameMap = outputPath(request.privateDir, request.nameMap);
     // --input-version N for every fragment, K=N for fragment K.
     request.inputVersions.assign(request.fragments.size(), 0);
-    for (const std::string& spec : request.inputVersionSpecs) {
-      const std::size_t eq = spec.find('=');
-      const std::string versionText = eq == std::string::npos ? spec : spec.substr(eq + 1);
+    for (const std::string& arg : request.inputVersionArgs) {
+      const std::size_t eq = arg.find('=');
+      const std::string versionText = eq == std::string::npos ? arg : arg.substr(eq + 1);
       char* end = nullptr;
       const long version = std::strtol(versionText.c_str(), &end, 10);
       long fragment = 0;
       bool good = !versionText.empty() && *end == '\0' && version >= 30 && version <= 35;
       if (eq != std::string::npos) {
-        const std::string k = spec.substr(0, eq);
+        const std::string k = arg.substr(0, eq);
         fragment = std::strtol(k.c_str(), &end, 10);
         good = good && !k.empty() && *end == '\0' && fragment >= 1 &&
                fragment <= static_cast<long>(request.fragments.size());
@@ -260,7 +260,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         std::fprintf(stderr,
                      "vavuriv convert: --input-version %s: give N (30 to 35) for every fragment, or K=N for "
                      "fragment K (1 to %zu)\n",
-                     spec.c_str(), request.fragments.size());
+                     arg.c_str(), request.fragments.size());
         parsed.exitStatus = kExitUsage;
         return parsed;
       }

@@ -21,7 +21,7 @@ struct ConvertRequest {
   std::string privateDir; // the folder of the table and the name map (empty: the output folder)
   // The RAW version of the fragments whose header does not tell it: "N" for every
   // fragment, "K=N" for fragment K (from 1); parsed into inputVersions.
-  std::vector<std::string> inputVersionSpecs;
+  std::vector<std::string> inputVersionArgs;
   std::vector<int> inputVersions;  // by fragment; 0: its header's
   int outputVersion = 33;          // 33 or 35
   std::vector<std::string> fragments;

@@ -415,9 +415,8 @@ bool Conversion::readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& 
   RawReader reader;
   reader.setReporter(&quiet);
   reader.setJoinedBuses(&joined, static_cast<int>(k));
-  const int given = options_.inputVersionOf(k);
-  const HeaderVersion told = versionOf(text.view());
-  const int version = given != 0 ? given : told.told != HeaderVersion::notTold && isReadVersion(told.version) ? told.version : 33;
+  const int told = versionToRead(text.view(), options_.inputVersionOf(k));
+  const int version = isReadVersion(told) ? told : 33;
   reader.setVersion(version);
   RawCase buses;
   buses.numbering.next = base_;

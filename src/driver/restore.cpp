@@ -1,5 +1,7 @@
 #include "driver/restore.h"
 
+#include "util/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -78,11 +80,7 @@ void forEachCsvRow(std::string_view text, Row&& row) {
   }
 }
 
-std::string_view trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
+std::string_view trimmed(std::string_view s) { return trimmedBlanks(s); }
 
 // A CSV field's text that holds one whole integer, bare or in double quotes, blanks
 // around either allowed: the integer and where its sign and digits lie in the text.

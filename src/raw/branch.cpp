@@ -117,7 +117,7 @@ void writeSwitchingDevice(LineWriter& w, const SwitchingDevice& r) {
   b.ratec = r.rate3;
   b.st = r.stat;
   b.met = r.met;
-  b.o1 = r.owner;
+  b.o1 = 1;
   b.f1 = 1.0;
   writeBranch(w, b);
 }

@@ -62,10 +62,8 @@ struct SwitchingDevice {
   int met = 1;
   int stype = 1;  // 1 generic connector, 2 circuit breaker, 3 disconnect switch
   std::string name = "''";  // quoted
-  // As a version 33 branch (set when the case has been read): its circuit identifier,
-  // and its owner (its bus's).
+  // Its circuit identifier as a version 33 branch (set when the case has been read).
   std::string branchCkt;
-  int owner = 1;
 
   bool operator==(const SwitchingDevice&) const = default;
 };

@@ -10,6 +10,7 @@
 #include "raw/columns.h"
 #include "raw/families.h"
 #include "util/lines.h"
+#include "util/text.h"
 
 namespace vavuriv {
 
@@ -160,16 +161,6 @@ void ReadContext::reorderNotOwn(int& number, Family f) {
   }
 }
 
-namespace {
-
-std::string_view trimmed(std::string_view t) {
-  const std::size_t b = t.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  return t.substr(b, t.find_last_not_of(" \t") - b + 1);
-}
-
-}  // namespace
-
 int RawReader::busByName(std::string_view name, Family f, std::string_view column) {
   if (!busNamesMade_) {
     busNamesMade_ = true;
@@ -182,10 +173,10 @@ int RawReader::busByName(std::string_view name, Family f, std::string_view colum
       scanFields(line, fields, false);
       if (fields.size() < 2) continue;
       const double kv = fields.size() > 2 ? toDouble(fields.cstr(2)) : 0.0;
-      busNames_.emplace_back(std::string(trimmed(fields.text(1))), kv, toInt(fields.cstr(0)));
+      busNames_.emplace_back(std::string(trimmedBlanks(fields.text(1))), kv, toInt(fields.cstr(0)));
     }
   }
-  const std::string_view wanted = trimmed(name);
+  const std::string_view wanted = trimmedBlanks(name);
   // The name alone, or the name and its base voltage (the extended name).
   const auto find = [&](std::string_view n, const double* kv) {
     int found = 0, matches = 0;
@@ -203,7 +194,7 @@ int RawReader::busByName(std::string_view name, Family f, std::string_view colum
       const std::string kvText(wanted.substr(cut + 1));
       char* end = nullptr;
       const double kv = std::strtod(kvText.c_str(), &end);
-      if (end != kvText.c_str() && *end == '\0') std::tie(number, matches) = find(trimmed(wanted.substr(0, cut)), &kv);
+      if (end != kvText.c_str() && *end == '\0') std::tie(number, matches) = find(trimmedBlanks(wanted.substr(0, cut)), &kv);
     }
   }
   if (matches == 1) return number;
@@ -226,7 +217,11 @@ void RawReader::finishCase(RawCase& c) {
     static constexpr std::string_view kOthers = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (SwitchingDevice& d : devices) {
       std::string ckt = branchCircuitOf(d);
-      for (std::size_t k = 0; taken.count(key(d.i, d.j, ckt)) != 0 && k < kOthers.size(); ++k) ckt[2] = kOthers[k];
+      // The character after @ or * takes the other values (a circuit of @ alone gains one).
+      for (std::size_t k = 0; taken.count(key(d.i, d.j, ckt)) != 0 && k < kOthers.size(); ++k) {
+        if (ckt.size() < 4) ckt.insert(2, 1, kOthers[k]);
+        else ckt[2] = kOthers[k];
+      }
       if (ckt != branchCircuitOf(d)) {
         ++stats_.renamedDeviceCircuits;
         warn(WarningKind::sectionEnd, 0,

@@ -20,6 +20,7 @@
 #include "raw/tokenizer.h"
 #include "util/line_writer.h"
 #include "util/numbers.h"
+#include "util/text.h"
 
 namespace vavuriv {
 
@@ -447,12 +448,7 @@ void countNotCarried(const R& rec, const ColumnTable<R, N>& t, RowContext& ctx) 
     if (c.sp != nullptr) {
       const std::string& s = rec.*c.sp;
       const std::string_view inside = s.size() >= 2 ? std::string_view(s).substr(1, s.size() - 2) : std::string_view(s);
-      const auto trimmed = [](std::string_view t) {
-        const std::size_t b = t.find_first_not_of(" \t");
-        if (b == std::string_view::npos) return std::string_view();
-        return t.substr(b, t.find_last_not_of(" \t") - b + 1);
-      };
-      differs = trimmed(inside) != trimmed(c.text);
+      differs = trimmedBlanks(inside) != trimmedBlanks(c.text);
     } else if (c.dp != nullptr) {
       differs = rec.*c.dp != c.number;
     } else if (c.ip != nullptr) {

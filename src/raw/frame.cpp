@@ -275,6 +275,12 @@ HeaderVersion versionOf(std::string_view text) {
   return h;
 }
 
+int versionToRead(std::string_view text, int given) {
+  if (given != 0) return given;
+  const HeaderVersion h = versionOf(text);
+  return h.told != HeaderVersion::notTold ? h.version : 33;
+}
+
 std::optional<CaseRefusal> refusalOf(std::string_view text, int givenVersion, std::string_view filename) {
   if (text.empty()) return std::nullopt;  // read with defaults and a warning
   const std::string_view trimmed = text.substr(std::min(text.find_first_not_of(" \t\r\n\xEF\xBB\xBF"), text.size()));
@@ -295,8 +301,7 @@ std::optional<CaseRefusal> refusalOf(std::string_view text, int givenVersion, st
                        "not a RAW case: its first line is not a case identification line (IC 0 or 1, SBASE, REV, ...)"};
   if (revGiven(f) && !isNumber(f.text(2), true))
     return CaseRefusal{CaseError::notARawCase, "not a RAW case: the version (REV) of its first line is not a number"};
-  const HeaderVersion h = versionOf(text);
-  const int version = givenVersion != 0 ? givenVersion : h.told != HeaderVersion::notTold ? h.version : 33;
+  const int version = versionToRead(text, givenVersion);
   if (!isReadVersion(version))
     return CaseRefusal{CaseError::otherVersion, std::string(filename) + " is RAW version " + std::to_string(version) +
                                                     ", which is not read: save it as version 35 or older"};
@@ -425,7 +430,7 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
   if (text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos)
     warn(WarningKind::carriageReturns, 0, "the file has carriage returns without line feeds; it reads as one line");
   const HeaderVersion told = versionOf(text);
-  version_ = givenVersion_ != 0 ? givenVersion_ : told.told != HeaderVersion::notTold ? told.version : 33;
+  version_ = versionToRead(text, givenVersion_);
   if (!isReadVersion(version_)) version_ = 33;  // a caller that reads what refusalOf refuses
   if (sections.empty()) sections = sectionsOf(version_, form_);
   normalising_ = text.find('"') != std::string_view::npos;

@@ -36,6 +36,8 @@ struct HeaderVersion {
   int version = 0;
 };
 HeaderVersion versionOf(std::string_view text);
+// The version a text is read as: `given` when not 0, else the one its header tells, else 33.
+int versionToRead(std::string_view text, int given);
 
 // The written record lines of each section of a case, in file order (the sections
 // that are passed over are empty).
