@@ -42,6 +42,30 @@ std::string keyOf(const std::vector<int>& buses, const std::function<int(int)>& 
   return key;
 }
 
+// The description of each rating set in the system-wide data (RATING, n, "NAME", "DESC"),
+// visited quoted as a name is.
+void forEachRatingDescription(RecordLists& r, const std::function<void(std::string&)>& visit) {
+  for (SystemWideLine& line : r.get<Family::systemWide>()) {
+    std::string& t = line.text;
+    if (t.compare(t.find_first_not_of(" \t") == std::string::npos ? 0 : t.find_first_not_of(" \t"), 6, "RATING") != 0)
+      continue;
+    const std::size_t close = t.rfind('"');
+    const std::size_t open = close == std::string::npos || close == 0 ? std::string::npos : t.rfind('"', close - 1);
+    if (open == std::string::npos) continue;
+    std::string quoted = quotedText(std::string_view(t).substr(open + 1, close - open - 1));
+    visit(quoted);
+    t.replace(open + 1, close - open - 1, quoted.substr(1, quoted.size() - 2));
+  }
+}
+
+// Every identifying text but the bus names (the reader's), family by family.
+void forEachIdentifyingText(RecordLists& r, const std::function<void(Family, std::string&)>& visit) {
+  for (const FamilyDescriptor& f : kFamilies) {
+    if (f.family == Family::bus) continue;
+    f.forEachText(r, Role::identifyingText, [&](std::string& t) { visit(f.family, t); });
+  }
+}
+
 }  // namespace
 
 bool nameKindNamed(std::string_view family, NameKind& kind) {
@@ -74,13 +98,16 @@ void forEachName(RecordLists& r, const std::function<void(NameKind, std::string&
     if (x.modsw == 4) visit(NameKind::vscDc, x.rmidnt);
     if (x.modsw == 6) visit(NameKind::facts, x.rmidnt);
   }
+  forEachIdentifyingText(r, [&](Family, std::string& t) { visit(NameKind::text, t); });
+  forEachRatingDescription(r, [&](std::string& t) { visit(NameKind::text, t); });
 }
 
 void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const std::string& identity, std::string key) {
   if (blankName(name)) return;
   const auto k = static_cast<std::size_t>(kind);
   const std::string original(nameKey(name));
-  std::string element = joined_ ? std::string() : std::to_string(fragment);
+  // A text is its text alone: the same text has the same name in every fragment.
+  std::string element = joined_ || kind == NameKind::text ? std::string() : std::to_string(fragment);
   element += '\0';
   element += identity;
   element += '\0';
@@ -96,6 +123,7 @@ void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const s
       generated += std::to_string(++given_[k]);
     }
     given->second = quotedText(generated);
+    givenNames_.insert(given->second);
   }
   ownNamesOf(fragment)[k].try_emplace(original, given->second);
   byName_[k].try_emplace(original, given->second);
@@ -132,6 +160,17 @@ void Anonymiser::replaceNames(int fragment, RecordLists& r, const std::function<
     replace(NameKind::facts, fragment, x.name, deviceKey(x), keyOf(terminals(x), originalOf));
   for (GneDevice& x : r.get<Family::gne>())
     replace(NameKind::gne, fragment, x.name, deviceKey(x), keyOf(terminals(x), originalOf));
+  // Every other identifying text, whatever family or column holds it (those replaced
+  // above hold names given by now), and the rating sets' descriptions.
+  forEachIdentifyingText(r, [&](Family f, std::string& t) {
+    if (givenNames_.count(t) == 0) replace(NameKind::text, fragment, t, std::string(), std::string(familyName(f)));
+  });
+  forEachRatingDescription(r, [&](std::string& t) { replace(NameKind::text, fragment, t, std::string(), "rating set"); });
+  // Where a substation stands tells whose it is.
+  for (Substation& s : r.get<Family::substation>()) {
+    s.latitude = 0.0;
+    s.longitude = 0.0;
+  }
 }
 
 void Anonymiser::followReferences(int fragment, RecordLists& r) {

@@ -29,8 +29,9 @@ enum class NameKind : unsigned char {
   dcBus,  // a DC bus of a multi-terminal DC line
   facts,
   gne,
+  text,  // any other identifying text (a column whose role is one): the same text, the same name
 };
-inline constexpr int kNameKindCount = 11;
+inline constexpr int kNameKindCount = 12;
 
 struct NameKindRow {
   NameKind kind;
@@ -49,6 +50,7 @@ inline constexpr std::array<NameKindRow, kNameKindCount> kNameKinds{{
     {NameKind::dcBus, "multi-terminal DC bus", "DCB"},
     {NameKind::facts, "FACTS device", "FACTS"},
     {NameKind::gne, "GNE device", "GNE"},
+    {NameKind::text, "text", "TEXT"},
 }};
 constexpr const NameKindRow& nameKindRow(NameKind kind) { return kNameKinds[static_cast<std::size_t>(kind)]; }
 // The kind whose family text is `family`, or false.
@@ -66,7 +68,9 @@ struct ReplacedName {
 
 // Every name of a case and each name that refers to another record: a switched shunt's
 // RMIDNT names a VSC DC line (MODSW 4) or a FACTS device (MODSW 6), a FACTS device's
-// MNAME its master device. `visit(kind, quotedName)`.
+// MNAME its master device; then, as texts, every text whose column's role is an
+// identifying text (branch and switching device names, substations and their nodes,
+// load types...) and the descriptions of the rating sets. `visit(kind, quotedName)`.
 void forEachName(RecordLists& records, const std::function<void(NameKind, std::string&)>& visit);
 
 // Replaces the names of the fragments of a conversion, fragment after fragment, by
@@ -105,6 +109,7 @@ class Anonymiser {
   Names& ownNamesOf(int fragment);
 
   bool joined_;
+  std::unordered_set<std::string> givenNames_;  // every quoted name given
   std::vector<ReplacedName> rows_;
   std::array<std::size_t, kNameKindCount> given_{};
   Names byElement_;                  // identity and original name -> the quoted name given

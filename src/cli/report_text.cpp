@@ -265,12 +265,25 @@ std::string notCarriedOver(const ConversionResult& r) {
     dropped(stats.droppedGenerators, "generator", "second to fourth owners, WMOD, WPF");
     dropped(stats.droppedBranches, "branch", "second to fourth owners");
     dropped(stats.droppedXfmrs, "transformer", "second to fourth owners, vector group");
-    for (const ReadStats::NotCarried& n : stats.notCarried)
+    // One line per family and count: "1 branch record with data in NAME, RATE4, ...".
+    std::vector<bool> told(stats.notCarried.size(), false);
+    for (std::size_t k = 0; k < stats.notCarried.size(); ++k) {
+      if (told[k]) continue;
+      const ReadStats::NotCarried& n = stats.notCarried[k];
+      std::string columns, things;
+      for (std::size_t j = k; j < stats.notCarried.size(); ++j) {
+        const ReadStats::NotCarried& m = stats.notCarried[j];
+        if (told[j] || m.family != n.family || m.records != n.records) continue;
+        told[j] = true;
+        const bool thing = m.what.substr(0, 2) == "a " || m.what.substr(0, 7) == "points ";
+        std::string& into = thing ? things : columns;
+        if (!into.empty()) into += thing ? " and " : ", ";
+        into += m.what;
+      }
+      std::string what = columns.empty() ? things : "data in " + columns + (things.empty() ? "" : " and " + things);
       lost += file + std::to_string(n.records) + " " + std::string(familyName(n.family)) +
-              (n.records == 1 ? " record" : " records") + " with " +
-              (n.what.substr(0, 2) == "a " || n.what.substr(0, 7) == "points " ? std::string(n.what)
-                                                                             : "data in " + std::string(n.what)) +
-              " (version 33 has no place for it)\n";
+              (n.records == 1 ? " record" : " records") + " with " + what + " (version 33 has no place for it)\n";
+    }
     if (r.outputVersion == 33)
       for (const Family gone : {Family::systemWide, Family::substation}) {
         const std::size_t n = f.records[static_cast<std::size_t>(gone)];

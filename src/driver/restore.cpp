@@ -326,6 +326,8 @@ bool restoreCase(const RestoreRequest& request, const std::unordered_map<int, in
     result.failure = "cannot read " + request.input + (why ? ": " + why.message() : std::string());
     return false;
   }
+  // Restored in the version it is written in: a version 35 output stays version 35.
+  c.setOutputVersion(c.inputVersion() == 35 ? 35 : 33);
   const ReadStats& stats = c.readStats();
   // A bus the table does not give (one a study added) keeps its number: not one that
   // another bus is restored to.

@@ -59,4 +59,9 @@ std::vector<LineDescription> describeZone() { return {describe("record", kZoneCo
 std::vector<LineDescription> describeInterareaTransfer() { return {describe("record", kInterareaTransferColumns)}; }
 std::vector<LineDescription> describeOwner() { return {describe("record", kOwnerColumns)}; }
 
+void textsArea(Area& r, Role role, const TextVisitor& visit) { visitTexts(r, kAreaColumns, role, visit); }
+void textsZone(Zone& r, Role role, const TextVisitor& visit) { visitTexts(r, kZoneColumns, role, visit); }
+void textsInterareaTransfer(InterareaTransfer& r, Role role, const TextVisitor& visit) { visitTexts(r, kInterareaTransferColumns, role, visit); }
+void textsOwner(Owner& r, Role role, const TextVisitor& visit) { visitTexts(r, kOwnerColumns, role, visit); }
+
 }  // namespace vavuriv

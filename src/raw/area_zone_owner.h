@@ -59,4 +59,10 @@ std::vector<LineDescription> describeZone();
 std::vector<LineDescription> describeInterareaTransfer();
 std::vector<LineDescription> describeOwner();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsArea(Area& r, Role role, const TextVisitor& visit);
+void textsZone(Zone& r, Role role, const TextVisitor& visit);
+void textsInterareaTransfer(InterareaTransfer& r, Role role, const TextVisitor& visit);
+void textsOwner(Owner& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

@@ -125,4 +125,7 @@ void writeSwitchingDevice(LineWriter& w, const SwitchingDevice& r) {
 std::vector<LineDescription> describeBranch() { return {describe("record", kBranchColumns)}; }
 std::vector<LineDescription> describeSwitchingDevice() { return {describe("record", kDeviceColumns)}; }
 
+void textsBranch(Branch& r, Role role, const TextVisitor& visit) { visitTexts(r, kBranchColumns, role, visit); }
+void textsSwitchingDevice(SwitchingDevice& r, Role role, const TextVisitor& visit) { visitTexts(r, kDeviceColumns, role, visit); }
+
 }  // namespace vavuriv

@@ -76,4 +76,8 @@ std::vector<LineDescription> describeSwitchingDevice();
 // begins with @ or *, else @ (a breaker) or * (another switch) and its first character.
 std::string branchCircuitOf(const SwitchingDevice& r);
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsBranch(Branch& r, Role role, const TextVisitor& visit);
+void textsSwitchingDevice(SwitchingDevice& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

@@ -90,7 +90,8 @@ void busShunt(ReadContext& context, Bus& r) {
 std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line*/) {
   Bus r{};
   RowContext ctx{context, Family::bus};
-  readLine(r, kBusColumns, f, ctx);
+  // Version 30's GL and BL are carried as a fixed shunt: nothing of a bus is lost.
+  readColumns<Bus>(r, kBusColumns.read(context.version(), ctx.complete()), f, ctx);
   const int original = r.i;
   context.busRecordStarts();
   BusNumbering& numbering = context.numbering();
@@ -259,5 +260,7 @@ void writeBus(LineWriter& w, const Bus& r) { writeRecord(w, r, kBusColumns); }
 
 std::vector<LineDescription> describeCaseIdentity() { return {describe("record", kCaseIdentityColumns)}; }
 std::vector<LineDescription> describeBus() { return {describe("record", kBusColumns)}; }
+
+void textsBus(Bus& r, Role role, const TextVisitor& visit) { visitTexts(r, kBusColumns, role, visit); }
 
 }  // namespace vavuriv

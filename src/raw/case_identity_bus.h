@@ -50,4 +50,7 @@ void writeBus(LineWriter& w, const Bus& r);
 std::vector<LineDescription> describeCaseIdentity();
 std::vector<LineDescription> describeBus();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsBus(Bus& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

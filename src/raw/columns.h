@@ -204,6 +204,18 @@ constexpr ColumnTable<R, N> tableOf(const std::array<Column<R>, N>& cols) {
   return t;
 }
 
+// Visits the text members of `rec` whose column in `t` has role `role`, each once.
+template <class R, std::size_t N>
+void visitTexts(R& rec, const ColumnTable<R, N>& t, Role role, const TextVisitor& visit) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const Column<R>& c = t.all[k];
+    if (c.sp == nullptr || c.role != role) continue;
+    bool earlier = false;  // a column renamed or moved between versions: one member
+    for (std::size_t j = 0; j < k; ++j) earlier = earlier || t.all[j].sp == c.sp;
+    if (!earlier) visit(rec.*c.sp);
+  }
+}
+
 // The description of a table's columns (raw/description.h).
 template <class R, std::size_t N>
 LineDescription describe(std::string line, const ColumnTable<R, N>& t) {

@@ -149,4 +149,11 @@ std::vector<LineDescription> describeVscDc() {
           describe("converter 2", kVscConverter)};
 }
 
+void textsTwoTerminalDc(TwoTerminalDc& r, Role role, const TextVisitor& visit) {
+  visitTexts(r, kTwoTerminalLine1, role, visit);
+  visitTexts(r.rectifier, kTwoTerminalEnd, role, visit);
+  visitTexts(r.inverter, kTwoTerminalInverter, role, visit);
+}
+void textsVscDc(VscDc& r, Role role, const TextVisitor& visit) { visitTexts(r, kVscLine1, role, visit); }
+
 }  // namespace vavuriv

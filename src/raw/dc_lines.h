@@ -79,4 +79,8 @@ void writeVscDc(LineWriter& w, const VscDc& r);
 std::vector<LineDescription> describeTwoTerminalDc();
 std::vector<LineDescription> describeVscDc();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsTwoTerminalDc(TwoTerminalDc& r, Role role, const TextVisitor& visit);
+void textsVscDc(VscDc& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

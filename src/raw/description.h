@@ -4,6 +4,7 @@
 // row at each of its places), and each version lists its sections (raw/families.h).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,8 @@ enum class Role : std::uint8_t {
   count,            // how many of something follow (written from the lists)
 };
 
-std::string_view roleName(Role r);
+// Visits a text member of a record (quoted, as stored).
+using TextVisitor = std::function<void(std::string&)>;
 
 // A column as the description tells it, without the record it belongs to.
 struct ColumnInfo {

@@ -96,4 +96,7 @@ void writeInductionMachine(LineWriter& w, const InductionMachine& r) { writeReco
 std::vector<LineDescription> describeFactsDevice() { return {describe("record", kFactsColumns)}; }
 std::vector<LineDescription> describeInductionMachine() { return {describe("record", kInductionColumns)}; }
 
+void textsFactsDevice(FactsDevice& r, Role role, const TextVisitor& visit) { visitTexts(r, kFactsColumns, role, visit); }
+void textsInductionMachine(InductionMachine& r, Role role, const TextVisitor& visit) { visitTexts(r, kInductionColumns, role, visit); }
+
 }  // namespace vavuriv

@@ -45,4 +45,8 @@ void writeInductionMachine(LineWriter& w, const InductionMachine& r);
 std::vector<LineDescription> describeFactsDevice();
 std::vector<LineDescription> describeInductionMachine();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsFactsDevice(FactsDevice& r, Role role, const TextVisitor& visit);
+void textsInductionMachine(InductionMachine& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

@@ -366,6 +366,14 @@ const FamilyDescriptor* endedFamily(std::string_view line) {
   return nullptr;
 }
 
+// Whether a record's first field is a bus given by its name ('NORTH 138'): a quoted
+// field where the family's first column is a bus reference of another record's bus.
+bool namedBus(const FamilyDescriptor& family, const FieldList& f) {
+  if (f.empty() || !f.quoted(0) || family.family == Family::bus || family.describe == nullptr) return false;
+  const std::vector<LineDescription> lines = family.describe();
+  return !lines.empty() && !lines.front().columns.empty() && lines.front().columns.front().role == Role::ownBus;
+}
+
 const FamilyDescriptor* familyOf(const Section& s) {
   if (s.family != nullptr) return s.family;
   return s.passedOver != nullptr ? &kFamilies[static_cast<std::size_t>(s.passedOver->family)] : nullptr;
@@ -377,7 +385,7 @@ void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::stri
   static const FieldList kNoFields;
   ReadContext context(*this, c);
   const FieldList& fields = scan(first);
-  if (family.numberedFirst && !namesSomething(fields)) {
+  if (family.numberedFirst && !namesSomething(fields) && !namedBus(family, fields)) {
     // Written again, such a line would begin with 0: a section end.
     ++stats_.skippedRecordLines;
     warn(WarningKind::unnamedRecord, currentLine_,
@@ -723,7 +731,13 @@ std::string headingsOf(const FamilyDescriptor& f, int version) {
     for (const ColumnInfo* c : columnsIn(d, version)) {
       if (!first) line += ",";
       first = false;
-      line += c->text ? "'" + c->name + "'" : c->name;
+      if (c->text) {
+        line += '\'';
+        line += c->name;
+        line += '\'';
+      } else {
+        line += c->name;
+      }
     }
     if (first || std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
     seen.push_back(line);

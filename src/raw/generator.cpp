@@ -54,4 +54,6 @@ void writeGenerator(LineWriter& w, const Generator& r) { writeRecord(w, r, kGene
 
 std::vector<LineDescription> describeGenerator() { return {describe("record", kGeneratorColumns)}; }
 
+void textsGenerator(Generator& r, Role role, const TextVisitor& visit) { visitTexts(r, kGeneratorColumns, role, visit); }
+
 }  // namespace vavuriv

@@ -55,4 +55,7 @@ std::size_t takeGenerator(ReadContext& context, const FieldList& fields, std::si
 void writeGenerator(LineWriter& w, const Generator& r);
 std::vector<LineDescription> describeGenerator();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsGenerator(Generator& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

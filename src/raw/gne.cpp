@@ -137,4 +137,10 @@ std::vector<LineDescription> describeGneDevice() {
           {"texts", {{"CHAR1...CHAR(MIN(10,NCHAR))", Role::data}}}};
 }
 
+void textsGneDevice(GneDevice& r, Role role, const TextVisitor& visit) {
+  visitTexts(r, kNames, role, visit);
+  if (role == Role::data)
+    for (std::string& t : r.texts) visit(t);
+}
+
 }  // namespace vavuriv

@@ -33,4 +33,7 @@ std::size_t takeGneDevice(ReadContext& context, const FieldList& fields, std::si
 void writeGneDevice(LineWriter& w, const GneDevice& r);
 std::vector<LineDescription> describeGneDevice();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsGneDevice(GneDevice& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

@@ -149,4 +149,7 @@ std::vector<LineDescription> describeMultisection() {
   return {d};
 }
 
+void textsImpTable(ImpTable&, Role, const TextVisitor&) {}
+void textsMultisection(Multisection& r, Role role, const TextVisitor& visit) { visitTexts(r, kMultisectionColumns, role, visit); }
+
 }  // namespace vavuriv

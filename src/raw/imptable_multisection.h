@@ -42,4 +42,8 @@ void writeMultisection(LineWriter& w, const Multisection& r);
 std::vector<LineDescription> describeImpTable();
 std::vector<LineDescription> describeMultisection();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsMultisection(Multisection& r, Role role, const TextVisitor& visit);
+void textsImpTable(ImpTable& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

@@ -61,4 +61,7 @@ void writeFixedShunt(LineWriter& w, const FixedShunt& r) { writeRecord(w, r, kFi
 std::vector<LineDescription> describeLoad() { return {describe("record", kLoadColumns)}; }
 std::vector<LineDescription> describeFixedShunt() { return {describe("record", kFixedShuntColumns)}; }
 
+void textsLoad(Load& r, Role role, const TextVisitor& visit) { visitTexts(r, kLoadColumns, role, visit); }
+void textsFixedShunt(FixedShunt& r, Role role, const TextVisitor& visit) { visitTexts(r, kFixedShuntColumns, role, visit); }
+
 }  // namespace vavuriv

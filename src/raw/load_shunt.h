@@ -54,4 +54,8 @@ void writeFixedShunt(LineWriter& w, const FixedShunt& r);
 std::vector<LineDescription> describeLoad();
 std::vector<LineDescription> describeFixedShunt();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsLoad(Load& r, Role role, const TextVisitor& visit);
+void textsFixedShunt(FixedShunt& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

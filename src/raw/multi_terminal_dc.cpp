@@ -147,4 +147,10 @@ std::vector<LineDescription> describeMultiTerminalDc() {
   return {header, describe("converter", kConverter), describe("DC bus", kDcBus), describe("DC link", kDcLink)};
 }
 
+void textsMultiTerminalDc(MultiTerminalDc& r, Role role, const TextVisitor& visit) {
+  visitTexts(r, kHeaderName, role, visit);
+  for (MtdcDcBus& b : r.dcBuses) visitTexts(b, kDcBus, role, visit);
+  for (MtdcDcLink& l : r.dcLinks) visitTexts(l, kDcLink, role, visit);
+}
+
 }  // namespace vavuriv

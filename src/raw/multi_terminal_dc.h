@@ -80,4 +80,7 @@ std::size_t takeMultiTerminalDc(ReadContext& context, const FieldList& fields, s
 void writeMultiTerminalDc(LineWriter& w, const MultiTerminalDc& r);
 std::vector<LineDescription> describeMultiTerminalDc();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsMultiTerminalDc(MultiTerminalDc& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

@@ -159,4 +159,13 @@ std::vector<LineDescription> describeSubstation() {
           describe("switching device", kSwitchColumns), describe("terminal", kTerminalColumns)};
 }
 
+void textsSystemWide(SystemWideLine&, Role, const TextVisitor&) {}
+
+void textsSubstation(Substation& r, Role role, const TextVisitor& visit) {
+  visitTexts(r, kSubstationColumns, role, visit);
+  for (SubstationNode& n : r.nodes) visitTexts(n, kNodeColumns, role, visit);
+  for (SubstationSwitch& s : r.switches) visitTexts(s, kSwitchColumns, role, visit);
+  for (SubstationTerminal& t : r.terminals) visitTexts(t, kTerminalColumns, role, visit);
+}
+
 }  // namespace vavuriv

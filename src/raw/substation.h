@@ -84,4 +84,8 @@ std::size_t takeSubstation(ReadContext& context, const FieldList& fields, std::s
 void writeSubstation(LineWriter& w, const Substation& r);
 std::vector<LineDescription> describeSubstation();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsSystemWide(SystemWideLine& r, Role role, const TextVisitor& visit);
+void textsSubstation(Substation& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

@@ -96,4 +96,6 @@ std::vector<LineDescription> describeSwitchedShunt() {
   return {d};
 }
 
+void textsSwitchedShunt(SwitchedShunt& r, Role role, const TextVisitor& visit) { visitTexts(r, kSwitchedShuntColumns, role, visit); }
+
 }  // namespace vavuriv

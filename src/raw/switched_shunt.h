@@ -39,4 +39,7 @@ std::size_t takeSwitchedShunt(ReadContext& context, const FieldList& fields, std
 void writeSwitchedShunt(LineWriter& w, const SwitchedShunt& r);
 std::vector<LineDescription> describeSwitchedShunt();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsSwitchedShunt(SwitchedShunt& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

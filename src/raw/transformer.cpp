@@ -191,4 +191,6 @@ std::vector<LineDescription> describeXfmr() {
           describe("winding 2", kWinding2), describe("winding 3", kWinding3)};
 }
 
+void textsXfmr(Xfmr& r, Role role, const TextVisitor& visit) { visitTexts(r, kLine1, role, visit); }
+
 }  // namespace vavuriv

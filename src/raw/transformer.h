@@ -63,4 +63,7 @@ std::size_t takeXfmr(ReadContext& context, const FieldList& fields, std::size_t 
 void writeXfmr(LineWriter& w, const Xfmr& r);
 std::vector<LineDescription> describeXfmr();
 
+// Visits the texts of a record whose columns have a role (raw/description.h).
+void textsXfmr(Xfmr& r, Role role, const TextVisitor& visit);
+
 }  // namespace vavuriv

@@ -30,6 +30,7 @@ constexpr const char* kNoCorpus = "the corpus of real cases (../shared/corpus) i
 struct CaseFile {
   std::string name;  // of the test
   std::string path;  // empty: the corpus is absent
+  int version = 0;   // the RAW version to read it as (0: its header's)
 };
 void PrintTo(const CaseFile& c, std::ostream* os) { *os << c.name; }
 
@@ -53,20 +54,48 @@ std::vector<CaseFile> caseFiles() {
   return out;
 }
 
+// Every file of the cases of other RAW versions, read as their versions.
+std::vector<CaseFile> versionFiles() {
+  std::vector<CaseFile> out;
+  const fs::path dir = sourcePath("../shared/corpus-versions");
+  std::vector<fs::path> files;
+  if (fs::is_directory(dir))
+    for (const char* v : {"v30", "v31", "v32", "v34", "v35"})
+      for (const auto& e : fs::directory_iterator(dir / v))
+        if (e.path().extension() == ".raw") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  if (files.empty()) out.push_back({"corpus_versions", ""});
+  for (const fs::path& f : files) {
+    const std::string stem = f.stem().string();
+    const bool noRev = stem == "spacedelim" || stem == "quotedzero";
+    out.push_back({testName(f.parent_path().filename().string() + "_", f), f.string(), noRev ? 30 : 0});
+  }
+  return out;
+}
+
 std::string stemOf(const std::string& path) { return fs::path(path).stem().string(); }
 
+// A case of another version than 33 is written as version 35: every text of it is kept.
 Finished convertAnonymised(const std::string& input, const std::string& keep, const std::string& share,
-                           const TempDir& dir) {
-  return runCli({"convert", "--complete", "--anonymise", "--private", keep, "--name-map", "names.csv", "-o", share,
-                 input},
-                dir.path().string());
+                           const TempDir& dir, int version = 0) {
+  std::vector<std::string> args{"convert", "--complete", "--anonymise", "--private", keep, "--name-map", "names.csv",
+                                "-o", share};
+  if (version != 0) {
+    args.insert(args.end(), {"--input-version", std::to_string(version)});
+  }
+  if (version != 0 || input.find("corpus-versions") != std::string::npos) {
+    args.insert(args.end(), {"--output-version", "35"});
+  }
+  args.push_back(input);
+  return runCli(args, dir.path().string());
 }
 
 // A case read in the complete form on its own numbers, with its own names.
-VELT readAsItIs(const std::string& path, Reporter& reporter) {
+VELT readAsItIs(const std::string& path, Reporter& reporter, int version = 0) {
   static const BusNumberMap kNoNumbers;
   VELT c;
   c.setReporter(&reporter);
+  c.setInputVersion(version);
   c.setForm(CaseForm::complete);
   c.setGivenNumbers(&kNoNumbers);
   EXPECT_TRUE(c.readPTI33Raw(path)) << path;
@@ -216,11 +245,11 @@ TEST_P(AnonymisedOutputsHoldNoName, NoOriginalNameIsAQuotedTextOfTheSharedFiles)
   const CaseFile& c = GetParam();
   if (c.path.empty()) GTEST_SKIP() << kNoCorpus;
   TempDir dir;
-  const Finished converted = convertAnonymised(c.path, "keep", "share", dir);
+  const Finished converted = convertAnonymised(c.path, "keep", "share", dir, c.version);
   ASSERT_EQ(converted.exitStatus, 0) << converted.out << converted.err;
 
   CapturedMessages m;
-  VELT original = readAsItIs(c.path, m.reporter);
+  VELT original = readAsItIs(c.path, m.reporter, c.version);
   std::set<const std::string*> references;
   for (const auto& r : original.records<Family::facts>()) references.insert(&r.mname);
   for (const auto& r : original.records<Family::switchedShunt>()) references.insert(&r.rmidnt);
@@ -254,6 +283,10 @@ TEST_P(AnonymisedOutputsHoldNoName, NoOriginalNameIsAQuotedTextOfTheSharedFiles)
 INSTANTIATE_TEST_SUITE_P(Cases, AnonymisedRoundTrip, ::testing::ValuesIn(caseFiles()),
                          [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Cases, AnonymisedOutputsHoldNoName, ::testing::ValuesIn(caseFiles()),
+                         [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
+// Versions 30 to 35 written as version 35: branch, switching device, substation and
+// node names, load types and rating descriptions are names too.
+INSTANTIATE_TEST_SUITE_P(Versions, AnonymisedOutputsHoldNoName, ::testing::ValuesIn(versionFiles()),
                          [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
 
 }  // namespace
