@@ -270,10 +270,12 @@ std::string notCarriedOver(const ConversionResult& r) {
     for (std::size_t k = 0; k < stats.notCarried.size(); ++k) {
       if (told[k]) continue;
       const ReadStats::NotCarried& n = stats.notCarried[k];
+      // A line's fields beyond its version's columns are lost whatever version is written.
+      const auto longLine = [](const ReadStats::NotCarried& x) { return x.what.substr(0, 7) == "a line "; };
       std::string columns, things;
       for (std::size_t j = k; j < stats.notCarried.size(); ++j) {
         const ReadStats::NotCarried& m = stats.notCarried[j];
-        if (told[j] || m.family != n.family || m.records != n.records) continue;
+        if (told[j] || m.family != n.family || m.records != n.records || longLine(m) != longLine(n)) continue;
         told[j] = true;
         const bool thing = m.what.substr(0, 2) == "a " || m.what.substr(0, 7) == "points ";
         std::string& into = thing ? things : columns;
@@ -282,7 +284,8 @@ std::string notCarriedOver(const ConversionResult& r) {
       }
       std::string what = columns.empty() ? things : "data in " + columns + (things.empty() ? "" : " and " + things);
       lost += file + std::to_string(n.records) + " " + std::string(familyName(n.family)) +
-              (n.records == 1 ? " record" : " records") + " with " + what + " (version 33 has no place for it)\n";
+              (n.records == 1 ? " record" : " records") + " with " + what +
+              (longLine(n) ? "\n" : " (version 33 has no place for it)\n");
     }
     if (r.outputVersion == 33)
       for (const Family gone : {Family::systemWide, Family::substation}) {

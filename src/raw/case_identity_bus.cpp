@@ -92,6 +92,8 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   RowContext ctx{context, Family::bus};
   // Version 30's GL and BL are carried as a fixed shunt: nothing of a bus is lost.
   readColumns<Bus>(r, kBusColumns.read(context.version(), ctx.complete()), f, ctx);
+  if (f.size() > kBusColumns.columns(context.version()).size()) [[unlikely]]
+    context.extraFields(Family::bus, f.size(), kBusColumns.columns(context.version()).size());
   const int original = r.i;
   context.busRecordStarts();
   BusNumbering& numbering = context.numbering();

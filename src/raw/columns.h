@@ -557,6 +557,8 @@ std::size_t takeOneLine(ReadContext& context, const FieldList& f, const ColumnTa
   RowContext ctx{context, F, ownBus && !f.empty() ? toInt(f.cstr(0)) : 0};
   if (readLine(r, t, f, ctx)) context.countDropped(F);
   context.list<F>().push_back(std::move(r));
+  if (f.size() > t.columns(context.version()).size()) [[unlikely]]
+    context.extraFields(F, f.size(), t.columns(context.version()).size());
   return 1;
 }
 

@@ -313,8 +313,16 @@ void RawReader::warn(WarningKind kind, long line, std::string_view text) {
   ++stats_.warnings;
 }
 
-void RawReader::countNotCarried(Family f, std::string_view what) {
-  if (outputVersion_ != 33) return;
+void RawReader::extraFields(Family f, std::size_t fields, std::size_t columns) {
+  countNotCarried(f, "a line longer than its version's columns", true);
+  warn(WarningKind::extraFields, currentLine_,
+       "the line has " + std::to_string(fields) + " fields, more than the " + std::to_string(columns) +
+           " columns of a version " + std::to_string(version_) + " " + std::string(familyName(f)) +
+           " record; the rest is not carried over");
+}
+
+void RawReader::countNotCarried(Family f, std::string_view what, bool whateverTheOutput) {
+  if (outputVersion_ != 33 && !whateverTheOutput) return;
   for (ReadStats::NotCarried& n : stats_.notCarried)
     if (n.family == f && n.what == what) {
       ++n.records;

@@ -134,7 +134,8 @@ class RawReader {
   // The original number of the bus whose name (or extended name: the name and its base
   // voltage) is `name`, after a failure naming it when none or several are.
   int busByName(std::string_view name, Family f, std::string_view column);
-  void countNotCarried(Family f, std::string_view what);
+  void countNotCarried(Family f, std::string_view what, bool whateverTheOutput = false);
+  void extraFields(Family f, std::size_t fields, std::size_t columns);
   // After the reading: the switching devices' circuits as branches, shunts sharing a bus.
   void finishCase(RawCase& c);
 
@@ -189,6 +190,8 @@ class ReadContext {
   std::string_view line() const { return reader_.line_; }
   void countNotCarried(Family f, std::string_view what) { reader_.countNotCarried(f, what); }
   void countBlankField() { ++reader_.stats_.blankFields; }
+  // A line of `fields` fields where its version has `columns` columns: the rest is lost.
+  void extraFields(Family f, std::size_t fields, std::size_t columns) { reader_.extraFields(f, fields, columns); }
   int busByName(std::string_view name, Family f, std::string_view column) { return reader_.busByName(name, f, column); }
   bool keepOriginalNames() const { return reader_.keepOriginalNames_; }
   CaseForm form() const { return reader_.form_; }
