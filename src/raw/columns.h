@@ -223,6 +223,10 @@ LineDescription describe(std::string line, const ColumnTable<R, N>& t) {
   const R initial{};
   for (const Column<R>& c : t.all) {
     ColumnInfo info{std::string(c.name), c.role, c.versions, c.completeOnly(), true, c.sp != nullptr};
+    Versions member = 0;
+    for (const Column<R>& o : t.all)
+      if (o.sameMember(c)) member = static_cast<Versions>(member | o.versions);
+    info.readInEveryVersion = member == kAllVersions;
     if (c.dflt == Default::value) {
       if (c.ip != nullptr && c.conv == Conv::integer) info.initializerIsDefault = initial.*c.ip == static_cast<int>(c.number);
       if (c.dp != nullptr) info.initializerIsDefault = initial.*c.dp == c.number;

@@ -65,6 +65,9 @@ struct ColumnInfo {
   bool completeOnly = false;      // carried by the complete form only
   bool initializerIsDefault = true;  // the record's member starts at the column's default
   bool text = false;               // a text (written between quotes)
+  // Its member is read in every version, here or at another row (a column renamed or
+  // moved between versions): only a member some version lacks relies on its initializer.
+  bool readInEveryVersion = true;
 };
 
 // One line of a record (or one repeated group of a line) and its columns, in order.

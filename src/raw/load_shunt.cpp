@@ -14,7 +14,8 @@ using L = Column<Load>;
 constexpr auto kLoadColumns = tableOf(std::to_array<L>({
     busNumber("I", &Load::i, Role::ownBus),
     text("ID", &Load::id, "1", Role::identifier),
-    integer("STATUS", &Load::status, 1, Role::status),
+    in(upTo(33), integer("STATUS", &Load::status, 1, Role::status)),
+    in(from(34), integer("STAT", &Load::status, 1, Role::status)),
     integer("AREA", &Load::area, 1, Role::area, Default::busArea),
     integer("ZONE", &Load::zone, 1, Role::zone, Default::busZone),
     real("PL", &Load::pl, 0.0),

@@ -22,11 +22,8 @@ TEST(Description, EveryColumnOfEveryFamilyHasARoleAndStartsAtItsDefault) {
         EXPECT_NE(c.role, Role::undecided);
         EXPECT_FALSE(c.name.empty());
         // A column some version lacks is never read there: the record's member holds its
-        // default (a column that only moves between versions is read in all of them).
-        Versions where = 0;
-        for (const ColumnInfo& o : line.columns)
-          if (o.name == c.name) where = static_cast<Versions>(where | o.versions);
-        if (where != kAllVersions) {
+        // default (a column that only moves or is renamed between versions is read in all).
+        if (!c.readInEveryVersion) {
           EXPECT_TRUE(c.initializerIsDefault);
         }
       }
