@@ -77,12 +77,15 @@ namespace {
 
 // A version 30 bus's shunt (GL, BL) is a fixed shunt of its own in later versions: ID '1',
 // in service.
-void busShunt(ReadContext& context, Bus& r) {
-  if (r.gl == 0.0 && r.bl == 0.0) return;
+[[gnu::cold, gnu::noinline]] void shuntOf(ReadContext& context, Bus& r) {
   context.list<Family::fixedShunt>().push_back(FixedShunt{r.i, "'1'", 1, r.gl, r.bl});
   ++context.counts().nFixedShunt;
   r.gl = 0.0;
   r.bl = 0.0;
+}
+inline void busShunt(ReadContext& context, Bus& r) {
+  if (r.gl != 0.0 || r.bl != 0.0) [[unlikely]]
+    shuntOf(context, r);
 }
 
 }  // namespace

@@ -289,7 +289,7 @@ struct RowContext {
 
   void reorder(int& number) { read.reorder(number, family); }
   // The original number of the bus a quoted bus field names (its extended name).
-  int busByName(const FieldList& f, std::size_t at, std::string_view column) {
+  [[gnu::cold, gnu::noinline]] int busByName(const FieldList& f, std::size_t at, std::string_view column) {
     return read.busByName(f.text(at), family, column);
   }
   // A text column's value, quoted: with blanks, after a warning, for the characters
@@ -351,12 +351,15 @@ inline bool holdsDroppedData(DroppedData rule, const FieldList& f, std::size_t a
 
 // Whether field `at` is blank: nothing but blanks and tabs between its separators, and
 // no quotes (a quoted '' is an empty text, not a blank field).
+// Asked only of a field that read 0. Its last character tells at once the fields that
+// hold a number (" 0.000"): a blank one is empty or ends in a blank.
 inline bool blankField(const FieldList& f, std::size_t at) {
-  if (f.quoted(at)) return false;
-  const char* p = f.cstr(at);
-  for (std::size_t k = 0, n = f.length(at); k < n; ++k)
-    if (p[k] != ' ' && p[k] != '\t') return false;
-  return true;
+  const std::size_t n = f.length(at);
+  const char* p = f.cstr(at);  // NUL-terminated
+  if (n != 0 && p[n - 1] != ' ' && p[n - 1] != '\t') [[likely]]
+    return false;
+  while (*p == ' ' || *p == '\t') ++p;
+  return *p == '\0' && !f.quoted(at);
 }
 
 // Column `c` of `rec` at its default.
@@ -374,7 +377,7 @@ void setDefault(R& rec, const Column<R>& c, RowContext& ctx) {
 // A blank field of column `c`: in the complete form the column's default, in the
 // standard form 0 as read, counted.
 template <class R>
-void onBlank(R& rec, const Column<R>& c, RowContext& ctx) {
+[[gnu::cold, gnu::noinline]] void onBlank(R& rec, const Column<R>& c, RowContext& ctx) {
   if (ctx.complete()) {
     setDefault(rec, c, ctx);
   } else {
@@ -451,12 +454,9 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
 // Counts, for a version 33 output, the columns of a line read in version `v` that
 // version 33 cannot hold and that hold something else than their default.
 template <class R, std::size_t N>
-void countNotCarried(const R& rec, const ColumnTable<R, N>& t, RowContext& ctx) {
-  const int v = ctx.read.version();
-  std::uint64_t lost = t.notIn33[static_cast<std::size_t>(versionIndex(v))];
-  if (lost == 0 || ctx.read.outputVersion() != 33) [[likely]]
-    return;
-  const auto cols = t.columns(v);
+[[gnu::cold, gnu::noinline]] void countNotCarried(const R& rec, const ColumnTable<R, N>& t, RowContext& ctx,
+                                                  std::uint64_t lost) {
+  const auto cols = t.columns(ctx.read.version());
   for (std::size_t k = 0; lost != 0; ++k, lost >>= 1) {
     if ((lost & 1) == 0) continue;
     const Column<R>& c = cols[k];
@@ -478,8 +478,11 @@ void countNotCarried(const R& rec, const ColumnTable<R, N>& t, RowContext& ctx) 
 // column the standard form passes over held data.
 template <class R, std::size_t N>
 bool readLine(R& rec, const ColumnTable<R, N>& t, const FieldList& f, RowContext& ctx, std::size_t first = 0) {
-  const bool dropped = readColumns<R>(rec, t.read(ctx.read.version(), ctx.complete()), f, ctx, first);
-  countNotCarried(rec, t, ctx);
+  const int v = ctx.read.version();
+  const bool dropped = readColumns<R>(rec, t.read(v, ctx.complete()), f, ctx, first);
+  const std::uint64_t lost = t.notIn33[static_cast<std::size_t>(versionIndex(v))];
+  if (lost != 0 && ctx.read.outputVersion() == 33) [[unlikely]]
+    countNotCarried(rec, t, ctx, lost);
   return dropped;
 }
 

@@ -45,7 +45,14 @@ constexpr std::string_view kTitle2 = "SOLUTION TIME: 02-Mar-2017 00:00:01";
 // begins with the slash of a comment.
 enum class LineKind { blank, record, terminator, quit, comment };
 
-LineKind classify(std::string_view line) {
+// Whether a line is a column heading (@!): cheap, asked of every further line of a record.
+bool isHeading(std::string_view line) {
+  std::size_t k = 0;
+  while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+  return k + 1 < line.size() && line[k] == '@' && line[k + 1] == '!';
+}
+
+[[gnu::always_inline]] inline LineKind classify(std::string_view line) {
   std::size_t k = 0;
   while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
   if (k == line.size()) return LineKind::blank;
@@ -408,7 +415,7 @@ void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::stri
   for (std::size_t k = 1; k < recordLines && failure_.empty(); ++k) {
     const Lines before = lines;
     if (!truncated && lines.next(line)) {
-      if (classify(line) == LineKind::comment) {  // column headings between a record's lines
+      if (isHeading(line)) {  // column headings between a record's lines
         --k;
         continue;
       }
@@ -502,6 +509,9 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
   // Where the bus section lies in the text, for finding a bus by its name.
   const char* busStart = nullptr;
   const auto isBus = [&](std::size_t k) { return k < sections.size() && familyOf(sections[k]) == &kFamilies[0]; };
+  const auto isSystemWide = [&](std::size_t k) {
+    return familyOf(sections[k]) == &kFamilies[static_cast<std::size_t>(Family::systemWide)];
+  };
   const auto enterSection = [&](std::size_t next, const char* at) {
     if (isBus(section) && busStart != nullptr) busSection_ = std::string_view(busStart, static_cast<std::size_t>(at - busStart));
     section = next;
@@ -510,7 +520,6 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
   if (isBus(0)) busStart = lines.position();
   bool quit = false;
   while (section < lastRead && failure_.empty()) {
-    const Lines before = lines;
     if (!lines.next(line_)) break;
     const std::string_view line = line_;
     currentLine_ = lines.number();
@@ -541,17 +550,16 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
       continue;
     }
     if (section >= sections.size() || kind == LineKind::comment) continue;  // passed over
-    const Section& s = sections[section];
-    const FamilyDescriptor* family = familyOf(s);
-    if (family != nullptr && family->family == Family::systemWide && kind == LineKind::record) {
-      // No system-wide data at all: the buses come at once.
+    if (kind == LineKind::record && isSystemWide(section)) {
+      // No system-wide data at all: the buses come at once, this line the first.
       const std::size_t k = line.find_first_not_of(" \t");
       if (k != std::string_view::npos && ((line[k] >= '0' && line[k] <= '9') || line[k] == '-')) {
-        lines = before;
         enterSection(section + 1, line.data());
-        continue;
+        busStart = line.data();
+        if (section >= sections.size()) continue;
       }
     }
+    const Section& s = sections[section];
     if (s.family == nullptr) {
       // A section that a reading of some sections only leaves out is not counted.
       if (kind != LineKind::blank && s.passedOver != nullptr)

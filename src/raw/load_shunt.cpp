@@ -30,7 +30,7 @@ constexpr auto kLoadColumns = tableOf(std::to_array<L>({
     in(from(34), real("DGENP", &Load::dgenp, 0.0)),
     in(from(34), real("DGENQ", &Load::dgenq, 0.0)),
     in(from(34), integer("DGENF", &Load::dgenf, 0, Role::status)),
-    in(from(35), text("LOADTYPE", &Load::loadtype, "            ", Role::identifyingText)),
+    in(from(35), text("LOADTYPE", &Load::loadtype, "", Role::identifyingText)),
 }));
 
 using S = Column<FixedShunt>;

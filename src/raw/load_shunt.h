@@ -31,7 +31,7 @@ struct Load {
   double dgenp = 0.0;
   double dgenq = 0.0;
   int dgenf = 0;
-  std::string loadtype = "'            '";  // quoted
+  std::string loadtype = "''";  // quoted
 
   bool operator==(const Load&) const = default;
 };
