@@ -232,7 +232,7 @@ LineDescription describe(std::string line, const ColumnTable<R, N>& t) {
       if (c.dp != nullptr) info.initializerIsDefault = initial.*c.dp == c.number;
       if (c.sp != nullptr && c.conv == Conv::text) {
         const std::string& s = initial.*c.sp;
-        info.initializerIsDefault = s == quoted(c.text);
+        info.initializerIsDefault = s == vavuriv::quoted(c.text);
       }
     }
     d.columns.push_back(std::move(info));
@@ -299,7 +299,7 @@ struct RowContext {
     // Only an escape (or a line read without escapes) gives a quote, a line feed or a
     // backslash; a carriage return stands in the line.
     if (!f.escaped() && std::memchr(t.data(), '\r', t.size()) == nullptr) [[likely]]
-      return quoted(t);
+      return vavuriv::quoted(t);
     return textWithWarning(t);
   }
   std::string textWithWarning(std::string_view t) {
@@ -314,7 +314,7 @@ struct RowContext {
       read.warn(WarningKind::unwritableText,
                 "text '" + shown + "' holds characters RAW text cannot carry; written with blanks for them");
     }
-    return quoted(blanked);
+    return vavuriv::quoted(blanked);
   }
   int busDefault(Default d) const {
     const Bus* b = read.busByOriginalNumber(ownBus);
@@ -366,7 +366,7 @@ inline bool blankField(const FieldList& f, std::size_t at) {
 template <class R>
 void setDefault(R& rec, const Column<R>& c, RowContext& ctx) {
   if (c.conv == Conv::text || c.conv == Conv::replacedText) {
-    rec.*c.sp = quoted(c.text);
+    rec.*c.sp = vavuriv::quoted(c.text);
   } else if (c.conv == Conv::real) {
     rec.*c.dp = ctx.numericDefault(c.dflt, c.number);
   } else {
@@ -415,7 +415,7 @@ bool readColumns(R& rec, std::span<const Column<R>> cols, const FieldList& f, Ro
           rec.*c.sp = ctx.text(f, at);
           if ((rec.*c.sp).size() == 2 && blankField(f, at)) [[unlikely]] onBlank(rec, c, ctx);
           break;
-        case Conv::replacedText: rec.*c.sp = quoted(f.text(at)); break;
+        case Conv::replacedText: rec.*c.sp = vavuriv::quoted(f.text(at)); break;
         case Conv::bus: {
           int v = toInt(f.cstr(at));
           if (v == 0 && f.quoted(at)) [[unlikely]] v = ctx.busByName(f, at, c.name);
@@ -498,7 +498,7 @@ inline void writeText(LineWriter& w, const std::string& stored) {
     return;
   }
   const std::string blanked = textWithBlanks(inside);
-  w.field(std::string_view(enclosed ? quoted(blanked) : blanked));
+  w.field(std::string_view(enclosed ? vavuriv::quoted(blanked) : blanked));
 }
 
 // The columns of a line, written in the writer's form (the complete form's columns only
@@ -514,7 +514,7 @@ void writeColumns(LineWriter& w, const R& rec, std::span<const Column<R>> cols) 
       case Conv::passedOver:
         // Only before a column that is written: its default, so the later ones keep their places.
         if (c.conv == Conv::real) w.field(c.number);
-        else if (c.conv == Conv::text) w.field(std::string_view(quoted(c.text)));
+        else if (c.conv == Conv::text) w.field(std::string_view(vavuriv::quoted(c.text)));
         else w.field(static_cast<int>(c.number));
         break;
       default: w.field(rec.*c.ip); break;

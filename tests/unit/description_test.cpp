@@ -6,6 +6,7 @@
 #include <string>
 
 #include "case/velt.h"
+#include "raw/columns.h"
 #include "raw/families.h"
 #include "support/test_support.h"
 
@@ -29,6 +30,62 @@ TEST(Description, EveryColumnOfEveryFamilyHasARoleAndStartsAtItsDefault) {
       }
     }
   }
+}
+
+// A column added to one version is a row of the table: the lines of every other version
+// stay as they were, and that version's lines read and write it in its place.
+struct Dummy {
+  int i = 0;
+  double x = 0.0;
+  int extra = 7;
+  double y = 0.0;
+};
+constexpr auto kWithout = tableOf(std::to_array<Column<Dummy>>({
+    integer("I", &Dummy::i, 0, Role::ownBus),
+    real("X", &Dummy::x, 0.0),
+    real("Y", &Dummy::y, 0.0),
+}));
+constexpr auto kWith = tableOf(std::to_array<Column<Dummy>>({
+    integer("I", &Dummy::i, 0, Role::ownBus),
+    real("X", &Dummy::x, 0.0),
+    in(only(34), integer("EXTRA", &Dummy::extra, 7, Role::data)),
+    real("Y", &Dummy::y, 0.0),
+}));
+
+TEST(Description, ADummyColumnOfOneVersionChangesThatVersionsLineOnly) {
+  const auto names = [](std::span<const Column<Dummy>> cols) {
+    std::vector<std::string_view> n;
+    for (const auto& c : cols) n.push_back(c.name);
+    return n;
+  };
+  for (int v = kFirstRawVersion; v <= kLastRawVersion; ++v) {
+    if (v == 34) continue;
+    EXPECT_EQ(names(kWith.columns(v)), names(kWithout.columns(v))) << v;
+  }
+  EXPECT_EQ(names(kWith.columns(34)), (std::vector<std::string_view>{"I", "X", "EXTRA", "Y"}));
+  // Version 34 reads it in its place; version 33 never reads it (the member keeps its default).
+  RawReader reader;
+  RawCase c;
+  ReadContext context(reader, c);
+  RowContext row{context, Family::bus};
+  FieldList f;
+  scanFields("1,2.5,9,3.5", f);
+  Dummy d34{};
+  readColumns<Dummy>(d34, kWith.read(34, true), f, row);
+  EXPECT_EQ(d34.extra, 9);
+  EXPECT_EQ(d34.y, 3.5);
+  scanFields("1,2.5,3.5", f);
+  Dummy d33{};
+  readColumns<Dummy>(d33, kWith.read(33, true), f, row);
+  EXPECT_EQ(d33.extra, 7);
+  EXPECT_EQ(d33.y, 3.5);
+  LineWriter w;
+  w.setVersion(34);
+  writeRecord(w, d34, kWith);
+  w.setVersion(33);
+  writeRecord(w, d34, kWith);
+  EXPECT_EQ(test::writtenLines(w.str()),
+            (std::vector<std::string>{"1,\t2.500000,\t9,\t3.500000", "1,\t2.500000,\t3.500000"}));
 }
 
 TEST(Description, AVersion35CaseWrittenAsVersion35ReadsBackToTheSameRecords) {
