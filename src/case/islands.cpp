@@ -3,6 +3,9 @@
 // order of their first bus records; a BusNumberMap takes a bus number to that index.
 #include "case/islands.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -140,8 +143,13 @@ Islands islandsOf(std::span<const RecordLists* const> parts, const LeftOut* left
   forEachHeld<Family::bus>(parts, leftOut, [&](const Bus& b) { sets.add(b); });
   sets.allAdded();
 
+  // A negative J names the metered end: the bus is |J|.
   forEachHeld<Family::branch>(parts, leftOut, [&](const Branch& b) {
-    if (b.st == 1) sets.join(b.i, b.j);
+    if (b.st == 1) sets.join(b.i, b.j == INT_MIN ? b.j : std::abs(b.j));
+  });
+  // A closed switching device joins its buses as a branch does.
+  forEachHeld<Family::switchingDevice>(parts, leftOut, [&](const SwitchingDevice& d) {
+    if (d.stat == 1) sets.join(d.i, d.j);
   });
   forEachHeld<Family::xfmr>(parts, leftOut, [&](const std::shared_ptr<Xfmr>& t) {
     if (t != nullptr) joinXfmr(sets, *t);

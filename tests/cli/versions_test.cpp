@@ -62,6 +62,18 @@ TEST(Versions, FragmentsOfVersions30To35AreJoinedIntoOneVersion33Case) {
   EXPECT_NE(r.out.find("d35.raw: 1 switched shunt record with a block out of service"), std::string::npos) << r.out;
 }
 
+// Two buses that only a breaker joins stay one island: the breaker is a branch.
+TEST(Versions, SwitchingDevicesKeepTheNetworkWhole) {
+  TempDir dir;
+  writeFile(dir.file("s.raw"), "0, 100.0, 35\nT\nT\n0 / END OF SYSTEM-WIDE DATA\n101,'A',138.0,3\n102,'B',138.0,1\n" +
+                                   terminators(5) + "101,102,'@1',0.0001," + kRates + ",1,1,1,2,'BRK'\n" +
+                                   terminators(16) + "Q\n");
+  const Finished r = runCli({"convert", "-q", "--join", "-o", "out", "s.raw"}, dir.path().string());
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(r.out.find("Islands of the combined case: 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  branch: 1\n"), std::string::npos) << r.out;
+}
+
 TEST(Versions, BadInputIsToldAndWhatWasReadIsKept) {
   const std::string v35Head = "0, 100.0, 35\nT\nT\n0 / END OF SYSTEM-WIDE DATA\n101,'A',138.0,3\n0\n";
   const struct {
