@@ -3,10 +3,9 @@
 // order of their first bus records; a BusNumberMap takes a bus number to that index.
 #include "case/islands.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
-
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 
