@@ -116,6 +116,32 @@ TEST(Versions, BadInputIsToldAndWhatWasReadIsKept) {
   EXPECT_NE(readFile(dir.path() / "out" / "Out_fragment_1_a.raw").find("\n10000,\t'1',\t1,"), std::string::npos);
 }
 
+// A blank field takes its column's default in the complete form (a blank ownership
+// fraction 1.0, a blank QT 9999); the standard form reads 0, as its stored outputs have it,
+// and counts them.
+TEST(Versions, BlankFieldsAreDefaultsInTheCompleteFormAndCountedInTheStandardForm) {
+  TempDir dir;
+  writeFile(dir.file("b.raw"), "0, 100.0, 33\nT\nT\n101,'A',138.0,3\n0\n0\n0\n"
+                               "101,'1',50.0,0.0,,,1.02,0,100.0,0.0,1.0,0.0,0.0,1.0,1,100.0,,,1,\n" +
+                                   terminators(16) + "Q\n");
+  const Finished standard = runCli({"convert", "-q", "-o", "standard", "b.raw"}, dir.path().string());
+  ASSERT_EQ(standard.exitStatus, 0) << standard.err;
+  EXPECT_NE(standard.out.find("b.raw: 5 blank fields read as 0 (--complete reads a blank field as its column's "
+                              "default)"),
+            std::string::npos)
+      << standard.out;
+  EXPECT_NE(readFile(dir.path() / "standard" / "Out_fragment_1_b.raw")
+                .find("10000,\t'1',\t50.000000,\t0.000000,\t0.000000,\t0.000000,"),
+            std::string::npos);
+  const Finished complete = runCli({"convert", "-q", "--complete", "-o", "complete", "b.raw"}, dir.path().string());
+  ASSERT_EQ(complete.exitStatus, 0) << complete.err;
+  const std::string out = readFile(dir.path() / "complete" / "Out_fragment_1_b.raw");
+  EXPECT_NE(out.find("10000,\t'1',\t50.000000,\t0.000000,\t9999.000000,\t-9999.000000,\t1.020000,"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("100.000000,\t9999.000000,\t-9999.000000,\t1,\t1.000000"), std::string::npos) << out;
+}
+
 TEST(Versions, TheOutputVersionIs33Or35) {
   TempDir dir;
   writeFile(dir.file("d35.raw"), kV35);
