@@ -480,9 +480,9 @@ template <class R, std::size_t N>
 bool readLine(R& rec, const ColumnTable<R, N>& t, const FieldList& f, RowContext& ctx, std::size_t first = 0) {
   const int v = ctx.read.version();
   const bool dropped = readColumns<R>(rec, t.read(v, ctx.complete()), f, ctx, first);
-  const std::uint64_t lost = t.notIn33[static_cast<std::size_t>(versionIndex(v))];
-  if (lost != 0 && ctx.read.outputVersion() == 33) [[unlikely]]
-    countNotCarried(rec, t, ctx, lost);
+  if (ctx.read.countsNotCarried()) [[unlikely]]
+    if (const std::uint64_t lost = t.notIn33[static_cast<std::size_t>(versionIndex(v))]; lost != 0)
+      countNotCarried(rec, t, ctx, lost);
   return dropped;
 }
 
@@ -564,8 +564,9 @@ std::size_t takeOneLine(ReadContext& context, const FieldList& f, const ColumnTa
   RowContext ctx{context, F, ownBus && !f.empty() ? toInt(f.cstr(0)) : 0};
   if (readLine(r, t, f, ctx)) context.countDropped(F);
   context.list<F>().push_back(std::move(r));
-  if (f.size() > t.columns(context.version()).size()) [[unlikely]]
-    context.extraFields(F, f.size(), t.columns(context.version()).size());
+  const std::size_t columns = t.size[static_cast<std::size_t>(versionIndex(context.version()))];
+  if (f.size() > columns) [[unlikely]]
+    context.extraFields(F, f.size(), columns);
   return 1;
 }
 

@@ -35,6 +35,7 @@
 #include "raw/multi_terminal_dc.h"
 #include "raw/substation.h"
 #include "raw/switched_shunt.h"
+#include "raw/switching_device.h"
 #include "raw/transformer.h"
 #include "raw/description.h"
 #include "util/memory.h"

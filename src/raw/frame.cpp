@@ -57,6 +57,8 @@ bool isHeading(std::string_view line) {
   while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
   if (k == line.size()) return LineKind::blank;
   const char c = line[k];
+  if (static_cast<unsigned char>(c - '1') < 9) [[likely]]
+    return LineKind::record;  // nearly every record line: a number
   if (c == '@' && k + 1 < line.size() && line[k + 1] == '!') return LineKind::comment;
   if (c == '/') return LineKind::comment;  // nothing before the comment: no data
   // A quoted zero alone (before a comment) ends a section too, as some writers spell it.
@@ -412,7 +414,7 @@ void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::stri
   const long firstLine = currentLine_;
   bool truncated = false;
   std::string_view line;
-  for (std::size_t k = 1; k < recordLines && failure_.empty(); ++k) {
+  for (std::size_t k = 1; k < recordLines; ++k) {
     const Lines before = lines;
     if (!truncated && lines.next(line)) {
       if (isHeading(line)) {  // column headings between a record's lines

@@ -186,6 +186,9 @@ class ReadContext {
   SizeGlobals& counts() { return case_.counts; }
   int version() const { return reader_.version_; }
   int outputVersion() const { return reader_.outputVersion_; }
+  // Whether the reading counts what a version 33 output cannot hold: an input of another
+  // version written as version 33.
+  bool countsNotCarried() const { return reader_.version_ != 33 && reader_.outputVersion_ == 33; }
   // The line being read, as it stands in the file.
   std::string_view line() const { return reader_.line_; }
   void countNotCarried(Family f, std::string_view what) { reader_.countNotCarried(f, what); }

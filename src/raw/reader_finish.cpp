@@ -1,0 +1,94 @@
+// What a reading does beyond its records, kept apart from the record readers: finding a
+// bus by its name, and what is settled once the whole case has been read.
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "raw/reader.h"
+#include "util/lines.h"
+#include "util/numbers.h"
+#include "util/text.h"
+
+namespace vavuriv {
+
+int RawReader::busByName(std::string_view name, Family f, std::string_view column) {
+  if (!busNamesMade_) {
+    busNamesMade_ = true;
+    Lines lines(busSection_);
+    std::string_view line;
+    FieldList fields;
+    while (lines.next(line)) {
+      const std::size_t k = line.find_first_not_of(" \t");
+      if (k == std::string_view::npos || line[k] == '@' || line[k] == '/') continue;
+      scanFields(line, fields, false);
+      if (fields.size() < 2) continue;
+      const double kv = fields.size() > 2 ? toDouble(fields.cstr(2)) : 0.0;
+      busNames_.emplace_back(std::string(trimmedBlanks(fields.text(1))), kv, toInt(fields.cstr(0)));
+    }
+  }
+  const std::string_view wanted = trimmedBlanks(name);
+  // The name alone, or the name and its base voltage (the extended name).
+  const auto find = [&](std::string_view n, const double* kv) {
+    int found = 0, matches = 0;
+    for (const auto& [busName, busKv, number] : busNames_)
+      if (busName == n && (kv == nullptr || busKv == *kv)) {
+        found = number;
+        ++matches;
+      }
+    return std::pair{found, matches};
+  };
+  auto [number, matches] = find(wanted, nullptr);
+  if (matches == 0) {
+    const std::size_t cut = wanted.find_last_of(" \t");
+    if (cut != std::string_view::npos) {
+      const std::string kvText(wanted.substr(cut + 1));
+      char* end = nullptr;
+      const double kv = std::strtod(kvText.c_str(), &end);
+      if (end != kvText.c_str() && *end == '\0') std::tie(number, matches) = find(trimmedBlanks(wanted.substr(0, cut)), &kv);
+    }
+  }
+  if (matches == 1) return number;
+  if (failure_.empty())
+    failure_ = std::string(currentFile_) + ":" + std::to_string(currentLine_) + ": " + std::string(column) + " of a " +
+               std::string(familyName(f)) + " names the bus '" + std::string(wanted) + "', which " +
+               (matches == 0 ? "no bus of the case is called" : "several buses of the case are called") +
+               "; the fragment is not converted";
+  return 0;
+}
+
+void RawReader::finishCase(RawCase& c) {
+  // A switching device's circuit as a branch must differ from every branch's between
+  // the same buses.
+  auto& devices = c.records.get<Family::switchingDevice>();
+  if (!devices.empty()) {
+    std::set<std::tuple<int, int, std::string>> taken;
+    const auto key = [](int a, int b, const std::string& ckt) { return std::tuple{std::min(a, b), std::max(a, b), ckt}; };
+    for (const Branch& b : c.records.get<Family::branch>()) taken.insert(key(b.i, std::abs(b.j), b.ckt));
+    static constexpr std::string_view kOthers = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (SwitchingDevice& d : devices) {
+      std::string ckt = branchCircuitOf(d);
+      // The character after @ or * takes the other values (a circuit of @ alone gains one).
+      for (std::size_t k = 0; taken.count(key(d.i, d.j, ckt)) != 0 && k < kOthers.size(); ++k) {
+        if (ckt.size() < 4) ckt.insert(2, 1, kOthers[k]);
+        else ckt[2] = kOthers[k];
+      }
+      if (ckt != branchCircuitOf(d)) {
+        ++stats_.renamedDeviceCircuits;
+        warn(WarningKind::sectionEnd, 0,
+             "the switching device " + std::to_string(d.i) + " " + std::to_string(d.j) + " " + d.ckt +
+                 " becomes the branch " + ckt + " in a version 33 output: a branch between its buses has " +
+                 branchCircuitOf(d));
+      }
+      taken.insert(key(d.i, d.j, ckt));
+      d.branchCkt = std::move(ckt);
+    }
+  }
+  // Version 33 holds one switched shunt a bus.
+  std::set<int> buses;
+  for (const SwitchedShunt& s : c.records.get<Family::switchedShunt>())
+    if (!buses.insert(s.i).second) ++stats_.sharedShuntBuses;
+}
+
+}  // namespace vavuriv
