@@ -4,8 +4,6 @@
 #include "case/islands.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cstdint>
 #include <memory>
 
@@ -72,25 +70,6 @@ class BusSets {
   std::vector<std::uint32_t> size_;
 };
 
-void joinXfmr(BusSets& sets, const Xfmr& t) {
-  if (!t.threeWinding()) {
-    if (t.stat == 1) sets.join(t.i, t.j);  // any other STAT: out of service
-    return;
-  }
-  // STAT 1: every winding in service; 2, 3, 4: winding 2, 3 or 1 out, the other two
-  // joined through the star point; 0 (or anything else): none.
-  switch (t.stat) {
-    case 1:
-      sets.join(t.i, t.j);
-      sets.join(t.i, t.k);
-      break;
-    case 2: sets.join(t.i, t.k); break;
-    case 3: sets.join(t.i, t.j); break;
-    case 4: sets.join(t.j, t.k); break;
-    default: break;
-  }
-}
-
 // Calls `f` with every record of family F of the parts that `leftOut` does not leave out.
 template <Family F, class Each>
 void forEachHeld(std::span<const RecordLists* const> parts, const LeftOut* leftOut, Each&& f) {
@@ -106,20 +85,6 @@ void forEachHeld(std::span<const RecordLists* const> parts, const LeftOut* leftO
       f(list[p]);
     }
   }
-}
-
-void joinDcLines(BusSets& sets, std::span<const RecordLists* const> parts, const LeftOut* leftOut) {
-  // MDC 0: blocked (out of service).
-  forEachHeld<Family::twoTerminalDc>(parts, leftOut, [&](const TwoTerminalDc& d) {
-    if (d.mdc != 0) sets.join(d.rectifier.ip, d.inverter.ip);
-  });
-  forEachHeld<Family::vscDc>(parts, leftOut, [&](const VscDc& d) {
-    if (d.mdc != 0 && d.converter1.ibus != 0 && d.converter2.ibus != 0) sets.join(d.converter1.ibus, d.converter2.ibus);
-  });
-  forEachHeld<Family::multiTerminalDc>(parts, leftOut, [&](const MultiTerminalDc& d) {
-    if (d.mdc == 0 || d.converters.empty()) return;
-    for (std::size_t k = 1; k < d.converters.size(); ++k) sets.join(d.converters[0].ib, d.converters[k].ib);
-  });
 }
 
 struct Island {
@@ -142,22 +107,13 @@ Islands islandsOf(std::span<const RecordLists* const> parts, const LeftOut* left
   forEachHeld<Family::bus>(parts, leftOut, [&](const Bus& b) { sets.add(b); });
   sets.allAdded();
 
-  // A negative J names the metered end: the bus is |J|.
-  forEachHeld<Family::branch>(parts, leftOut, [&](const Branch& b) {
-    if (b.st == 1) sets.join(b.i, b.j == INT_MIN ? b.j : std::abs(b.j));
-  });
-  // A closed switching device joins its buses as a branch does.
-  forEachHeld<Family::switchingDevice>(parts, leftOut, [&](const SwitchingDevice& d) {
-    if (d.stat == 1) sets.join(d.i, d.j);
-  });
-  forEachHeld<Family::xfmr>(parts, leftOut, [&](const std::shared_ptr<Xfmr>& t) {
-    if (t != nullptr) joinXfmr(sets, *t);
-  });
-  // A device with J 0 is a shunt device and joins nothing; MODE 0 is out of service.
-  forEachHeld<Family::facts>(parts, leftOut, [&](const FactsDevice& f) {
-    if (f.mode != 0 && f.j != 0) sets.join(f.i, f.j);
-  });
-  if (dcLinesConnect) joinDcLines(sets, parts, leftOut);
+  // Every family joins the buses its records in service connect, as the roles of their
+  // columns tell (a transformer by the statuses of its windings, a DC line only when DC
+  // lines connect).
+  const BusJoiner join{&sets, [](void* s, int a, int b) { static_cast<BusSets*>(s)->join(a, b); }, dcLinesConnect};
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    for (const FamilyDescriptor& f : kFamilies)
+      f.connectAll(*parts[k], leftOut != nullptr ? &(*leftOut)[k][static_cast<std::size_t>(f.family)] : nullptr, join);
 
   // Per root: its lowest number and its swing buses.
   const std::size_t n = sets.size();

@@ -1,7 +1,7 @@
 // The islands of a case: its buses (all but the isolated ones, type 4) joined by the
-// elements in service. Non-transformer branches, transformers (each winding in service
-// joins its bus to the others in service) and series FACTS devices join buses; DC lines
-// only when asked.
+// elements in service, as each family's columns tell: an element joins its own bus and
+// its terminals (non-transformer branches, switching devices, series FACTS devices; a
+// transformer each winding in service to the others in service); DC lines only when asked.
 #pragma once
 #include <cstddef>
 #include <span>

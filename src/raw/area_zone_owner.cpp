@@ -64,4 +64,9 @@ void textsZone(Zone& r, Role role, const TextVisitor& visit) { visitTexts(r, kZo
 void textsInterareaTransfer(InterareaTransfer& r, Role role, const TextVisitor& visit) { visitTexts(r, kInterareaTransferColumns, role, visit); }
 void textsOwner(Owner& r, Role role, const TextVisitor& visit) { visitTexts(r, kOwnerColumns, role, visit); }
 
+void connectsArea(const Area& r, const BusJoiner& join) { connectElement(r, kAreaColumns, join); }
+void connectsZone(const Zone& r, const BusJoiner& join) { connectElement(r, kZoneColumns, join); }
+void connectsInterareaTransfer(const InterareaTransfer& r, const BusJoiner& join) { connectElement(r, kInterareaTransferColumns, join); }
+void connectsOwner(const Owner& r, const BusJoiner& join) { connectElement(r, kOwnerColumns, join); }
+
 }  // namespace vavuriv

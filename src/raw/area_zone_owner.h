@@ -65,4 +65,10 @@ void textsZone(Zone& r, Role role, const TextVisitor& visit);
 void textsInterareaTransfer(InterareaTransfer& r, Role role, const TextVisitor& visit);
 void textsOwner(Owner& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsArea(const Area& r, const BusJoiner& join);
+void connectsZone(const Zone& r, const BusJoiner& join);
+void connectsInterareaTransfer(const InterareaTransfer& r, const BusJoiner& join);
+void connectsOwner(const Owner& r, const BusJoiner& join);
+
 }  // namespace vavuriv

@@ -13,7 +13,7 @@ using R = Column<Branch>;
 // Versions 34 and 35 name the branch and give twelve ratings where earlier ones give three.
 constexpr auto kBranchColumns = tableOf(std::to_array<R>({
     busNumber("I", &Branch::i, Role::ownBus),
-    busNumber("J", &Branch::j, Role::signedBus, Conv::controlledBus),
+    busNumber("J", &Branch::j, Role::terminal, Conv::controlledBus),
     text("CKT", &Branch::ckt, "1", Role::identifier),
     real("R", &Branch::r, 0.0),
     real("X", &Branch::x, 0.0),
@@ -63,5 +63,7 @@ void writeBranch(LineWriter& w, const Branch& r) { writeRecord(w, r, kBranchColu
 std::vector<LineDescription> describeBranch() { return {describe("record", kBranchColumns)}; }
 
 void textsBranch(Branch& r, Role role, const TextVisitor& visit) { visitTexts(r, kBranchColumns, role, visit); }
+
+void connectsBranch(const Branch& r, const BusJoiner& join) { connectElement(r, kBranchColumns, join); }
 
 }  // namespace vavuriv

@@ -53,4 +53,7 @@ std::vector<LineDescription> describeBranch();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsBranch(Branch& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsBranch(const Branch& r, const BusJoiner& join);
+
 }  // namespace vavuriv

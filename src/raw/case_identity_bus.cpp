@@ -190,4 +190,6 @@ std::vector<LineDescription> describeBus() { return {describe("record", kBusColu
 
 void textsBus(Bus& r, Role role, const TextVisitor& visit) { visitTexts(r, kBusColumns, role, visit); }
 
+void connectsBus(const Bus& r, const BusJoiner& join) { connectElement(r, kBusColumns, join); }
+
 }  // namespace vavuriv

@@ -53,4 +53,7 @@ std::vector<LineDescription> describeBus();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsBus(Bus& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsBus(const Bus& r, const BusJoiner& join);
+
 }  // namespace vavuriv

@@ -216,6 +216,32 @@ void visitTexts(R& rec, const ColumnTable<R, N>& t, Role role, const TextVisitor
   }
 }
 
+// The buses an element of one line connects: its own bus and its terminals (a terminal's
+// magnitude: a negative one names its metered end), joined when its first status column
+// is not 0 (none: always); at most `N` of them.
+template <class R, std::size_t N>
+void connectElement(const R& rec, const ColumnTable<R, N>& t, const BusJoiner& join) {
+  int buses[N];
+  std::size_t n = 0;
+  bool statusSeen = false;
+  for (const Column<R>& c : t.all) {
+    if (c.ip == nullptr) continue;
+    if (c.role == Role::status && !statusSeen) {
+      statusSeen = true;
+      if (rec.*c.ip == 0) return;
+    } else if (c.role == Role::ownBus || c.role == Role::terminal) {
+      bool earlier = false;  // a column renamed or moved between versions: one member
+      for (const Column<R>& o : t.all) {
+        if (&o == &c) break;
+        earlier = earlier || o.ip == c.ip;
+      }
+      const int b = rec.*c.ip;
+      if (!earlier && b != 0) buses[n++] = b == INT_MIN ? b : b < 0 ? -b : b;
+    }
+  }
+  for (std::size_t k = 1; k < n; ++k) join(buses[0], buses[k]);
+}
+
 // The description of a table's columns (raw/description.h).
 template <class R, std::size_t N>
 LineDescription describe(std::string line, const ColumnTable<R, N>& t) {

@@ -18,7 +18,7 @@ constexpr std::size_t kLines = 3;
 // Version 30 numbers the line where later ones name it: the number is read as its name.
 constexpr auto kTwoTerminalLine1 = tableOf(std::to_array<Column<TwoTerminalDc>>({
     text("NAME", &TwoTerminalDc::name, "", Role::identifyingText),
-    integer("MDC", &TwoTerminalDc::mdc, 0, Role::data),
+    integer("MDC", &TwoTerminalDc::mdc, 0, Role::status),
     real("RDC", &TwoTerminalDc::rdc, 0.0),
     real("SETVL", &TwoTerminalDc::setvl, 0.0),
     real("VSCHD", &TwoTerminalDc::vschd, 0.0),
@@ -61,7 +61,7 @@ constexpr auto kTwoTerminalInverter = VAVURIV_DC_END("I");
 
 constexpr auto kVscLine1 = tableOf(std::to_array<Column<VscDc>>({
     text("NAME", &VscDc::name, "", Role::identifyingText),
-    integer("MDC", &VscDc::mdc, 1, Role::data),
+    integer("MDC", &VscDc::mdc, 1, Role::status),
     real("RDC", &VscDc::rdc, 0.0),
     integer("O1", &VscDc::o1, 1, Role::owner),
     real("F1", &VscDc::f1, 1.0),
@@ -155,5 +155,14 @@ void textsTwoTerminalDc(TwoTerminalDc& r, Role role, const TextVisitor& visit) {
   visitTexts(r.inverter, kTwoTerminalInverter, role, visit);
 }
 void textsVscDc(VscDc& r, Role role, const TextVisitor& visit) { visitTexts(r, kVscLine1, role, visit); }
+
+// A DC line in service (MDC not 0) joins its converters' AC buses, when DC lines connect.
+void connectsTwoTerminalDc(const TwoTerminalDc& d, const BusJoiner& join) {
+  if (join.dcLinesConnect && d.mdc != 0) join(d.rectifier.ip, d.inverter.ip);
+}
+void connectsVscDc(const VscDc& d, const BusJoiner& join) {
+  if (join.dcLinesConnect && d.mdc != 0 && d.converter1.ibus != 0 && d.converter2.ibus != 0)
+    join(d.converter1.ibus, d.converter2.ibus);
+}
 
 }  // namespace vavuriv

@@ -83,4 +83,8 @@ std::vector<LineDescription> describeVscDc();
 void textsTwoTerminalDc(TwoTerminalDc& r, Role role, const TextVisitor& visit);
 void textsVscDc(VscDc& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsTwoTerminalDc(const TwoTerminalDc& r, const BusJoiner& join);
+void connectsVscDc(const VscDc& r, const BusJoiner& join);
+
 }  // namespace vavuriv

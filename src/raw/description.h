@@ -39,7 +39,9 @@ enum class Role : std::uint8_t {
   undecided,
   data,             // a value of the element: impedances, ratings, limits, control modes
   ownBus,           // the bus the record belongs to (the bus record's own number: the bus)
-  busReference,     // another bus it names; 0: none, or the record's own bus
+  terminal,         // another bus the element connects to its own (a branch's other end);
+                    // its sign may tell the metered end. 0: none
+  busReference,     // another bus it names without connecting it; 0: none, or the record's own bus
   signedBus,        // a bus reference whose sign means something (a metered end, a controlled side)
   identifier,       // a circuit or device identifier (CKT, ID): tells parallel elements apart
   identifyingText,  // a name that can tell whose network it is: replaced when anonymised
@@ -56,6 +58,15 @@ enum class Role : std::uint8_t {
 
 // Visits a text member of a record (quoted, as stored).
 using TextVisitor = std::function<void(std::string&)>;
+
+// Where the buses an element in service connects go (the islands of a case): `join` of
+// two bus numbers. DC lines connect their converters' buses only when `dcLinesConnect`.
+struct BusJoiner {
+  void* sets = nullptr;
+  void (*join)(void* sets, int a, int b) = nullptr;
+  bool dcLinesConnect = false;
+  void operator()(int a, int b) const { join(sets, a, b); }
+};
 
 // A column as the description tells it, without the record it belongs to.
 struct ColumnInfo {

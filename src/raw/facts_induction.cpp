@@ -17,7 +17,7 @@ using F = FactsDevice;
 constexpr auto kFactsColumns = tableOf(std::to_array<Column<F>>({
     text("NAME", &F::name, "", Role::identifyingText),
     busNumber("I", &F::i, Role::ownBus),
-    busNumber("J", &F::j, Role::busReference, Conv::busUnlessZero),
+    busNumber("J", &F::j, Role::terminal, Conv::busUnlessZero),
     integer("MODE", &F::mode, 1, Role::status),
     real("PDES", &F::pdes, 0.0),
     real("QDES", &F::qdes, 0.0),
@@ -98,5 +98,8 @@ std::vector<LineDescription> describeInductionMachine() { return {describe("reco
 
 void textsFactsDevice(FactsDevice& r, Role role, const TextVisitor& visit) { visitTexts(r, kFactsColumns, role, visit); }
 void textsInductionMachine(InductionMachine& r, Role role, const TextVisitor& visit) { visitTexts(r, kInductionColumns, role, visit); }
+
+void connectsFactsDevice(const FactsDevice& r, const BusJoiner& join) { connectElement(r, kFactsColumns, join); }
+void connectsInductionMachine(const InductionMachine& r, const BusJoiner& join) { connectElement(r, kInductionColumns, join); }
 
 }  // namespace vavuriv

@@ -49,4 +49,8 @@ std::vector<LineDescription> describeInductionMachine();
 void textsFactsDevice(FactsDevice& r, Role role, const TextVisitor& visit);
 void textsInductionMachine(InductionMachine& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsFactsDevice(const FactsDevice& r, const BusJoiner& join);
+void connectsInductionMachine(const InductionMachine& r, const BusJoiner& join);
+
 }  // namespace vavuriv

@@ -56,4 +56,6 @@ std::vector<LineDescription> describeGenerator() { return {describe("record", kG
 
 void textsGenerator(Generator& r, Role role, const TextVisitor& visit) { visitTexts(r, kGeneratorColumns, role, visit); }
 
+void connectsGenerator(const Generator& r, const BusJoiner& join) { connectElement(r, kGeneratorColumns, join); }
+
 }  // namespace vavuriv

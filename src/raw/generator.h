@@ -58,4 +58,7 @@ std::vector<LineDescription> describeGenerator();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsGenerator(Generator& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsGenerator(const Generator& r, const BusJoiner& join);
+
 }  // namespace vavuriv

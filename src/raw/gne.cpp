@@ -143,4 +143,7 @@ void textsGneDevice(GneDevice& r, Role role, const TextVisitor& visit) {
     for (std::string& t : r.texts) visit(t);
 }
 
+// The terminals of a GNE device are the model's: they join nothing.
+void connectsGneDevice(const GneDevice&, const BusJoiner&) {}
+
 }  // namespace vavuriv

@@ -36,4 +36,7 @@ std::vector<LineDescription> describeGneDevice();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsGneDevice(GneDevice& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsGneDevice(const GneDevice& r, const BusJoiner& join);
+
 }  // namespace vavuriv

@@ -152,4 +152,7 @@ std::vector<LineDescription> describeMultisection() {
 void textsImpTable(ImpTable&, Role, const TextVisitor&) {}
 void textsMultisection(Multisection& r, Role role, const TextVisitor& visit) { visitTexts(r, kMultisectionColumns, role, visit); }
 
+void connectsImpTable(const ImpTable&, const BusJoiner&) {}
+void connectsMultisection(const Multisection& r, const BusJoiner& join) { connectElement(r, kMultisectionColumns, join); }
+
 }  // namespace vavuriv

@@ -46,4 +46,8 @@ std::vector<LineDescription> describeMultisection();
 void textsMultisection(Multisection& r, Role role, const TextVisitor& visit);
 void textsImpTable(ImpTable& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsImpTable(const ImpTable& r, const BusJoiner& join);
+void connectsMultisection(const Multisection& r, const BusJoiner& join);
+
 }  // namespace vavuriv

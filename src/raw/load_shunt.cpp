@@ -65,4 +65,7 @@ std::vector<LineDescription> describeFixedShunt() { return {describe("record", k
 void textsLoad(Load& r, Role role, const TextVisitor& visit) { visitTexts(r, kLoadColumns, role, visit); }
 void textsFixedShunt(FixedShunt& r, Role role, const TextVisitor& visit) { visitTexts(r, kFixedShuntColumns, role, visit); }
 
+void connectsLoad(const Load& r, const BusJoiner& join) { connectElement(r, kLoadColumns, join); }
+void connectsFixedShunt(const FixedShunt& r, const BusJoiner& join) { connectElement(r, kFixedShuntColumns, join); }
+
 }  // namespace vavuriv

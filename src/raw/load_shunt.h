@@ -58,4 +58,8 @@ std::vector<LineDescription> describeFixedShunt();
 void textsLoad(Load& r, Role role, const TextVisitor& visit);
 void textsFixedShunt(FixedShunt& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsLoad(const Load& r, const BusJoiner& join);
+void connectsFixedShunt(const FixedShunt& r, const BusJoiner& join);
+
 }  // namespace vavuriv

@@ -24,7 +24,7 @@ constexpr auto kHeaderName = tableOf(std::to_array<H>({
 constexpr std::size_t kCountsAt = 1;
 constexpr std::size_t kHeaderTailAt = 4;
 constexpr auto kHeaderTail = tableOf(std::to_array<H>({
-    integer("MDC", &MultiTerminalDc::mdc, 0, Role::data),
+    integer("MDC", &MultiTerminalDc::mdc, 0, Role::status),
     busNumber("VCONV", &MultiTerminalDc::vconv, Role::busReference, Conv::busUnlessZero),
     real("VCMOD", &MultiTerminalDc::vcmod, 0.0),
     busNumber("VCONVN", &MultiTerminalDc::vconvn, Role::busReference, Conv::busUnlessZero),
@@ -151,6 +151,12 @@ void textsMultiTerminalDc(MultiTerminalDc& r, Role role, const TextVisitor& visi
   visitTexts(r, kHeaderName, role, visit);
   for (MtdcDcBus& b : r.dcBuses) visitTexts(b, kDcBus, role, visit);
   for (MtdcDcLink& l : r.dcLinks) visitTexts(l, kDcLink, role, visit);
+}
+
+// A DC line in service (MDC not 0) joins its converters' AC buses, when DC lines connect.
+void connectsMultiTerminalDc(const MultiTerminalDc& d, const BusJoiner& join) {
+  if (!join.dcLinesConnect || d.mdc == 0 || d.converters.empty()) return;
+  for (std::size_t k = 1; k < d.converters.size(); ++k) join(d.converters[0].ib, d.converters[k].ib);
 }
 
 }  // namespace vavuriv

@@ -83,4 +83,7 @@ std::vector<LineDescription> describeMultiTerminalDc();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsMultiTerminalDc(MultiTerminalDc& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsMultiTerminalDc(const MultiTerminalDc& r, const BusJoiner& join);
+
 }  // namespace vavuriv

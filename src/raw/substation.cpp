@@ -168,4 +168,7 @@ void textsSubstation(Substation& r, Role role, const TextVisitor& visit) {
   for (SubstationTerminal& t : r.terminals) visitTexts(t, kTerminalColumns, role, visit);
 }
 
+void connectsSystemWide(const SystemWideLine&, const BusJoiner&) {}
+void connectsSubstation(const Substation&, const BusJoiner&) {}
+
 }  // namespace vavuriv

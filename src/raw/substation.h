@@ -88,4 +88,8 @@ std::vector<LineDescription> describeSubstation();
 void textsSystemWide(SystemWideLine& r, Role role, const TextVisitor& visit);
 void textsSubstation(Substation& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsSystemWide(const SystemWideLine& r, const BusJoiner& join);
+void connectsSubstation(const Substation& r, const BusJoiner& join);
+
 }  // namespace vavuriv

@@ -99,4 +99,6 @@ std::vector<LineDescription> describeSwitchedShunt() {
 
 void textsSwitchedShunt(SwitchedShunt& r, Role role, const TextVisitor& visit) { visitTexts(r, kSwitchedShuntColumns, role, visit); }
 
+void connectsSwitchedShunt(const SwitchedShunt& r, const BusJoiner& join) { connectElement(r, kSwitchedShuntColumns, join); }
+
 }  // namespace vavuriv

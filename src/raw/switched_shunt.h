@@ -42,4 +42,7 @@ std::vector<LineDescription> describeSwitchedShunt();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsSwitchedShunt(SwitchedShunt& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsSwitchedShunt(const SwitchedShunt& r, const BusJoiner& join);
+
 }  // namespace vavuriv

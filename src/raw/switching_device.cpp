@@ -17,7 +17,7 @@ using D = Column<SwitchingDevice>;
 constexpr Versions kDevice = from(33);
 constexpr auto kDeviceColumns = tableOf(std::to_array<D>({
     in(kDevice, busNumber("I", &SwitchingDevice::i, Role::ownBus)),
-    in(kDevice, busNumber("J", &SwitchingDevice::j, Role::busReference)),
+    in(kDevice, busNumber("J", &SwitchingDevice::j, Role::terminal)),
     in(kDevice, text("CKT", &SwitchingDevice::ckt, "1", Role::identifier)),
     in(kDevice, real("X", &SwitchingDevice::x, 0.0001)),
     in(kDevice, real("RATE1", &SwitchingDevice::rate1, 0.0)),
@@ -81,5 +81,7 @@ std::vector<LineDescription> describeSwitchingDevice() { return {describe("recor
 void textsSwitchingDevice(SwitchingDevice& r, Role role, const TextVisitor& visit) {
   visitTexts(r, kDeviceColumns, role, visit);
 }
+
+void connectsSwitchingDevice(const SwitchingDevice& r, const BusJoiner& join) { connectElement(r, kDeviceColumns, join); }
 
 }  // namespace vavuriv

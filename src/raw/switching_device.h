@@ -41,4 +41,7 @@ std::vector<LineDescription> describeSwitchingDevice();
 std::string branchCircuitOf(const SwitchingDevice& r);
 void textsSwitchingDevice(SwitchingDevice& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsSwitchingDevice(const SwitchingDevice& r, const BusJoiner& join);
+
 }  // namespace vavuriv

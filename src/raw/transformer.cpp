@@ -19,8 +19,8 @@ using X = Column<Xfmr>;
 
 constexpr auto kLine1 = tableOf(std::to_array<X>({
     busNumber("I", &Xfmr::i, Role::ownBus),
-    busNumber("J", &Xfmr::j, Role::busReference),
-    busNumber("K", &Xfmr::k, Role::busReference, Conv::busUnlessZero),  // 0: two windings
+    busNumber("J", &Xfmr::j, Role::terminal),
+    busNumber("K", &Xfmr::k, Role::terminal, Conv::busUnlessZero),  // 0: two windings
     text("CKT", &Xfmr::ckt, "1", Role::identifier),
     integer("CW", &Xfmr::cw, 1, Role::data),
     integer("CZ", &Xfmr::cz, 1, Role::data),
@@ -192,5 +192,24 @@ std::vector<LineDescription> describeXfmr() {
 }
 
 void textsXfmr(Xfmr& r, Role role, const TextVisitor& visit) { visitTexts(r, kLine1, role, visit); }
+
+// STAT 1: every winding in service, joined through the star point; with three windings
+// 2, 3, 4: winding 2, 3 or 1 out, the other two joined; 0 (or anything else): none.
+void connectsXfmr(const Xfmr& t, const BusJoiner& join) {
+  if (!t.threeWinding()) {
+    if (t.stat == 1) join(t.i, t.j);
+    return;
+  }
+  switch (t.stat) {
+    case 1:
+      join(t.i, t.j);
+      join(t.i, t.k);
+      break;
+    case 2: join(t.i, t.k); break;
+    case 3: join(t.i, t.j); break;
+    case 4: join(t.j, t.k); break;
+    default: break;
+  }
+}
 
 }  // namespace vavuriv

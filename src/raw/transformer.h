@@ -66,4 +66,7 @@ std::vector<LineDescription> describeXfmr();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsXfmr(Xfmr& r, Role role, const TextVisitor& visit);
 
+// Joins the buses the record connects while in service (raw/description.h).
+void connectsXfmr(const Xfmr& r, const BusJoiner& join);
+
 }  // namespace vavuriv
