@@ -55,46 +55,60 @@ enum class Match : unsigned char {
   reversed,  // its ends in another order
 };
 
-// ---- the identity of an element, per record type ----
-// hashOf: the hash of the identity; matchOf(earlier, later): whether it is one element;
+// ---- the identity of an element, from the roles of its columns ----
+
+template <Family F>
+Identity identityOfRecord(const RecordOf<F>& r) {
+  Identity id;
+  familyRow<F>().identity(r, id);
+  return id;
+}
+// The ends ascending (the unused ones stay 0, after them).
+std::array<int, 3> sortedEnds(const Identity& id) {
+  std::array<int, 3> e = id.ends;
+  const std::size_t n = std::min<std::size_t>(id.endCount, e.size());
+  for (std::size_t k = 1; k < n; ++k)
+    for (std::size_t j = k; j > 0 && e[j - 1] > e[j]; --j) std::swap(e[j - 1], e[j]);
+  return e;
+}
+std::uint64_t hashOf(const Identity& id) {
+  std::uint64_t h = mix(0, static_cast<int>(id.endCount));
+  for (std::size_t k = 0; k < id.numberCount; ++k) h = mix(h, id.numbers[k]);
+  const std::array<int, 3> ends = sortedEnds(id);
+  for (std::size_t k = 0; k < id.endCount; ++k) h = mix(h, ends[k]);
+  for (std::size_t k = 0; k < id.idCount; ++k) h = mix(h, idKey(id.ids[k]));
+  return h;
+}
+// One element: the same numbers and identifiers, the same ends in the same order (same)
+// or in another (reversed).
+Match matchOf(const Identity& a, const Identity& b) {
+  if (a.numberCount != b.numberCount || a.endCount != b.endCount || a.idCount != b.idCount) return Match::none;
+  for (std::size_t k = 0; k < a.numberCount; ++k)
+    if (a.numbers[k] != b.numbers[k]) return Match::none;
+  for (std::size_t k = 0; k < a.idCount; ++k)
+    if (idKey(a.ids[k]) != idKey(b.ids[k])) return Match::none;
+  if (a.ends == b.ends) return Match::same;  // the unused ends are 0 in both
+  return sortedEnds(a) == sortedEnds(b) ? Match::reversed : Match::none;
+}
+// The bus a record is found by: the lowest of its ends (0: none).
+int primaryBus(const Identity& id) {
+  return id.endCount == 0 ? 0 : sortedEnds(id)[0];
+}
+
+// ---- the element in messages, and a later record as the earlier one's ends have it ----
 // describe: the element in messages; aligned: the later record as the earlier one's ends
 // have it, for comparing their data (null: not compared).
-
-Match matchEnds(int ei, int ej, int li, int lj) {
-  if (ei == li && ej == lj) return Match::same;
-  if (ei == lj && ej == li) return Match::reversed;
-  return Match::none;
-}
 std::string busPair(int i, int j) { return std::to_string(i) + "-" + std::to_string(j); }
 
-// One bus and an id: loads, fixed shunts, generators, induction machines.
-template <class R>
-std::uint64_t hashBusAndId(const R& r) {
-  return mix(mix(1, r.i), idKey(r.id));
-}
-template <class R>
-Match matchBusAndId(const R& a, const R& b) {
-  return a.i == b.i && idKey(a.id) == idKey(b.id) ? Match::same : Match::none;
-}
 
-std::uint64_t hashOf(const Bus& r) { return mix(0, r.i); }
-Match matchOf(const Bus& a, const Bus& b) { return a.i == b.i ? Match::same : Match::none; }
 std::string describe(const Bus& r) { return "bus " + std::to_string(r.i); }
 
-std::uint64_t hashOf(const Load& r) { return hashBusAndId(r); }
-Match matchOf(const Load& a, const Load& b) { return matchBusAndId(a, b); }
 std::string describe(const Load& r) { return "load " + r.id + " at bus " + std::to_string(r.i); }
 
-std::uint64_t hashOf(const FixedShunt& r) { return hashBusAndId(r); }
-Match matchOf(const FixedShunt& a, const FixedShunt& b) { return matchBusAndId(a, b); }
 std::string describe(const FixedShunt& r) { return "fixed shunt " + r.id + " at bus " + std::to_string(r.i); }
 
-std::uint64_t hashOf(const Generator& r) { return hashBusAndId(r); }
-Match matchOf(const Generator& a, const Generator& b) { return matchBusAndId(a, b); }
 std::string describe(const Generator& r) { return "generator " + r.id + " at bus " + std::to_string(r.i); }
 
-std::uint64_t hashOf(const InductionMachine& r) { return hashBusAndId(r); }
-Match matchOf(const InductionMachine& a, const InductionMachine& b) { return matchBusAndId(a, b); }
 std::string describe(const InductionMachine& r) {
   return "induction machine " + r.id + " at bus " + std::to_string(r.i);
 }
@@ -108,10 +122,6 @@ int turnedMeteredEnd(int earlierMet, int laterMet) {
   return turnedAtFirst ? 1 : 2;
 }
 
-std::uint64_t hashOf(const Branch& r) { return mix(mix(mix(2, std::min(r.i, r.j)), std::max(r.i, r.j)), idKey(r.ckt)); }
-Match matchOf(const Branch& a, const Branch& b) {
-  return idKey(a.ckt) == idKey(b.ckt) ? matchEnds(a.i, a.j, b.i, b.j) : Match::none;
-}
 std::string describe(const Branch& r) { return "branch " + busPair(r.i, r.j) + " circuit " + r.ckt; }
 const Branch* aligned(const Branch& earlier, const Branch& later, Match m, Branch& scratch) {
   if (m == Match::same) return &later;
@@ -123,17 +133,6 @@ const Branch* aligned(const Branch& earlier, const Branch& later, Match m, Branc
   return &scratch;
 }
 
-std::uint64_t hashOf(const Xfmr& r) {
-  const std::array<int, 3> b = transformerEnds(r);
-  if (!r.threeWinding()) return mix(mix(mix(3, b[0]), b[1]), idKey(r.ckt));
-  return mix(mix(mix(mix(4, b[0]), b[1]), b[2]), idKey(r.ckt));
-}
-Match matchOf(const Xfmr& a, const Xfmr& b) {
-  if (a.threeWinding() != b.threeWinding() || idKey(a.ckt) != idKey(b.ckt)) return Match::none;
-  if (!a.threeWinding()) return matchEnds(a.i, a.j, b.i, b.j);
-  if (a.i == b.i && a.j == b.j && a.k == b.k) return Match::same;
-  return transformerEnds(a) == transformerEnds(b) ? Match::reversed : Match::none;
-}
 std::string describe(const Xfmr& r) {
   std::string s = "transformer " + busPair(r.i, r.j);
   if (r.threeWinding()) s += "-" + std::to_string(r.k);
@@ -142,33 +141,17 @@ std::string describe(const Xfmr& r) {
 // A transformer seen from its other winding has other winding data: not compared.
 const Xfmr* aligned(const Xfmr&, const Xfmr& later, Match m, Xfmr&) { return m == Match::same ? &later : nullptr; }
 
-std::uint64_t hashOf(const Area& r) { return mix(5, r.i); }
-Match matchOf(const Area& a, const Area& b) { return a.i == b.i ? Match::same : Match::none; }
 std::string describe(const Area& r) { return "area " + std::to_string(r.i); }
 
-std::uint64_t hashOf(const Zone& r) { return mix(6, r.i); }
-Match matchOf(const Zone& a, const Zone& b) { return a.i == b.i ? Match::same : Match::none; }
 std::string describe(const Zone& r) { return "zone " + std::to_string(r.i); }
 
-std::uint64_t hashOf(const Owner& r) { return mix(7, r.i); }
-Match matchOf(const Owner& a, const Owner& b) { return a.i == b.i ? Match::same : Match::none; }
 std::string describe(const Owner& r) { return "owner " + std::to_string(r.i); }
 
-std::uint64_t hashOf(const InterareaTransfer& r) { return mix(mix(mix(8, r.arfrom), r.arto), idKey(r.trid)); }
-Match matchOf(const InterareaTransfer& a, const InterareaTransfer& b) {
-  return a.arfrom == b.arfrom && a.arto == b.arto && idKey(a.trid) == idKey(b.trid) ? Match::same : Match::none;
-}
 std::string describe(const InterareaTransfer& r) {
   return "inter-area transfer " + r.trid + " from area " + std::to_string(r.arfrom) + " to area " +
          std::to_string(r.arto);
 }
 
-std::uint64_t hashOf(const Multisection& r) {
-  return mix(mix(mix(9, std::min(r.i, r.j)), std::max(r.i, r.j)), idKey(r.id));
-}
-Match matchOf(const Multisection& a, const Multisection& b) {
-  return idKey(a.id) == idKey(b.id) ? matchEnds(a.i, a.j, b.i, b.j) : Match::none;
-}
 std::string describe(const Multisection& r) { return "multi-section line " + busPair(r.i, r.j) + " " + r.id; }
 const Multisection* aligned(const Multisection& earlier, const Multisection& later, Match m, Multisection& scratch) {
   if (m == Match::same) return &later;
@@ -180,20 +163,10 @@ const Multisection* aligned(const Multisection& earlier, const Multisection& lat
 }
 
 // A switched shunt is its bus and its ID (ID '1' before version 35).
-std::uint64_t hashOf(const SwitchedShunt& r) { return mix(mix(10, r.i), idKey(r.id)); }
-Match matchOf(const SwitchedShunt& a, const SwitchedShunt& b) {
-  return a.i == b.i && idKey(a.id) == idKey(b.id) ? Match::same : Match::none;
-}
 std::string describe(const SwitchedShunt& r) {
   return "switched shunt " + r.id + " at bus " + std::to_string(r.i);
 }
 
-std::uint64_t hashOf(const SwitchingDevice& r) {
-  return mix(mix(mix(12, std::min(r.i, r.j)), std::max(r.i, r.j)), idKey(r.ckt));
-}
-Match matchOf(const SwitchingDevice& a, const SwitchingDevice& b) {
-  return idKey(a.ckt) == idKey(b.ckt) ? matchEnds(a.i, a.j, b.i, b.j) : Match::none;
-}
 std::string describe(const SwitchingDevice& r) { return "switching device " + busPair(r.i, r.j) + " circuit " + r.ckt; }
 const SwitchingDevice* aligned(const SwitchingDevice&, const SwitchingDevice& later, Match m, SwitchingDevice& scratch) {
   if (m == Match::same) return &later;
@@ -202,21 +175,8 @@ const SwitchingDevice* aligned(const SwitchingDevice&, const SwitchingDevice& la
   return &scratch;
 }
 
-std::uint64_t hashOf(const Substation& r) { return mix(13, r.is); }
-Match matchOf(const Substation& a, const Substation& b) { return a.is == b.is ? Match::same : Match::none; }
 std::string describe(const Substation& r) { return "substation " + std::to_string(r.is); }
 
-// The bus a record is found by (families of one bus, or the lowest of its ends).
-int primaryBus(const Bus& r) { return r.i; }
-int primaryBus(const Load& r) { return r.i; }
-int primaryBus(const FixedShunt& r) { return r.i; }
-int primaryBus(const Generator& r) { return r.i; }
-int primaryBus(const InductionMachine& r) { return r.i; }
-int primaryBus(const SwitchedShunt& r) { return r.i; }
-int primaryBus(const SwitchingDevice& r) { return std::min(r.i, r.j); }
-int primaryBus(const Branch& r) { return std::min(r.i, r.j); }
-int primaryBus(const Multisection& r) { return std::min(r.i, r.j); }
-int primaryBus(const Xfmr& r) { return transformerEnds(r)[0]; }
 
 template <class R>
 const R* aligned(const R&, const R& later, Match, R&) {
@@ -417,8 +377,14 @@ void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
   std::vector<const R*> out;  // the first record of each element, in the fragments' lists
   const std::size_t total = totalOf<F>(fragments);
   out.reserve(total);
-  constexpr bool kByBus = requires(const R& r) { primaryBus(r); };
-  if (!kByBus) placement.byBus = false;
+  // A family of records without buses (areas, zones, ...) is placed by hash.
+  bool withBuses = false;
+  for (const FragmentRecords& f : fragments)
+    if (!f.records->get<F>().empty()) {
+      withBuses = identityOfRecord<F>(recordOf(f.records->get<F>().front())).endCount > 0;
+      break;
+    }
+  if (!withBuses) placement.byBus = false;
   ElementTable table(total, placement);
   std::vector<std::uint32_t> fragmentOf;  // of each combined record
   fragmentOf.reserve(total);
@@ -429,11 +395,10 @@ void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
       R& r = recordOf(list[p]);
       if (prepare(k, r)) findings.changed[k][static_cast<std::size_t>(F)] = true;
       Match match = Match::none;
-      const std::uint64_t hash = hashOf(r);
-      int bus = 0;
-      if constexpr (kByBus) bus = primaryBus(r);
-      ElementTable::Slot& slot = table.find(hash, bus, [&](std::uint32_t index) {
-        match = matchOf(*out[index], r);
+      const Identity id = identityOfRecord<F>(r);
+      const std::uint64_t hash = hashOf(id);
+      ElementTable::Slot& slot = table.find(hash, primaryBus(id), [&](std::uint32_t index) {
+        match = matchOf(identityOfRecord<F>(*out[index]), id);
         return match != Match::none;
       });
       const bool found = slot.index != ElementTable::kEmpty;

@@ -69,4 +69,9 @@ void connectsZone(const Zone& r, const BusJoiner& join) { connectElement(r, kZon
 void connectsInterareaTransfer(const InterareaTransfer& r, const BusJoiner& join) { connectElement(r, kInterareaTransferColumns, join); }
 void connectsOwner(const Owner& r, const BusJoiner& join) { connectElement(r, kOwnerColumns, join); }
 
+void identityArea(const Area& r, Identity& id) { identityOf(r, kAreaColumns, id); }
+void identityZone(const Zone& r, Identity& id) { identityOf(r, kZoneColumns, id); }
+void identityInterareaTransfer(const InterareaTransfer& r, Identity& id) { identityOf(r, kInterareaTransferColumns, id); }
+void identityOwner(const Owner& r, Identity& id) { identityOf(r, kOwnerColumns, id); }
+
 }  // namespace vavuriv

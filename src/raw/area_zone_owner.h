@@ -71,4 +71,10 @@ void connectsZone(const Zone& r, const BusJoiner& join);
 void connectsInterareaTransfer(const InterareaTransfer& r, const BusJoiner& join);
 void connectsOwner(const Owner& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityArea(const Area& r, Identity& id);
+void identityZone(const Zone& r, Identity& id);
+void identityInterareaTransfer(const InterareaTransfer& r, Identity& id);
+void identityOwner(const Owner& r, Identity& id);
+
 }  // namespace vavuriv

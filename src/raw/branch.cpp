@@ -66,4 +66,6 @@ void textsBranch(Branch& r, Role role, const TextVisitor& visit) { visitTexts(r,
 
 void connectsBranch(const Branch& r, const BusJoiner& join) { connectElement(r, kBranchColumns, join); }
 
+void identityBranch(const Branch& r, Identity& id) { identityOf(r, kBranchColumns, id); }
+
 }  // namespace vavuriv

@@ -56,4 +56,7 @@ void textsBranch(Branch& r, Role role, const TextVisitor& visit);
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsBranch(const Branch& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityBranch(const Branch& r, Identity& id);
+
 }  // namespace vavuriv

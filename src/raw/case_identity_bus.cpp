@@ -192,4 +192,6 @@ void textsBus(Bus& r, Role role, const TextVisitor& visit) { visitTexts(r, kBusC
 
 void connectsBus(const Bus& r, const BusJoiner& join) { connectElement(r, kBusColumns, join); }
 
+void identityBus(const Bus& r, Identity& id) { identityOf(r, kBusColumns, id); }
+
 }  // namespace vavuriv

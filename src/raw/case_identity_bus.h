@@ -56,4 +56,7 @@ void textsBus(Bus& r, Role role, const TextVisitor& visit);
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsBus(const Bus& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityBus(const Bus& r, Identity& id);
+
 }  // namespace vavuriv

@@ -161,6 +161,17 @@ struct ColumnTable {
   // The columns of each version's line (bit k: at[v][k]) whose member no column of
   // version 33 holds: what a version 33 output cannot carry.
   std::array<std::uint64_t, kRawVersionCount> notIn33{};
+  // By role, the columns (of `all`, each member once) that make a record one element and
+  // that connect its buses (raw/description.h), and its first status column (N: none).
+  struct Picked {
+    std::array<std::uint8_t, 4> at{};
+    std::uint8_t count = 0;
+    constexpr void add(std::size_t k) {
+      if (count < at.size()) at[count++] = static_cast<std::uint8_t>(k);
+    }
+  };
+  Picked idNumbers, idEnds, idTexts, connected;
+  std::size_t status = N;
 
   static constexpr std::size_t kColumns = N;
   constexpr std::span<const Column<R>> columns(int v) const {
@@ -201,6 +212,21 @@ constexpr ColumnTable<R, N> tableOf(const std::array<Column<R>, N>& cols) {
       if (!in33) t.notIn33[k] |= std::uint64_t{1} << j;
     }
   }
+  bool leading = true;  // in the run of the record's own numbers at the start of the line
+  for (std::size_t k = 0; k < N; ++k) {
+    const Column<R>& c = cols[k];
+    bool earlier = false;  // a column renamed or moved between versions: one member
+    for (std::size_t j = 0; j < k; ++j) earlier = earlier || cols[j].sameMember(c);
+    const Role r = c.role;
+    const bool ownNumber = r == Role::area || r == Role::zone || r == Role::owner || r == Role::tableNumber;
+    if (!ownNumber) leading = false;
+    if (earlier) continue;
+    if (c.ip != nullptr && ((ownNumber && leading) || r == Role::identifier)) t.idNumbers.add(k);
+    if (c.ip != nullptr && (r == Role::ownBus || r == Role::terminal || r == Role::signedBus)) t.idEnds.add(k);
+    if (c.sp != nullptr && r == Role::identifier) t.idTexts.add(k);
+    if (c.ip != nullptr && (r == Role::ownBus || r == Role::terminal)) t.connected.add(k);
+    if (c.ip != nullptr && r == Role::status && t.status == N) t.status = k;
+  }
   return t;
 }
 
@@ -216,30 +242,27 @@ void visitTexts(R& rec, const ColumnTable<R, N>& t, Role role, const TextVisitor
   }
 }
 
-// The buses an element of one line connects: its own bus and its terminals (a terminal's
-// magnitude: a negative one names its metered end), joined when its first status column
-// is not 0 (none: always); at most `N` of them.
+// The magnitude of a bus number (a negative one names a metered end or a side).
+constexpr int busOf(int b) { return b == INT_MIN ? b : b < 0 ? -b : b; }
+
+// The identity of a record of one line (raw/description.h).
+template <class R, std::size_t N>
+void identityOf(const R& rec, const ColumnTable<R, N>& t, Identity& id) {
+  for (std::size_t k = 0; k < t.idNumbers.count; ++k) id.numbers[id.numberCount++] = rec.*t.all[t.idNumbers.at[k]].ip;
+  for (std::size_t k = 0; k < t.idEnds.count && id.endCount < id.ends.size(); ++k)
+    if (const int b = rec.*t.all[t.idEnds.at[k]].ip; b != 0) id.ends[id.endCount++] = busOf(b);
+  for (std::size_t k = 0; k < t.idTexts.count && id.idCount < id.ids.size(); ++k)
+    id.ids[id.idCount++] = rec.*t.all[t.idTexts.at[k]].sp;
+}
+
+// The buses an element of one line connects: its own bus and its terminals, joined when
+// its first status column is not 0 (none: always).
 template <class R, std::size_t N>
 void connectElement(const R& rec, const ColumnTable<R, N>& t, const BusJoiner& join) {
-  int buses[N];
-  std::size_t n = 0;
-  bool statusSeen = false;
-  for (const Column<R>& c : t.all) {
-    if (c.ip == nullptr) continue;
-    if (c.role == Role::status && !statusSeen) {
-      statusSeen = true;
-      if (rec.*c.ip == 0) return;
-    } else if (c.role == Role::ownBus || c.role == Role::terminal) {
-      bool earlier = false;  // a column renamed or moved between versions: one member
-      for (const Column<R>& o : t.all) {
-        if (&o == &c) break;
-        earlier = earlier || o.ip == c.ip;
-      }
-      const int b = rec.*c.ip;
-      if (!earlier && b != 0) buses[n++] = b == INT_MIN ? b : b < 0 ? -b : b;
-    }
-  }
-  for (std::size_t k = 1; k < n; ++k) join(buses[0], buses[k]);
+  if (t.connected.count < 2 || (t.status < N && rec.*t.all[t.status].ip == 0)) return;
+  const int first = busOf(rec.*t.all[t.connected.at[0]].ip);
+  for (std::size_t k = 1; k < t.connected.count; ++k)
+    if (const int b = rec.*t.all[t.connected.at[k]].ip; b != 0) join(first, busOf(b));
 }
 
 // The description of a table's columns (raw/description.h).

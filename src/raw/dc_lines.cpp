@@ -165,4 +165,7 @@ void connectsVscDc(const VscDc& d, const BusJoiner& join) {
     join(d.converter1.ibus, d.converter2.ibus);
 }
 
+void identityTwoTerminalDc(const TwoTerminalDc& r, Identity& id) { identityOf(r, kTwoTerminalLine1, id); }
+void identityVscDc(const VscDc& r, Identity& id) { identityOf(r, kVscLine1, id); }
+
 }  // namespace vavuriv

@@ -87,4 +87,8 @@ void textsVscDc(VscDc& r, Role role, const TextVisitor& visit);
 void connectsTwoTerminalDc(const TwoTerminalDc& r, const BusJoiner& join);
 void connectsVscDc(const VscDc& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityTwoTerminalDc(const TwoTerminalDc& r, Identity& id);
+void identityVscDc(const VscDc& r, Identity& id);
+
 }  // namespace vavuriv

@@ -3,6 +3,7 @@
 // column says in which versions it stands (a column that moved between versions is a
 // row at each of its places), and each version lists its sections (raw/families.h).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +59,21 @@ enum class Role : std::uint8_t {
 
 // Visits a text member of a record (quoted, as stored).
 using TextVisitor = std::function<void(std::string&)>;
+
+// What makes a record one element, as the roles of its first line's columns tell: its
+// own numbers (the leading area, zone, owner or table numbers, and numbers that are
+// identifiers), its ends (its own bus and the buses it connects or names with a sign,
+// magnitudes, 0s left out) and its identifiers (circuits and ids, quoted). Copies of one
+// element in several fragments have the same numbers and identifiers and the same ends,
+// in the same order or another.
+struct Identity {
+  std::array<int, 4> numbers{};
+  std::uint8_t numberCount = 0;
+  std::array<int, 3> ends{};
+  std::uint8_t endCount = 0;
+  std::array<std::string_view, 2> ids{};
+  std::uint8_t idCount = 0;
+};
 
 // Where the buses an element in service connects go (the islands of a case): `join` of
 // two bus numbers. DC lines connect their converters' buses only when `dcLinesConnect`.

@@ -102,4 +102,7 @@ void textsInductionMachine(InductionMachine& r, Role role, const TextVisitor& vi
 void connectsFactsDevice(const FactsDevice& r, const BusJoiner& join) { connectElement(r, kFactsColumns, join); }
 void connectsInductionMachine(const InductionMachine& r, const BusJoiner& join) { connectElement(r, kInductionColumns, join); }
 
+void identityFactsDevice(const FactsDevice& r, Identity& id) { identityOf(r, kFactsColumns, id); }
+void identityInductionMachine(const InductionMachine& r, Identity& id) { identityOf(r, kInductionColumns, id); }
+
 }  // namespace vavuriv

@@ -53,4 +53,8 @@ void textsInductionMachine(InductionMachine& r, Role role, const TextVisitor& vi
 void connectsFactsDevice(const FactsDevice& r, const BusJoiner& join);
 void connectsInductionMachine(const InductionMachine& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityFactsDevice(const FactsDevice& r, Identity& id);
+void identityInductionMachine(const InductionMachine& r, Identity& id);
+
 }  // namespace vavuriv

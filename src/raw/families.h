@@ -176,75 +176,77 @@ struct FamilyRow {
   void (*texts)(R&, Role, const TextVisitor&) = nullptr;
   // Joins the buses that the record, in service, connects (by the roles of its columns).
   void (*connects)(const R&, const BusJoiner&) = nullptr;
+  // What makes the record one element (by the roles of its columns).
+  void (*identity)(const R&, Identity&) = nullptr;
 };
 
 // The families in file order.
 inline constexpr std::tuple kFamilyRows{
     FamilyRow<Bus>{Family::bus, "bus", 0, "0 / END OF BUS DATA, BEGIN LOAD DATA",
-                   &SizeGlobals::nBus, takeBus, writeBus, 1, 160, nullptr, true, false, "BUS", describeBus, textsBus, connectsBus},
+                   &SizeGlobals::nBus, takeBus, writeBus, 1, 160, nullptr, true, false, "BUS", describeBus, textsBus, connectsBus, identityBus},
     FamilyRow<Load>{Family::load, "load", 1, "0 / END OF LOAD DATA, BEGIN FIXED SHUNT DATA",
-                    &SizeGlobals::nLoad, takeLoad, writeLoad, 1, 200, nullptr, true, false, "LOAD", describeLoad, textsLoad, connectsLoad},
+                    &SizeGlobals::nLoad, takeLoad, writeLoad, 1, 200, nullptr, true, false, "LOAD", describeLoad, textsLoad, connectsLoad, identityLoad},
     FamilyRow<FixedShunt>{Family::fixedShunt, "fixed shunt", 2, "0 / END OF FIXED SHUNT DATA, BEGIN GENERATOR DATA",
-                          &SizeGlobals::nFixedShunt, takeFixedShunt, writeFixedShunt, 1, 120, nullptr, true, false, "FIXED SHUNT", describeFixedShunt, textsFixedShunt, connectsFixedShunt},
+                          &SizeGlobals::nFixedShunt, takeFixedShunt, writeFixedShunt, 1, 120, nullptr, true, false, "FIXED SHUNT", describeFixedShunt, textsFixedShunt, connectsFixedShunt, identityFixedShunt},
     FamilyRow<Generator>{Family::generator, "generator", 3, "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA",
                          &SizeGlobals::nGenerator, takeGenerator, writeGenerator, 1, 300,
-                         &ReadStats::droppedGenerators, true, false, "GENERATOR", describeGenerator, textsGenerator, connectsGenerator},
+                         &ReadStats::droppedGenerators, true, false, "GENERATOR", describeGenerator, textsGenerator, connectsGenerator, identityGenerator},
     FamilyRow<Branch>{Family::branch, "branch", 4, "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA",
-                      &SizeGlobals::nBranch, takeBranch, writeBranch, 1, 260, &ReadStats::droppedBranches, true, false, "BRANCH", describeBranch, textsBranch, connectsBranch},
+                      &SizeGlobals::nBranch, takeBranch, writeBranch, 1, 260, &ReadStats::droppedBranches, true, false, "BRANCH", describeBranch, textsBranch, connectsBranch, identityBranch},
     // Four lines for two windings, five for three.
     FamilyRow<Xfmr, std::shared_ptr<Xfmr>>{Family::xfmr, "transformer", 5,
                                            "0 / END OF TRANSFORMER DATA, BEGIN AREA DATA", &SizeGlobals::nXfmr,
-                                           takeXfmr, writeXfmr, 4, 1100, &ReadStats::droppedXfmrs, true, false, "TRANSFORMER", describeXfmr, textsXfmr, connectsXfmr},
+                                           takeXfmr, writeXfmr, 4, 1100, &ReadStats::droppedXfmrs, true, false, "TRANSFORMER", describeXfmr, textsXfmr, connectsXfmr, identityXfmr},
     FamilyRow<Area>{Family::area, "area", 6, "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA",
-                    &SizeGlobals::nArea, takeArea, writeArea, 1, 120, nullptr, true, false, "AREA", describeArea, textsArea, connectsArea},
+                    &SizeGlobals::nArea, takeArea, writeArea, 1, 120, nullptr, true, false, "AREA", describeArea, textsArea, connectsArea, identityArea},
     // The complete form's families are counted by their lists; their first field is a
     // quoted name (an induction machine's is its bus).
     FamilyRow<TwoTerminalDc>{Family::twoTerminalDc, "two-terminal DC", 7,
                              "0 / END OF TWO-TERMINAL DC DATA, BEGIN VOLTAGE SOURCE DC DATA", nullptr,
-                             takeTwoTerminalDc, writeTwoTerminalDc, 3, 1200, nullptr, false, true, "TWO-TERMINAL DC", describeTwoTerminalDc, textsTwoTerminalDc, connectsTwoTerminalDc},
+                             takeTwoTerminalDc, writeTwoTerminalDc, 3, 1200, nullptr, false, true, "TWO-TERMINAL DC", describeTwoTerminalDc, textsTwoTerminalDc, connectsTwoTerminalDc, identityTwoTerminalDc},
     FamilyRow<VscDc>{Family::vscDc, "VSC DC", 8,
                      "0 / END OF VOLTAGE SOURCE DC DATA, BEGIN IMPEDANCE CORRECTIOIN DATA", nullptr, takeVscDc,
-                     writeVscDc, 3, 1000, nullptr, false, true, "VSC DC LINE", describeVscDc, textsVscDc, connectsVscDc},
+                     writeVscDc, 3, 1000, nullptr, false, true, "VSC DC LINE", describeVscDc, textsVscDc, connectsVscDc, identityVscDc},
     FamilyRow<ImpTable>{Family::impTable, "impedance correction", 9,
                         "0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA",
-                        &SizeGlobals::nImpTable, takeImpTable, writeImpTable, 1, 120, nullptr, true, false, "IMPEDANCE CORRECTION", describeImpTable, textsImpTable, connectsImpTable},
+                        &SizeGlobals::nImpTable, takeImpTable, writeImpTable, 1, 120, nullptr, true, false, "IMPEDANCE CORRECTION", describeImpTable, textsImpTable, connectsImpTable, identityImpTable},
     // A header line, then its converter, DC bus and DC link lines (their counts are the header's).
     FamilyRow<MultiTerminalDc>{Family::multiTerminalDc, "multi-terminal DC", 10,
                                "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA", nullptr,
-                               takeMultiTerminalDc, writeMultiTerminalDc, 4, 8000, nullptr, false, true, "MULTI-TERMINAL DC", describeMultiTerminalDc, textsMultiTerminalDc, connectsMultiTerminalDc},
+                               takeMultiTerminalDc, writeMultiTerminalDc, 4, 8000, nullptr, false, true, "MULTI-TERMINAL DC", describeMultiTerminalDc, textsMultiTerminalDc, connectsMultiTerminalDc, identityMultiTerminalDc},
     FamilyRow<Multisection>{Family::multisection, "multi-section line", 11,
                             "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA", &SizeGlobals::nMultisection,
-                            takeMultisection, writeMultisection, 1, 120, nullptr, true, false, "MULTI-SECTION LINE", describeMultisection, textsMultisection, connectsMultisection},
+                            takeMultisection, writeMultisection, 1, 120, nullptr, true, false, "MULTI-SECTION LINE", describeMultisection, textsMultisection, connectsMultisection, identityMultisection},
     FamilyRow<Zone>{Family::zone, "zone", 12, "0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA",
-                    &SizeGlobals::nZone, takeZone, writeZone, 1, 120, nullptr, true, false, "ZONE", describeZone, textsZone, connectsZone},
+                    &SizeGlobals::nZone, takeZone, writeZone, 1, 120, nullptr, true, false, "ZONE", describeZone, textsZone, connectsZone, identityZone},
     FamilyRow<InterareaTransfer>{Family::interareaTransfer, "inter-area transfer", 13,
                                  "0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA",
                                  &SizeGlobals::nInterareaTransfer, takeInterareaTransfer, writeInterareaTransfer, 1,
-                                 120, nullptr, true, false, "INTER-AREA TRANSFER", describeInterareaTransfer, textsInterareaTransfer, connectsInterareaTransfer},
+                                 120, nullptr, true, false, "INTER-AREA TRANSFER", describeInterareaTransfer, textsInterareaTransfer, connectsInterareaTransfer, identityInterareaTransfer},
     FamilyRow<Owner>{Family::owner, "owner", 14, "0 / END OF OWNER DATA, BEGIN FACTS DEVICE DATA",
-                     &SizeGlobals::nOwner, takeOwner, writeOwner, 1, 120, nullptr, true, false, "OWNER", describeOwner, textsOwner, connectsOwner},
+                     &SizeGlobals::nOwner, takeOwner, writeOwner, 1, 120, nullptr, true, false, "OWNER", describeOwner, textsOwner, connectsOwner, identityOwner},
     FamilyRow<FactsDevice>{Family::facts, "FACTS device", 15, "0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA",
-                           nullptr, takeFactsDevice, writeFactsDevice, 1, 600, nullptr, false, true, "FACTS DEVICE", describeFactsDevice, textsFactsDevice, connectsFactsDevice},
+                           nullptr, takeFactsDevice, writeFactsDevice, 1, 600, nullptr, false, true, "FACTS DEVICE", describeFactsDevice, textsFactsDevice, connectsFactsDevice, identityFactsDevice},
     FamilyRow<SwitchedShunt>{Family::switchedShunt, "switched shunt", 16,
                              "0 / END OF SWITCHED SHUNT DATA, BEGIN GNE DATA", &SizeGlobals::nSwitchedShunt,
-                             takeSwitchedShunt, writeSwitchedShunt, 1, 240, nullptr, true, false, "SWITCHED SHUNT", describeSwitchedShunt, textsSwitchedShunt, connectsSwitchedShunt},
+                             takeSwitchedShunt, writeSwitchedShunt, 1, 240, nullptr, true, false, "SWITCHED SHUNT", describeSwitchedShunt, textsSwitchedShunt, connectsSwitchedShunt, identitySwitchedShunt},
     // Two lines, then the reals, the integers and the texts, at most ten a line.
     FamilyRow<GneDevice>{Family::gne, "GNE device", 17, "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA", nullptr,
-                         takeGneDevice, writeGneDevice, 3, 1600, nullptr, false, true, "GNE", describeGneDevice, textsGneDevice, connectsGneDevice},
+                         takeGneDevice, writeGneDevice, 3, 1600, nullptr, false, true, "GNE", describeGneDevice, textsGneDevice, connectsGneDevice, identityGneDevice},
     FamilyRow<InductionMachine>{Family::inductionMachine, "induction machine", 18,
                                 "0 / END OF INDUCTION MACHINE DATA", nullptr, takeInductionMachine,
-                                writeInductionMachine, 1, 900, nullptr, true, true, "INDUCTION MACHINE", describeInductionMachine, textsInductionMachine, connectsInductionMachine},
+                                writeInductionMachine, 1, 900, nullptr, true, true, "INDUCTION MACHINE", describeInductionMachine, textsInductionMachine, connectsInductionMachine, identityInductionMachine},
     // Versions 34 and 35 only. A version 33 output holds a switching device as a branch.
     FamilyRow<SwitchingDevice>{Family::switchingDevice, "system switching device", 19,
                                "0 / END OF SYSTEM SWITCHING DEVICE DATA", nullptr, takeSwitchingDevice,
                                writeSwitchingDevice, 1, 400, nullptr, true, false, "SYSTEM SWITCHING DEVICE",
-                               describeSwitchingDevice, textsSwitchingDevice, connectsSwitchingDevice},
+                               describeSwitchingDevice, textsSwitchingDevice, connectsSwitchingDevice, identitySwitchingDevice},
     // A substation line, its nodes, switching devices and terminals, each group closed by a 0.
     FamilyRow<Substation>{Family::substation, "substation", 20, "0 / END OF SUBSTATION DATA", nullptr, takeSubstation,
-                          writeSubstation, 40, 4000, nullptr, true, true, "SUBSTATION", describeSubstation, textsSubstation, connectsSubstation},
+                          writeSubstation, 40, 4000, nullptr, true, true, "SUBSTATION", describeSubstation, textsSubstation, connectsSubstation, identitySubstation},
     FamilyRow<SystemWideLine>{Family::systemWide, "system-wide", 21, "0 / END OF SYSTEM-WIDE DATA", nullptr,
                               takeSystemWideLine, writeSystemWideLine, 1, 200, nullptr, false, true, "SYSTEM-WIDE",
-                              describeSystemWide, textsSystemWide, connectsSystemWide},
+                              describeSystemWide, textsSystemWide, connectsSystemWide, identitySystemWide},
 };
 
 // ---- derived from the rows ----

@@ -58,4 +58,6 @@ void textsGenerator(Generator& r, Role role, const TextVisitor& visit) { visitTe
 
 void connectsGenerator(const Generator& r, const BusJoiner& join) { connectElement(r, kGeneratorColumns, join); }
 
+void identityGenerator(const Generator& r, Identity& id) { identityOf(r, kGeneratorColumns, id); }
+
 }  // namespace vavuriv

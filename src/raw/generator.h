@@ -61,4 +61,7 @@ void textsGenerator(Generator& r, Role role, const TextVisitor& visit);
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsGenerator(const Generator& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityGenerator(const Generator& r, Identity& id);
+
 }  // namespace vavuriv

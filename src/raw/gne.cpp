@@ -146,4 +146,6 @@ void textsGneDevice(GneDevice& r, Role role, const TextVisitor& visit) {
 // The terminals of a GNE device are the model's: they join nothing.
 void connectsGneDevice(const GneDevice&, const BusJoiner&) {}
 
+void identityGneDevice(const GneDevice& r, Identity& id) { identityOf(r, kNames, id); }
+
 }  // namespace vavuriv

@@ -39,4 +39,7 @@ void textsGneDevice(GneDevice& r, Role role, const TextVisitor& visit);
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsGneDevice(const GneDevice& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityGneDevice(const GneDevice& r, Identity& id);
+
 }  // namespace vavuriv

@@ -155,4 +155,11 @@ void textsMultisection(Multisection& r, Role role, const TextVisitor& visit) { v
 void connectsImpTable(const ImpTable&, const BusJoiner&) {}
 void connectsMultisection(const Multisection& r, const BusJoiner& join) { connectElement(r, kMultisectionColumns, join); }
 
+// A table is its number.
+void identityImpTable(const ImpTable& r, Identity& id) {
+  id.numbers[0] = r.i;
+  id.numberCount = 1;
+}
+void identityMultisection(const Multisection& r, Identity& id) { identityOf(r, kMultisectionColumns, id); }
+
 }  // namespace vavuriv

@@ -50,4 +50,8 @@ void textsImpTable(ImpTable& r, Role role, const TextVisitor& visit);
 void connectsImpTable(const ImpTable& r, const BusJoiner& join);
 void connectsMultisection(const Multisection& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityImpTable(const ImpTable& r, Identity& id);
+void identityMultisection(const Multisection& r, Identity& id);
+
 }  // namespace vavuriv

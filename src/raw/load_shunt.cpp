@@ -68,4 +68,7 @@ void textsFixedShunt(FixedShunt& r, Role role, const TextVisitor& visit) { visit
 void connectsLoad(const Load& r, const BusJoiner& join) { connectElement(r, kLoadColumns, join); }
 void connectsFixedShunt(const FixedShunt& r, const BusJoiner& join) { connectElement(r, kFixedShuntColumns, join); }
 
+void identityLoad(const Load& r, Identity& id) { identityOf(r, kLoadColumns, id); }
+void identityFixedShunt(const FixedShunt& r, Identity& id) { identityOf(r, kFixedShuntColumns, id); }
+
 }  // namespace vavuriv

@@ -62,4 +62,8 @@ void textsFixedShunt(FixedShunt& r, Role role, const TextVisitor& visit);
 void connectsLoad(const Load& r, const BusJoiner& join);
 void connectsFixedShunt(const FixedShunt& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityLoad(const Load& r, Identity& id);
+void identityFixedShunt(const FixedShunt& r, Identity& id);
+
 }  // namespace vavuriv

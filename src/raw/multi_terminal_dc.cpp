@@ -159,4 +159,6 @@ void connectsMultiTerminalDc(const MultiTerminalDc& d, const BusJoiner& join) {
   for (std::size_t k = 1; k < d.converters.size(); ++k) join(d.converters[0].ib, d.converters[k].ib);
 }
 
+void identityMultiTerminalDc(const MultiTerminalDc& r, Identity& id) { identityOf(r, kHeaderName, id); }
+
 }  // namespace vavuriv

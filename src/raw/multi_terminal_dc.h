@@ -86,4 +86,7 @@ void textsMultiTerminalDc(MultiTerminalDc& r, Role role, const TextVisitor& visi
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsMultiTerminalDc(const MultiTerminalDc& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityMultiTerminalDc(const MultiTerminalDc& r, Identity& id);
+
 }  // namespace vavuriv

@@ -17,7 +17,7 @@ namespace {
 constexpr Versions kSub = from(34);
 
 constexpr auto kSubstationColumns = tableOf(std::to_array<Column<Substation>>({
-    in(kSub, integer("IS", &Substation::is, 0, Role::data)),
+    in(kSub, integer("IS", &Substation::is, 0, Role::identifier)),
     in(kSub, text("NAME", &Substation::name, "", Role::identifyingText)),
     in(kSub, real("LATITUDE", &Substation::latitude, 0.0)),
     in(kSub, real("LONGITUDE", &Substation::longitude, 0.0)),
@@ -170,5 +170,8 @@ void textsSubstation(Substation& r, Role role, const TextVisitor& visit) {
 
 void connectsSystemWide(const SystemWideLine&, const BusJoiner&) {}
 void connectsSubstation(const Substation&, const BusJoiner&) {}
+
+void identitySystemWide(const SystemWideLine&, Identity&) {}
+void identitySubstation(const Substation& r, Identity& id) { identityOf(r, kSubstationColumns, id); }
 
 }  // namespace vavuriv

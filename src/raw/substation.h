@@ -92,4 +92,8 @@ void textsSubstation(Substation& r, Role role, const TextVisitor& visit);
 void connectsSystemWide(const SystemWideLine& r, const BusJoiner& join);
 void connectsSubstation(const Substation& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identitySystemWide(const SystemWideLine& r, Identity& id);
+void identitySubstation(const Substation& r, Identity& id);
+
 }  // namespace vavuriv

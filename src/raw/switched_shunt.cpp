@@ -101,4 +101,6 @@ void textsSwitchedShunt(SwitchedShunt& r, Role role, const TextVisitor& visit) {
 
 void connectsSwitchedShunt(const SwitchedShunt& r, const BusJoiner& join) { connectElement(r, kSwitchedShuntColumns, join); }
 
+void identitySwitchedShunt(const SwitchedShunt& r, Identity& id) { identityOf(r, kSwitchedShuntColumns, id); }
+
 }  // namespace vavuriv

@@ -45,4 +45,7 @@ void textsSwitchedShunt(SwitchedShunt& r, Role role, const TextVisitor& visit);
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsSwitchedShunt(const SwitchedShunt& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identitySwitchedShunt(const SwitchedShunt& r, Identity& id);
+
 }  // namespace vavuriv

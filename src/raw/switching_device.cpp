@@ -84,4 +84,6 @@ void textsSwitchingDevice(SwitchingDevice& r, Role role, const TextVisitor& visi
 
 void connectsSwitchingDevice(const SwitchingDevice& r, const BusJoiner& join) { connectElement(r, kDeviceColumns, join); }
 
+void identitySwitchingDevice(const SwitchingDevice& r, Identity& id) { identityOf(r, kDeviceColumns, id); }
+
 }  // namespace vavuriv

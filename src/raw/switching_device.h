@@ -44,4 +44,7 @@ void textsSwitchingDevice(SwitchingDevice& r, Role role, const TextVisitor& visi
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsSwitchingDevice(const SwitchingDevice& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identitySwitchingDevice(const SwitchingDevice& r, Identity& id);
+
 }  // namespace vavuriv

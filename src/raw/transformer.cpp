@@ -212,4 +212,6 @@ void connectsXfmr(const Xfmr& t, const BusJoiner& join) {
   }
 }
 
+void identityXfmr(const Xfmr& r, Identity& id) { identityOf(r, kLine1, id); }
+
 }  // namespace vavuriv

@@ -69,4 +69,7 @@ void textsXfmr(Xfmr& r, Role role, const TextVisitor& visit);
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsXfmr(const Xfmr& r, const BusJoiner& join);
 
+// What makes the record one element (raw/description.h).
+void identityXfmr(const Xfmr& r, Identity& id);
+
 }  // namespace vavuriv
