@@ -25,6 +25,10 @@
 #include "util/file_io.h"
 #include "util/report.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace vavuriv::cli {
 
 namespace {
@@ -40,9 +44,71 @@ bool makeOutputFolder(const std::string& folder) {
   return false;
 }
 
+// Whether `path` lies in `folder` (empty: the current directory) or a folder within it.
+bool liesIn(const std::string& path, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path where = fs::weakly_canonical(nativePath(path), ec).parent_path();
+  if (ec) return false;
+  const fs::path top = fs::weakly_canonical(nativePath(folder.empty() ? "." : folder), ec);
+  if (ec) return false;
+  const auto [end, _] = std::mismatch(top.begin(), top.end(), where.begin(), where.end());
+  return end == top.end();
+}
+
+// Whether two paths name one place, whether it exists or not: the same file, or the same
+// name in the same folder.
+bool samePlace(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  const auto x = fileIdentity(a), y = fileIdentity(b);
+  if (x && y) return *x == *y;
+  std::error_code ec1, ec2;
+  // A trailing separator names the same place ("share/" and "share").
+  const auto normal = [](fs::path p, std::error_code& ec) {
+    p = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return p.has_filename() ? p : p.parent_path();
+  };
+  const fs::path p = normal(nativePath(a), ec1), q = normal(nativePath(b), ec2);
+  return !ec1 && !ec2 && p == q;
+}
+
+void usageError(const std::string& text) {
+  writeError("vavuriv: " + text + "\nRun with --help for more information.\n");
+}
+
+// The private folder as it is before the run: one that another user owns, or that group
+// or others can write, is refused (they could read or replace the files it is to hold);
+// one that group or others can read draws a warning (its files are for their owner alone
+// all the same). Windows has no such modes: a folder's files take its access rules.
+bool privateFolderIsSafe(const std::string& folder) {
+#ifndef _WIN32
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return true;  // created for its owner alone
+  if (!S_ISDIR(st.st_mode)) return true;             // told when it is made
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if (st.st_uid != ::geteuid()) {
+    writeError("vavuriv: the private folder " + folder + " belongs to another user (uid " + std::to_string(st.st_uid) +
+               "), who could read and replace its files; give a folder of your own; nothing was written\n");
+    return false;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    writeError("vavuriv: the private folder " + folder + " can be written by others (mode " + mode +
+               "), who could replace its files; give a folder only you can write (chmod 700 " + folder +
+               "); nothing was written\n");
+    return false;
+  }
+  if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0)
+    writeError("Warning: the private folder " + folder + " can be listed by others (mode " + mode +
+               "); its files are written for you alone (mode 0600)\n");
+#else
+  (void)folder;
+#endif
+  return true;
+}
+
 // Creates the private folder when missing, for its owner alone where the system has
-// permissions; it may not be the output folder (a usage error). Returns the exit status
-// of a failure, or success.
+// permissions. Returns the exit status of a failure, or success.
 int makePrivateFolder(const ConvertRequest& request) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -59,25 +125,90 @@ int makePrivateFolder(const ConvertRequest& request) {
     writeError("vavuriv: cannot create the private folder " + request.privateDir + ": " + reason + "\n");
     return kExitFailure;
   }
-  if (fs::equivalent(native, nativePath(request.outputDir.empty() ? "." : request.outputDir), ec)) {
-    writeError("vavuriv: --private " + request.privateDir +
-               " is the output folder: the table and the name map would lie among the cases to share; give "
-               "them a folder of their own\nRun with --help for more information.\n");
-    return kExitUsage;
-  }
   return kExitSuccess;
 }
 
-// Whether `path` lies in `folder` (empty: the current directory) or a folder within it.
-bool liesIn(const std::string& path, const std::string& folder) {
+// The private files of an earlier run in `folder`: its table, and any CSV whose first
+// line is a table's or a name map's.
+std::vector<std::string> earlierPrivateFiles(const std::string& folder) {
   namespace fs = std::filesystem;
+  std::vector<std::string> found;
   std::error_code ec;
-  const fs::path where = fs::weakly_canonical(nativePath(path), ec).parent_path();
-  if (ec) return false;
-  const fs::path top = fs::weakly_canonical(nativePath(folder.empty() ? "." : folder), ec);
-  if (ec) return false;
-  const auto [end, _] = std::mismatch(top.begin(), top.end(), where.begin(), where.end());
-  return end == top.end();
+  for (fs::directory_iterator it(nativePath(folder.empty() ? "." : folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    const std::string name = it->path().filename().string();
+    const bool csv = name.size() >= 4 && (name.compare(name.size() - 4, 4, ".csv") == 0 ||
+                                          name.compare(name.size() - 4, 4, ".CSV") == 0);
+    const std::string path = outputPath(folder, name);
+    if (name == "Out_global_mapper.csv" || (csv && privateFileAt(path) != PrivateFileKind::none)) found.push_back(path);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// What the arguments and the folders say before anything is written: the private folder
+// apart from the output folder and safe, the name map neither an output of the run nor
+// among the cases to share, no private file of an earlier run among them. Returns the
+// exit status of a refusal, or success.
+int checkPlaces(const ConvertRequest& request) {
+  const std::vector<std::string> outputs = [&] {
+    std::vector<std::string> v;
+    for (std::size_t k = 0; k < request.fragments.size(); ++k)
+      v.push_back(outputPath(request.outputDir,
+                             "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(request.fragments[k]) + ".raw"));
+    v.push_back(outputPath(request.outputDir, "Out_combo.raw"));
+    v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, "Out_global_mapper.csv"));
+    return v;
+  }();
+  if (!request.nameMap.empty())
+    for (const std::string& output : outputs)
+      if (samePlace(request.nameMap, output)) {
+        usageError("--name-map " + request.nameMap + " names " + output +
+                   ", another output of this run: the name map would replace it; give the name map a file of its own");
+        return kExitUsage;
+      }
+  if (!request.privateDir.empty()) {
+    const std::string output = request.outputDir.empty() ? "." : request.outputDir;
+    if (samePlace(request.privateDir, output)) {
+      usageError("--private " + request.privateDir +
+                 " is the output folder: the table and the name map would lie among the cases to share; give them "
+                 "a folder of their own");
+      return kExitUsage;
+    }
+    if (liesIn(outputPath(request.privateDir, "x"), request.outputDir)) {
+      usageError("--private " + request.privateDir + " lies inside the output folder " + output +
+                 ": the table and the name map would be shared with the cases; give a folder outside it");
+      return kExitUsage;
+    }
+    if (!request.nameMap.empty() && liesIn(request.nameMap, request.outputDir)) {
+      usageError("--name-map " + request.nameMap + " lies inside the output folder " + output +
+                 ": it would be shared with the cases; give it a place outside (a relative name goes into --private)");
+      return kExitUsage;
+    }
+    if (const std::vector<std::string> earlier = earlierPrivateFiles(request.outputDir); !earlier.empty()) {
+      std::string list;
+      for (const std::string& f : earlier) list += (list.empty() ? "" : ", ") + f;
+      usageError("the output folder " + output + " holds private files of an earlier run (" + list +
+                 "), which would be shared with the cases; move them into the private folder or remove them");
+      return kExitUsage;
+    }
+    if (!privateFolderIsSafe(request.privateDir)) return kExitFailure;
+  }
+  if (!request.nameMap.empty()) {
+    std::error_code why;
+    if (!mayReplace(request.nameMap, why) && why == FileError::notRegularOutput) {
+      writeError("vavuriv: " + request.nameMap + " is not a regular file; nothing was written\n");
+      return kExitFailure;
+    }
+    if (privateFileAt(request.nameMap) == PrivateFileKind::busTable) {
+      writeError("vavuriv: " + request.nameMap +
+                 " holds a bus-number table, which the name map never replaces; nothing was written\n");
+      return kExitFailure;
+    }
+  }
+  return kExitSuccess;
 }
 
 // Whether standard error is a terminal (a console on Windows).
@@ -132,7 +263,13 @@ class Progress {
 
 // Runs the library's conversion of the fragments asked for, its messages on standard
 // error, each on a line of its own.
-ConversionResult convert(const ConvertRequest& request, Progress& progress) {
+// The name map as staged with the run's outputs: whether it was, and why not.
+struct NameMapStaging {
+  bool staged = false;
+  std::error_code why;
+};
+
+ConversionResult convert(const ConvertRequest& request, Progress& progress, NameMapStaging& nameMap) {
   Reporter reporter([&progress](std::string_view line) {
     progress.endLine();
     writeError(std::string(line) + "\n");
@@ -151,6 +288,15 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress) {
   options.writing.temporaryFiles = &temporaryFiles();
   options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
   options.closingFilesWhenNothingRead = false;  // a run that read nothing replaces nothing
+  options.tellWriteFailures = false;            // told with the summary
+  // The name map goes in place with the other outputs, for its owner alone. A run that
+  // read nothing leaves an earlier name map as it was, as it does the table.
+  if (!request.nameMap.empty())
+    options.stageHostOutputs = [&request, &nameMap](const ConversionResult& result, OutputBatch& batch) {
+      if (result.closingFilesLeftOut) return true;
+      nameMap.staged = batch.stage(request.nameMap, nameMapText(result), nameMap.why, FileAccess::ownerOnly);
+      return nameMap.staged;
+    };
   const std::string_view writing = request.join ? "writing " : "";
   options.fragmentDone = [&progress, writing](const FragmentOutcome& fragment, const VELT&) {
     progress.fragmentDone(fragment, fragment.records[static_cast<int>(Family::bus)], writing);
@@ -161,14 +307,6 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress) {
   names.reserve(request.fragments.size());
   for (const std::string& name : request.fragments) names.push_back(name.c_str());
   return runConversion(names, request.outputDir, options);
-}
-
-OutputFile writeNameMap(const std::string& path, const ConversionResult& result) {
-  WriteOptions options;
-  options.temporaryFiles = &temporaryFiles();
-  std::error_code why;
-  const bool written = writeFileAtomically(path, nameMapText(result), options, why);
-  return {path, written, why ? why.message() : std::string()};
 }
 
 // The fragments' warnings before the conversion: names like outputs, files given twice.
@@ -215,6 +353,7 @@ int exitStatus(const ConvertRequest& request, const ConversionResult& result, co
 // Every diagnostic goes to standard error (the library's messages, the warnings, the
 // files that could not be read or written); standard output holds the summary alone.
 int runConvert(const ConvertRequest& request) {
+  if (const int status = checkPlaces(request); status != kExitSuccess) return status;
   if (!request.outputDir.empty() && !makeOutputFolder(request.outputDir)) return kExitFailure;
   if (!request.privateDir.empty())
     if (const int status = makePrivateFolder(request); status != kExitSuccess) return status;
@@ -222,7 +361,8 @@ int runConvert(const ConvertRequest& request) {
   installInterruptHandler();
   warnOfInputs(request);
   Progress progress(!request.quiet, request.fragments.size());
-  const ConversionResult result = convert(request, progress);
+  NameMapStaging nameMap;
+  const ConversionResult result = convert(request, progress, nameMap);
   progress.endLine();
 
   if (!result.refusal.empty()) {
@@ -230,12 +370,11 @@ int runConvert(const ConvertRequest& request) {
     return exitStatus(request, result, {});
   }
   std::vector<OutputFile> files = conversionOutputs(result);
-  // A run that read nothing leaves an earlier name map as it was, as it does the table.
   PrivateFiles privateFiles;
   privateFiles.nameMapAsked = !request.nameMap.empty();
   privateFiles.tableInOutput = result.mapWritten && liesIn(result.mapPath, request.outputDir);
   if (!request.nameMap.empty() && !result.closingFilesLeftOut) {
-    files.push_back(writeNameMap(request.nameMap, result));
+    files.push_back(nameMapOutput(request.nameMap, nameMap.staged, nameMap.why, result));
     if (files.back().written && liesIn(request.nameMap, request.outputDir)) privateFiles.nameMapInOutput = request.nameMap;
   }
 

@@ -44,10 +44,10 @@ void writeToStandardError(const char* text, std::size_t size) {
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(size), &written, nullptr);
 }
 
-// The temporary file was opened shared for deletion: it goes when the process ends.
+// Every temporary file of the run, whichever thread made it (one being written was
+// opened shared for deletion: it goes when the process ends).
 [[noreturn]] void stopNow(int signal) {
-  const char* temporary = gTemporaryFiles.inProgress();
-  if (temporary[0] != '\0') DeleteFileA(temporary);
+  gTemporaryFiles.removeAll();
   ExitProcess(static_cast<UINT>(exitStatusFor(signal)));
 }
 
@@ -62,10 +62,10 @@ void writeToStandardError(const char* text, std::size_t size) {
   }
 }
 
-// Only async-signal-safe calls in the handlers.
+// Only async-signal-safe calls in the handlers: every temporary file of the run,
+// whichever thread made it, is unlinked.
 [[noreturn]] void stopNow(int signal) {
-  const char* temporary = gTemporaryFiles.inProgress();
-  if (temporary[0] != '\0') ::unlink(temporary);
+  gTemporaryFiles.removeAll();
   ::_exit(exitStatusFor(signal));
 }
 

@@ -1,6 +1,6 @@
 // Ctrl-C. During a conversion the first SIGINT asks for a cancel (the fragment under
 // way is finished, then the combined case and the table are written); the second ends
-// the process at once with status 130, after removing the temporary file being written.
+// the process at once with status 130, after removing every temporary file of the run.
 // Other commands stop at the first. SIGTERM and SIGHUP always end the process at once,
 // as a second Ctrl-C does, with status 143 and 129 (128 and the signal's number, as a
 // shell tells a process a signal ended). On Windows the same holds for Ctrl-C and
@@ -14,7 +14,7 @@ class TemporaryFiles;
 
 namespace vavuriv::cli {
 
-// The host's registry of the temporary file being written, which the handlers remove
+// The host's registry of the temporary files of its run, which the handlers remove
 // before they end the process: every file the host writes is written through it.
 TemporaryFiles& temporaryFiles();
 
@@ -24,7 +24,7 @@ TemporaryFiles& temporaryFiles();
 void installInterruptHandler();
 
 // For a command that has nothing to cancel: Ctrl-C ends the process at once with status
-// 130, after removing the temporary file being written; SIGTERM and SIGHUP as above.
+// 130, after removing every temporary file of the run; SIGTERM and SIGHUP as above.
 void installStopHandler();
 
 // Whether a Ctrl-C came since the handler was installed. Unlike the library's shared

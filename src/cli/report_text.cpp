@@ -358,22 +358,43 @@ bool strictFailure(const ConversionResult& r) {
 
 std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
   std::vector<OutputFile> files;
+  const auto heldBack = [](const std::error_code& e) { return e == FileError::notPutInPlace; };
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
-    files.push_back({f.outputPath, f.written, whyNotWritten(f)});
+    files.push_back({f.outputPath, f.written, whyNotWritten(f), heldBack(f.writeError)});
   }
   if (r.closingFilesLeftOut) return files;
-  files.push_back({r.combinedPath, r.combinedWritten, whyNotWritten(r.combinedIsFragment, r.combinedError)});
-  files.push_back({r.mapPath, r.mapWritten, whyNotWritten(r.mapIsFragment, r.mapError)});
+  files.push_back({r.combinedPath, r.combinedWritten, whyNotWritten(r.combinedIsFragment, r.combinedError),
+                   heldBack(r.combinedError)});
+  files.push_back({r.mapPath, r.mapWritten, whyNotWritten(r.mapIsFragment, r.mapError), heldBack(r.mapError)});
   return files;
+}
+
+OutputFile nameMapOutput(const std::string& path, bool staged, const std::error_code& why, const ConversionResult& r) {
+  if (!staged) return {path, false, reason(why), false};
+  const bool inPlace = r.committed || std::find(r.replacedBeforeFailure.begin(), r.replacedBeforeFailure.end(), path) !=
+                                          r.replacedBeforeFailure.end();
+  if (inPlace) return {path, true, {}, false};
+  if (path == r.commitFailedPath) return {path, false, reason(r.commitError), false};
+  return {path, false, reason(FileError::notPutInPlace), true};
 }
 
 std::vector<std::string> failureLines(const ConversionResult& r, const std::vector<OutputFile>& files) {
   std::vector<std::string> lines;
   for (const FragmentOutcome& f : r.fragments)
     if (!f.read) lines.push_back("vavuriv: could not read " + std::string(nameOf(f)) + withReason(reason(f.readError)));
-  for (const OutputFile& file : files)
-    if (!file.written) lines.push_back("vavuriv: could not write " + file.path + withReason(file.whyNot));
+  bool heldBack = false;
+  for (const OutputFile& file : files) {
+    heldBack = heldBack || file.heldBack;
+    if (!file.written && !file.heldBack) lines.push_back("vavuriv: could not write " + file.path + withReason(file.whyNot));
+  }
+  if (r.nothingReplaced && heldBack) {
+    lines.push_back("vavuriv: nothing was replaced: the outputs of an earlier run stay as they were");
+  } else if (!r.committed && !r.nothingReplaced && !r.replacedBeforeFailure.empty()) {
+    std::string replaced;
+    for (const std::string& path : r.replacedBeforeFailure) replaced += (replaced.empty() ? "" : ", ") + path;
+    lines.push_back("vavuriv: files already replaced when " + r.commitFailedPath + " could not be: " + replaced);
+  }
   return lines;
 }
 

@@ -21,6 +21,7 @@ struct OutputFile {
   std::string path;
   bool written = false;
   std::string whyNot;  // when not written and the reason is known ("Permission denied")
+  bool heldBack = false;  // written whole, not put in place: another output was not written
 };
 
 // "fragment 2 of 5: north.raw, 120 buses, 0.4 s" (or "..., could not be read, ...").
@@ -39,9 +40,15 @@ bool strictFailure(const ConversionResult& r);
 // case, the bus-number table.
 std::vector<OutputFile> conversionOutputs(const ConversionResult& r);
 
+// The name map as the run left it: staged with its outputs (or not, and why), then put in
+// place with them or not.
+OutputFile nameMapOutput(const std::string& path, bool staged, const std::error_code& why, const ConversionResult& r);
+
 // For standard error, the files that could not be read or written, with the reason where
 // it is known: "vavuriv: could not read NAME: No such file or directory", then
-// "vavuriv: could not write PATH: Permission denied". `files`: as for summaryText.
+// "vavuriv: could not write PATH: Permission denied", then that nothing was replaced, or
+// which files were when putting them in place failed part-way. `files`: as for
+// summaryText.
 std::vector<std::string> failureLines(const ConversionResult& r, const std::vector<OutputFile>& files);
 
 // The warnings for standard error, one per line, fragment by fragment:

@@ -17,7 +17,8 @@ VAVURIV_API void VAVURIV_CALL mainFunc(const char* const* fileNames, int count, 
     vavuriv::ConversionOptions options;
     options.reporter = &standardOutput;
     options.keepRecords = false;  // nothing of the cases is looked at afterwards
-    vavuriv::runConversion(names, outputDir != nullptr ? outputDir : "", options);
+    const vavuriv::ConversionResult result = vavuriv::runConversion(names, outputDir != nullptr ? outputDir : "", options);
+    if (!result.refusal.empty()) standardOutput.message(result.refusal + "; nothing was written");
   } catch (...) {
     std::fputs("Unexpected failure during the conversion\n", stdout);
     std::fflush(stdout);

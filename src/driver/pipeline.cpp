@@ -13,6 +13,7 @@
 #include "util/cores.h"
 #include "util/file_identity.h"
 #include "util/file_io.h"
+#include "util/folder_lock.h"
 #include "util/line_writer.h"
 
 namespace vavuriv {
@@ -46,6 +47,24 @@ std::string outputPath(std::string_view folder, std::string_view name) {
   if (!folder.empty() && !endsWithSeparator) path.push_back(kSeparator);
   path.append(name);
   return path;
+}
+
+PrivateFileKind privateFileAt(const std::string& path) {
+  std::error_code why;
+  if (!mayReplace(path, why)) return PrivateFileKind::none;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return PrivateFileKind::none;
+  char start[96] = {};
+  const std::size_t n = std::fread(start, 1, sizeof start - 1, f);
+  std::fclose(f);
+  std::string_view line(start, n);
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a spreadsheet's "CSV UTF-8"
+  line = line.substr(0, line.find_first_of("\r\n"));
+  if (line.starts_with("Input Fragment, Original Bus Number, New Assigned Bus Number")) return PrivateFileKind::busTable;
+  if (line.starts_with("Input Fragment,Original Bus Number,Original Bus Name") ||
+      line.starts_with("Family,Input Fragment,Key,Original Name,New Name"))
+    return PrivateFileKind::nameMap;
+  return PrivateFileKind::none;
 }
 
 namespace {
@@ -168,15 +187,20 @@ class Conversion {
   // section's records fragment after fragment; nothing is renumbered again.
   void writeCombinedCase();
   void writeBusNumberTable();
-  ConversionResult takeResult() {
+  // Every output of the run put in place, or none.
+  void commitOutputs();
+  // The result made whole, before the commit: the host's outputs are made of it.
+  void completeResult() {
+    result_.form = options_.form;
+    result_.outputVersion = options_.outputVersion;
     result_.anonymised = options_.anonymise;
     result_.replacedNames = anonymiser_.takeReplaced();
     // Fragment by fragment (a joined conversion's references follow after all names).
     std::stable_sort(result_.replacedNames.begin(), result_.replacedNames.end(),
                      [](const ReplacedName& a, const ReplacedName& b) { return a.fragment < b.fragment; });
     result_.namesGiven = anonymiser_.given();
-    return std::move(result_);
   }
+  ConversionResult takeResult() { return std::move(result_); }
 
  private:
   bool cancelRequested() const {
@@ -194,11 +218,14 @@ class Conversion {
   bool closingFilesLeftOut() const;
   // The start of a run: a case per name, the counter and the cancel flag cleared, and
   // which outputs would replace a fragment.
-  void begin() {
+  // False: the run is refused (result_.refusal says why) and writes nothing.
+  bool begin() {
     result_.cases.resize(names_.size());
     convertedFileCounter().store(0);
     conversionCancelFlag().store(false);
+    if (!claimFolders()) return false;
     findCollisions();
+    return !refused_;
   }
   // Fragment k as it starts, its buses numbered on from base_.
   FragmentOutcome outcomeAt(std::size_t k) const {
@@ -224,13 +251,19 @@ class Conversion {
       return false;
     }
     result_.combinedIsFragment = combinedIs_;
-    return combinedIs_ == 0;
+    if (combinedIs_ == 0 && writeFailed_.load()) result_.combinedError = FileError::notPutInPlace;
+    return combinedIs_ == 0 && !writeFailed_.load();
   }
   void readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& joined);
   // Anonymised: fragment k's names replaced (and its references followed unless joined,
   // where they follow once every fragment's names are known).
   void replaceNames(std::size_t k);
   void failed(const std::string& message);
+  // Takes the locks of the output and table folders and removes what a run ended by
+  // force left there; false: another run is writing there (result_.refusal says so).
+  bool claimFolders();
+  // An output that could not be staged: the run stops and replaces nothing.
+  void stagingFailed() { writeFailed_.store(true); }
 
   const std::vector<const char*>& names_;
   std::string_view outputDir_;
@@ -251,6 +284,10 @@ class Conversion {
   int mapIs_ = 0;
   bool collisionsKnown_ = false;  // false: the closing files are not written either
   Anonymiser anonymiser_{options_.join};
+  // The outputs of the run, put in place together at the end.
+  OutputBatch batch_{options_.writing};
+  std::atomic<bool> writeFailed_{false};
+  std::vector<FolderLock> locks_;
   // Anonymised: the original number of each new one given so far (from firstBus on;
   // INT_MIN: none), for the keys of the name map.
   std::vector<int> originals_;
@@ -275,13 +312,116 @@ void Conversion::replaceNames(std::size_t k) {
 }
 
 // The inputs are those that exist now; an output path that does not exist yet names none.
+// An output path that holds something other than a regular file, or a private file of
+// another kind, refuses the run before anything is read.
 void Conversion::findCollisions() {
   const std::vector<std::optional<FileIdentity>> fragments = fragmentIdentities(names_);
   fragmentOutputIs_.assign(names_.size(), 0);
   for (std::size_t k = 0; k < names_.size(); ++k) fragmentOutputIs_[k] = fragmentAt(fragmentOutputPath(k), fragments);
   combinedIs_ = fragmentAt(outputPath(outputDir_, "Out_combo.raw"), fragments);
   mapIs_ = fragmentAt(tablePath(), fragments);
-  collisionsKnown_ = true;
+  const auto refuse = [this](const std::string& why) {
+    if (refused_) return;
+    refused_ = true;
+    result_.refusal = why;
+  };
+  const auto look = [&](const std::string& path, PrivateFileKind own) {
+    std::error_code why;
+    if (!mayReplace(path, why)) {
+      // Other reasons (a missing folder, a name too long) are told when the file is written.
+      if (why == FileError::notRegularOutput) refuse(path + " is not a regular file");
+      return;
+    }
+    const PrivateFileKind there = privateFileAt(path);
+    if (there != PrivateFileKind::none && there != own)
+      refuse(path + " holds " + (there == PrivateFileKind::busTable ? "a bus-number table" : "a name map") +
+             ", which an output of another kind never replaces");
+  };
+  for (std::size_t k = 0; k < names_.size(); ++k) look(fragmentOutputPath(k), PrivateFileKind::none);
+  look(outputPath(outputDir_, "Out_combo.raw"), PrivateFileKind::none);
+  look(tablePath(), PrivateFileKind::busTable);
+  collisionsKnown_ = !refused_;
+}
+
+bool Conversion::claimFolders() {
+  std::vector<std::string> folders{std::string(outputDir_)};
+  if (!options_.tableDir.empty()) {
+    const auto a = fileIdentity(outputDir_.empty() ? "." : std::string(outputDir_));
+    const auto b = fileIdentity(options_.tableDir);
+    if (!a || !b || *a != *b) folders.push_back(options_.tableDir);
+  }
+  for (const std::string& folder : folders) {
+    FolderLock lock;
+    bool busy = false;
+    std::error_code why;
+    if (!lock.take(folder, busy, why)) {
+      if (!busy) continue;  // a folder that cannot be opened: its writes will say why
+      refused_ = true;
+      result_.refusal = "another run is writing into " + (folder.empty() ? std::string("the current directory") : folder) +
+                        ": the outputs of two runs would mix";
+      return false;
+    }
+    locks_.push_back(std::move(lock));
+    for (const std::string& name : removeLeftTemporaryFiles(folder)) {
+      result_.leftTemporariesRemoved.push_back(outputPath(folder, name));
+      reporter_.message("Removed " + result_.leftTemporariesRemoved.back() +
+                        ", a temporary file left by a run that was ended by force");
+    }
+  }
+  return true;
+}
+
+void Conversion::commitOutputs() {
+  if (!collisionsKnown_ || refused_) return;
+  try {
+    if (!writeFailed_.load() && !result_.failedUnexpectedly && options_.stageHostOutputs &&
+        !options_.stageHostOutputs(result_, batch_))
+      stagingFailed();
+  } catch (...) {
+    stagingFailed();
+  }
+  const auto inPlace = [&](const std::string& path) {
+    return result_.committed || std::find(result_.replacedBeforeFailure.begin(), result_.replacedBeforeFailure.end(),
+                                          path) != result_.replacedBeforeFailure.end();
+  };
+  if (writeFailed_.load() || result_.failedUnexpectedly) {
+    batch_.discard();
+    result_.nothingReplaced = true;
+  } else {
+    OutputBatch::Commit done = batch_.commit();
+    result_.committed = done.complete;
+    if (!done.complete) {
+      result_.commitFailedPath = done.failedPath;
+      result_.commitError = done.why;
+      result_.replacedBeforeFailure = std::move(done.replaced);
+      result_.nothingReplaced = result_.replacedBeforeFailure.empty();
+    }
+  }
+  // What is in place now; a file that was staged and is not: why.
+  const auto settle = [&](const std::string& path, bool& written, std::error_code& error) {
+    if (!written) return;
+    written = inPlace(path);
+    if (written) return;
+    error = path == result_.commitFailedPath ? result_.commitError : std::error_code(FileError::notPutInPlace);
+  };
+  for (FragmentOutcome& f : result_.fragments) settle(f.outputPath, f.written, f.writeError);
+  settle(result_.combinedPath, result_.combinedWritten, result_.combinedError);
+  settle(result_.mapPath, result_.mapWritten, result_.mapError);
+  if (!options_.tellWriteFailures) return;
+  const auto tell = [&](const std::string& path, const std::error_code& why) {
+    if (why && why != FileError::notPutInPlace) reporter_.message("could not write " + path + ": " + why.message());
+  };
+  for (const FragmentOutcome& f : result_.fragments)
+    if (f.read) tell(f.outputPath, f.writeError);
+  tell(result_.combinedPath, result_.combinedError);
+  tell(result_.mapPath, result_.mapError);
+  if (result_.nothingReplaced) {
+    reporter_.message("Nothing was replaced: the outputs of an earlier run stay as they were");
+  } else if (!result_.committed) {
+    std::string replaced;
+    for (const std::string& path : result_.replacedBeforeFailure) replaced += (replaced.empty() ? "" : ", ") + path;
+    reporter_.message("Files already replaced when " + result_.commitFailedPath + " could not be: " + replaced);
+  }
 }
 
 bool Conversion::closingFilesLeftOut() const {
@@ -299,7 +439,7 @@ void Conversion::convertFragments() {
     return;
   }
   try {
-    begin();
+    if (!begin()) return;
     for (std::size_t k = 0; k < names_.size(); ++k) {
       if (ahead_ == nullptr && cancelRequested()) {
         result_.cancelled = true;
@@ -316,6 +456,7 @@ void Conversion::convertFragments() {
       c.setReporter(nullptr);  // the reporter may not outlive this call
       result_.fragments.push_back(outcome);
       if (options_.fragmentDone) options_.fragmentDone(outcome, c);
+      if (writeFailed_.load()) break;  // nothing of this run will be put in place
       if (stopAfterThis) {
         result_.cancelled = true;
         break;
@@ -375,10 +516,11 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
   if (!options_.keepRecords && !options_.join) c.releaseRecords();
   // Never replace an input: such an output is not written.
   outcome.outputIsFragment = fragmentOutputIs_[k];
-  if (outcome.outputIsFragment == 0) {
+  if (outcome.outputIsFragment == 0 && !writeFailed_.load()) {
     const auto& ids = c.caseIdentities();
-    outcome.written = writeAssembledRaw(outcome.outputPath, ids.empty() ? nullptr : &ids.front(), {&sections_[k]},
-                                     options_.writing, outcome.writeError);
+    outcome.written = stageAssembledRaw(batch_, outcome.outputPath, ids.empty() ? nullptr : &ids.front(),
+                                        {&sections_[k]}, outcome.writeError);
+    if (!outcome.written) stagingFailed();
   }
   convertedFileCounter().fetch_add(1);
 }
@@ -482,7 +624,7 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
 void Conversion::convertJoined() {
   try {
     const std::size_t n = names_.size();
-    begin();
+    if (!begin()) return;
     std::vector<TextBuffer> texts(n);
     std::vector<double> sbase(n, 0.0);
     JoinedBuses joined;
@@ -594,12 +736,12 @@ void Conversion::writeJoinedCombinedCase() {
     if (!options_.keepRecords)
       for (const FragmentOutcome& f : result_.fragments)
         if (f.read) result_.cases[static_cast<std::size_t>(f.number - 1)].releaseRecords();
-    result_.combinedWritten =
-        writeAssembledRaw(result_.combinedPath, &identity, pieces, options_.writing, result_.combinedError);
+    result_.combinedWritten = stageAssembledRaw(batch_, result_.combinedPath, &identity, pieces, result_.combinedError);
+    if (!result_.combinedWritten) stagingFailed();
   } catch (const std::exception& e) {
-    failed(std::string("Unexpected failure while writing the combined case: ") + e.what());
+    failed("Unexpected failure while writing the combined case " + result_.combinedPath + ": " + e.what());
   } catch (...) {
-    failed({});
+    failed("Unexpected failure while writing the combined case " + result_.combinedPath);
   }
 }
 
@@ -621,11 +763,12 @@ void Conversion::writeCombinedCase() {
     if (!result_.cases.empty() && !result_.cases.front().caseIdentities().empty())
       identity = &result_.cases.front().caseIdentities().front();
     if (!combinedCaseToBeWritten()) return;
-    result_.combinedWritten = writeAssembledRaw(result_.combinedPath, identity, parts, options_.writing, result_.combinedError);
+    result_.combinedWritten = stageAssembledRaw(batch_, result_.combinedPath, identity, parts, result_.combinedError);
+    if (!result_.combinedWritten) stagingFailed();
   } catch (const std::exception& e) {
-    failed(std::string("Unexpected failure while writing the combined case: ") + e.what());
+    failed("Unexpected failure while writing the combined case " + result_.combinedPath + ": " + e.what());
   } catch (...) {
-    failed({});
+    failed("Unexpected failure while writing the combined case " + result_.combinedPath);
   }
 }
 
@@ -636,12 +779,18 @@ void Conversion::writeBusNumberTable() {
     if (closingFilesLeftOut()) return;
     result_.mapIsFragment = mapIs_;
     if (mapIs_ != 0) return;
-    result_.mapWritten =
-        writeFileAtomically(result_.mapPath, formatBusNumberTable(result_).view(), options_.writing, result_.mapError);
+    if (writeFailed_.load()) {
+      result_.mapError = FileError::notPutInPlace;
+      return;
+    }
+    // The table holds the original numbers: for its owner alone.
+    result_.mapWritten = batch_.stage(result_.mapPath, formatBusNumberTable(result_).view(), result_.mapError,
+                                      FileAccess::ownerOnly);
+    if (!result_.mapWritten) stagingFailed();
   } catch (const std::exception& e) {
-    failed(std::string("Unexpected failure while writing the bus-number table: ") + e.what());
+    failed("Unexpected failure while writing the bus-number table " + result_.mapPath + ": " + e.what());
   } catch (...) {
-    failed({});
+    failed("Unexpected failure while writing the bus-number table " + result_.mapPath);
   }
 }
 
@@ -674,10 +823,9 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   // The closing steps run after the last fragment, a cancel or a failure alike.
   conversion.writeCombinedCase();
   conversion.writeBusNumberTable();
-  ConversionResult result = conversion.takeResult();
-  result.form = options.form;
-  result.outputVersion = options.outputVersion;
-  return result;
+  conversion.completeResult();
+  conversion.commitOutputs();
+  return conversion.takeResult();
 }
 
 }  // namespace vavuriv

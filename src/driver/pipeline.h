@@ -23,6 +23,8 @@ inline constexpr int kFirstNewBusNumber = 10000;
 std::atomic<int>& convertedFileCounter();
 std::atomic<bool>& conversionCancelFlag();
 
+struct ConversionResult;
+
 struct FragmentOutcome {
   int number = 0;            // counted from 1
   std::string fileName;      // as given (empty for a null name)
@@ -91,6 +93,15 @@ struct ConversionOptions {
   // How the files are written: the host's registry of temporary files (for its signal
   // handler), and for tests the failures of writes.
   WriteOptions writing;
+  // Every output of a run is written under a temporary name and put in place together
+  // with the others once all are complete; a run that could not write one replaces
+  // nothing. The host's own outputs of the run (a name map) are staged here, before the
+  // commit, into the same batch; false: one could not be, and nothing is put in place.
+  std::function<bool(const ConversionResult&, OutputBatch&)> stageHostOutputs;
+  // Tell each output that could not be written through the reporter ("could not write
+  // FILE: REASON"), and what was replaced then (the C interface's messages). The command
+  // line tells them itself.
+  bool tellWriteFailures = true;
   // False: a run in which no fragment could be read writes neither the combined case nor
   // the bus-number table, so that those of an earlier run stay as they are (the command
   // line's choice). True: they are written all the same, an empty case and a bare header
@@ -132,6 +143,17 @@ struct ConversionResult {
   std::string refusal;
   CombineFindings combineFindings;
   Islands islands;
+  // The commit of the outputs: every one in place; or nothing replaced (an output could
+  // not be written, or the run failed before its commit); or, when putting them in place
+  // failed part-way, the file that failed and those already replaced.
+  bool committed = false;
+  bool nothingReplaced = false;
+  std::string commitFailedPath;
+  std::error_code commitError;
+  std::vector<std::string> replacedBeforeFailure;
+  // Temporary files that a run ended by force had left in the output or private
+  // folder, removed before this one started (their paths).
+  std::vector<std::string> leftTemporariesRemoved;
   // Anonymised: every name replaced, fragment by fragment, and per kind the names given.
   bool anonymised = false;
   std::vector<ReplacedName> replacedNames;
@@ -144,6 +166,12 @@ std::string fragmentStem(std::string_view fileName);
 // An output path: the folder, the platform's separator and the name; an empty folder
 // is the current directory.
 std::string outputPath(std::string_view folder, std::string_view name);
+
+// What an existing file at `path` is, by its first line: a bus-number table, a name map
+// (of either form), or neither (also when there is no file). Outputs that are not the
+// same private file never replace one.
+enum class PrivateFileKind { none, busTable, nameMap };
+PrivateFileKind privateFileAt(const std::string& path);
 
 // Runs one conversion. `names` may hold null entries (a file that cannot be opened).
 // Its messages go to options.reporter, in the order of a run one fragment at a time.

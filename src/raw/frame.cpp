@@ -862,4 +862,10 @@ bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity
   return writeFileAtomically(filename, assembledPieces(header, cases), options, why);
 }
 
+bool stageAssembledRaw(OutputBatch& batch, const std::string& filename, const CaseIdentity* identity,
+                       const std::vector<const SectionTexts*>& cases, std::error_code& why) {
+  const std::string header = headerLines(identity, cases);
+  return batch.stage(filename, assembledPieces(header, cases), why);
+}
+
 }  // namespace vavuriv

@@ -91,6 +91,9 @@ bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity
 bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,
                        const std::vector<const SectionTexts*>& cases, const WriteOptions& options,
                        std::error_code& why);
+// The same into a batch of outputs, put in place with the others of the run.
+bool stageAssembledRaw(OutputBatch& batch, const std::string& filename, const CaseIdentity* identity,
+                       const std::vector<const SectionTexts*>& cases, std::error_code& why);
 
 }  // namespace vavuriv
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <new>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -43,6 +44,8 @@ class FileErrorCategory final : public std::error_category {
       case FileError::notAFile: return "Not a regular file or a named pipe";
       case FileError::utf16: return "UTF-16 text; RAW files are 8-bit text";
       case FileError::utf32: return "UTF-32 text; RAW files are 8-bit text";
+      case FileError::notRegularOutput: return "Not a regular file";
+      case FileError::notPutInPlace: return "Not put in place: another output of the run was not written";
     }
     return "Unknown file error";
   }
@@ -170,13 +173,14 @@ constexpr int kTemporaryNameTries = 8;
 // Creates the temporary file of a write to `path`: a new file under a new name (in
 // `temp`), never anything that is there already, be it a file or a symbolic link (which
 // is not followed). Returns it open for writing, or null and why not.
-std::FILE* createTemporaryFile(const std::string& path, const WriteFaults* faults, std::string& temp,
-                               std::error_code& why) {
+std::FILE* createTemporaryFile(const std::string& path, const WriteFaults* faults, FileAccess access,
+                               std::string& temp, std::error_code& why) {
   why = std::make_error_code(std::errc::file_exists);
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     temp = temporaryNameBeside(path);
     if (faults != nullptr && faults->beforeCreating) faults->beforeCreating(temp);
 #ifdef _WIN32
+    (void)access;  // files take the access rules of their folder
     // Shared for deletion too: the console handler removes it while it is open.
     const HANDLE handle = CreateFileW(nativePath(temp).c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -204,8 +208,9 @@ std::FILE* createTemporaryFile(const std::string& path, const WriteFaults* fault
     }
 #else
     errno = 0;
-    // Mode 0666 less the umask, as fopen gives.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Mode 0666 less the umask, as fopen gives, or 0600 for the owner alone.
+    const mode_t mode = access == FileAccess::ownerOnly ? 0600 : 0666;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       const int e = errno;
       why = lastError();
@@ -258,28 +263,55 @@ const std::error_category& fileErrorCategory() {
 
 std::error_code make_error_code(FileError e) { return {static_cast<int>(e), fileErrorCategory()}; }
 
-const char* TemporaryFiles::inProgress() const noexcept { return state_.load() == kOffered ? path_ : ""; }
-
-// A temporary file offered to a host's TemporaryFiles while it is written.
-class TemporaryFileOffer {
- public:
-  TemporaryFileOffer(TemporaryFiles* files, const std::string& path) noexcept {
-    if (files == nullptr || path.size() >= sizeof files->path_) return;
-    int expected = TemporaryFiles::kFree;
-    if (!files->state_.compare_exchange_strong(expected, TemporaryFiles::kFilling)) return;
-    std::memcpy(files->path_, path.c_str(), path.size() + 1);
-    files->state_.store(TemporaryFiles::kOffered);
-    files_ = files;
+TemporaryFiles::~TemporaryFiles() {
+  for (Slot* s = head_.load(); s != nullptr;) {
+    Slot* next = s->next;
+    delete[] s->path;
+    delete s;
+    s = next;
   }
-  ~TemporaryFileOffer() {
-    if (files_ != nullptr) files_->state_.store(TemporaryFiles::kFree);
-  }
-  TemporaryFileOffer(const TemporaryFileOffer&) = delete;
-  TemporaryFileOffer& operator=(const TemporaryFileOffer&) = delete;
+}
 
- private:
-  TemporaryFiles* files_ = nullptr;
-};
+TemporaryFiles::Slot* TemporaryFiles::offer(const std::string& path) noexcept {
+  for (Slot* s = head_.load(); s != nullptr; s = s->next) {
+    if (s->capacity <= path.size()) continue;
+    int expected = kFree;
+    if (!s->state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(s->path, path.c_str(), path.size() + 1);
+    s->state.store(kOffered);
+    return s;
+  }
+  Slot* s = new (std::nothrow) Slot;
+  if (s == nullptr) return nullptr;
+  s->capacity = std::max<std::size_t>(path.size() + 1, 256);
+  s->path = new (std::nothrow) char[s->capacity];
+  if (s->path == nullptr) {
+    delete s;
+    return nullptr;
+  }
+  std::memcpy(s->path, path.c_str(), path.size() + 1);
+  s->next = head_.load();
+  while (!head_.compare_exchange_weak(s->next, s)) {
+  }
+  s->state.store(kOffered);
+  return s;
+}
+
+void TemporaryFiles::removeAll() const noexcept {
+  forEachOffered([](const char* path) {
+#ifdef _WIN32
+    DeleteFileA(path);
+#else
+    ::unlink(path);
+#endif
+  });
+}
+
+std::size_t TemporaryFiles::offeredCount() const noexcept {
+  std::size_t n = 0;
+  forEachOffered([&n](const char*) { ++n; });
+  return n;
+}
 
 void WriteFaults::failWriteAfter(long long bytes, int filesBefore) {
   const std::lock_guard<std::mutex> hold(lock_);
@@ -407,30 +439,37 @@ OpenResult readWholeFile(const std::string& path, std::string& content) {
   return r;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view content) {
-  return writeFileAtomically(path, std::span<const std::string_view>(&content, 1));
-}
-
-bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces) {
-  std::error_code ignored;
-  return writeFileAtomically(path, pieces, WriteOptions{}, ignored);
-}
-
-bool writeFileAtomically(const std::string& path, std::string_view content, const WriteOptions& options,
-                         std::error_code& why) {
-  return writeFileAtomically(path, std::span<const std::string_view>(&content, 1), options, why);
-}
-
-bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
-                         const WriteOptions& options, std::error_code& why) {
+bool mayReplace(const std::string& path, std::error_code& why) {
   why.clear();
-  std::string temp;
-  std::FILE* f = createTemporaryFile(path, options.faults, temp, why);
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(nativePath(path), ec);
+  const auto type = status.type();
+  if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular) return true;
+  if (ec && type == std::filesystem::file_type::none) {
+    why = ec;  // it cannot be looked at: a folder of the path is missing or closed
+    return false;
+  }
+  why = make_error_code(FileError::notRegularOutput);
+  return false;
+}
+
+void OutputBatch::release(Staged& s) noexcept {
+  if (s.offered != nullptr) TemporaryFiles::withdraw(s.offered);
+  s.offered = nullptr;
+}
+
+bool OutputBatch::stage(const std::string& path, std::span<const std::string_view> pieces, std::error_code& why,
+                        FileAccess access) {
+  why.clear();
+  if (!mayReplace(path, why)) return false;
+  Staged s;
+  s.path = path;
+  std::FILE* f = createTemporaryFile(path, options_.faults, access, s.temporary, why);
   if (f == nullptr) return false;
   // Offered once it is ours: a handler never removes what someone else put there.
-  const TemporaryFileOffer offered(options.temporaryFiles, temp);
-  if (options.faults != nullptr && options.faults->whileWriting) options.faults->whileWriting(temp);
-  long long failAfter = options.faults != nullptr ? options.faults->nextWrite() : -1;
+  if (options_.temporaryFiles != nullptr) s.offered = options_.temporaryFiles->offer(s.temporary);
+  if (options_.faults != nullptr && options_.faults->whileWriting) options_.faults->whileWriting(s.temporary);
+  long long failAfter = options_.faults != nullptr ? options_.faults->nextWrite() : -1;
   for (const std::string_view piece : pieces) {
     if (why) break;
     std::size_t n = piece.size();
@@ -451,16 +490,125 @@ bool writeFileAtomically(const std::string& path, std::span<const std::string_vi
   if (std::fflush(f) != 0 && !why) why = lastError();
   errno = 0;
   if (std::fclose(f) != 0 && !why) why = lastError();
-  if (!why) {
-    // std::filesystem::rename replaces an existing file on every platform (on Windows
-    // MoveFileEx with MOVEFILE_REPLACE_EXISTING; std::rename fails there).
-    std::filesystem::rename(nativePath(temp), nativePath(path), why);
-  }
   if (why) {
     std::error_code ignored;
-    std::filesystem::remove(nativePath(temp), ignored);
+    std::filesystem::remove(nativePath(s.temporary), ignored);
+    release(s);
+    return false;
   }
-  return !why;
+  try {
+    const std::lock_guard<std::mutex> hold(lock_);
+    staged_.push_back(std::move(s));
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(nativePath(s.temporary), ignored);
+    release(s);
+    why = std::make_error_code(std::errc::not_enough_memory);
+    return false;
+  }
+  return true;
+}
+
+OutputBatch::Commit OutputBatch::commit() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  Commit result;
+  // Looked at again: something other than a regular file may have been put at a path
+  // since it was staged.
+  for (const Staged& s : staged_) {
+    std::error_code why;
+    if (mayReplace(s.path, why)) continue;
+    result.complete = false;
+    result.failedPath = s.path;
+    result.why = why;
+    break;
+  }
+  std::size_t k = 0;
+  for (; result.complete && k < staged_.size(); ++k) {
+    Staged& s = staged_[k];
+    if (options_.faults != nullptr && options_.faults->beforePuttingInPlace) options_.faults->beforePuttingInPlace(s.path);
+    std::error_code why;
+    // std::filesystem::rename replaces an existing file on every platform (on Windows
+    // MoveFileEx with MOVEFILE_REPLACE_EXISTING; std::rename fails there).
+    std::filesystem::rename(nativePath(s.temporary), nativePath(s.path), why);
+    if (why) {
+      result.complete = false;
+      result.failedPath = s.path;
+      result.why = why;
+      break;
+    }
+    release(s);
+    result.replaced.push_back(s.path);
+  }
+  for (; k < staged_.size(); ++k) {
+    std::error_code ignored;
+    std::filesystem::remove(nativePath(staged_[k].temporary), ignored);
+    release(staged_[k]);
+  }
+  staged_.clear();
+  if (result.complete) result.replaced.clear();  // every file is in place: none to list
+  return result;
+}
+
+void OutputBatch::discard() noexcept {
+  const std::lock_guard<std::mutex> hold(lock_);
+  for (Staged& s : staged_) {
+    std::error_code ignored;
+    std::filesystem::remove(nativePath(s.temporary), ignored);
+    release(s);
+  }
+  staged_.clear();
+}
+
+std::size_t OutputBatch::size() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return staged_.size();
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view content) {
+  return writeFileAtomically(path, std::span<const std::string_view>(&content, 1));
+}
+
+bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces) {
+  std::error_code ignored;
+  return writeFileAtomically(path, pieces, WriteOptions{}, ignored);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view content, const WriteOptions& options,
+                         std::error_code& why, FileAccess access) {
+  return writeFileAtomically(path, std::span<const std::string_view>(&content, 1), options, why, access);
+}
+
+bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
+                         const WriteOptions& options, std::error_code& why, FileAccess access) {
+  OutputBatch batch(options);
+  if (!batch.stage(path, pieces, why, access)) return false;
+  const OutputBatch::Commit done = batch.commit();
+  why = done.why;
+  return done.complete;
+}
+
+bool isTemporaryFileName(std::string_view name) {
+  constexpr std::string_view kStart = ".vavuriv-", kEnd = ".tmp";
+  if (name.size() != kStart.size() + 16 + kEnd.size() || !name.starts_with(kStart) || !name.ends_with(kEnd))
+    return false;
+  const std::string_view hex = name.substr(kStart.size(), 16);
+  return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::vector<std::string> removeLeftTemporaryFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(nativePath(folder.empty() ? "." : folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (!isTemporaryFileName(name) || !it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) removed.push_back(name);
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
 }
 
 }  // namespace vavuriv

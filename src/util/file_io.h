@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 #include "util/text_buffer.h"
 
@@ -17,7 +18,13 @@ namespace vavuriv {
 enum class OpenResult { ok, cannotOpen, notAFile, utf16, utf32 };
 
 // Why a file could not be read, where the system has no error of its own for it.
-enum class FileError { notAFile = 1, utf16, utf32 };
+enum class FileError {
+  notAFile = 1,
+  utf16,
+  utf32,
+  notRegularOutput,  // an output's path names something other than a regular file
+  notPutInPlace,     // an output of a batch that was not committed
+};
 const std::error_category& fileErrorCategory();
 std::error_code make_error_code(FileError e);
 
@@ -52,28 +59,46 @@ struct ReadHooks {
 };
 OpenResult readWholeFile(const std::string& path, TextBuffer& content, std::error_code& why, const ReadHooks& hooks);
 
-// The temporary files that a host's writes are making at a moment, for the host's
-// signal handler, which removes the one under way when it ends the process. A host
-// owns one (a static object, for its handler) and hands it to the writes it makes.
-// One file is offered at a time: a write that starts while another one's file is
-// offered is not offered itself.
+// The temporary files that a host's writes are making or holding at a moment, for the
+// host's signal handler, which removes them all when it ends the process, whichever
+// thread made them. A host owns one (a static object, for its handler) and hands it to
+// the writes it makes; a file is offered from the moment it is created until it is put
+// in place or removed.
 class TemporaryFiles {
  public:
   constexpr TemporaryFiles() noexcept = default;
+  ~TemporaryFiles();
   TemporaryFiles(const TemporaryFiles&) = delete;
   TemporaryFiles& operator=(const TemporaryFiles&) = delete;
 
-  // The temporary file being written at this moment, or an empty text. Async-signal-
-  // safe: no allocation, no lock. Paths longer than the buffer are still written, they
-  // are only not offered.
-  const char* inProgress() const noexcept;
+  // Calls `visit(path)` (a C string) for every file offered at this moment.
+  // Async-signal-safe when `visit` is: no allocation, no lock.
+  template <class Visit>
+  void forEachOffered(Visit&& visit) const noexcept {
+    for (const Slot* s = head_.load(); s != nullptr; s = s->next)
+      if (s->state.load() == kOffered) visit(static_cast<const char*>(s->path));
+  }
+  // Removes every file offered at this moment (unlink: async-signal-safe).
+  void removeAll() const noexcept;
+  // How many files are offered at this moment.
+  std::size_t offeredCount() const noexcept;
 
  private:
-  friend class TemporaryFileOffer;
+  friend class OutputBatch;
   enum : int { kFree, kFilling, kOffered };
-  char path_[4096] = {};
-  std::atomic<int> state_{kFree};
+  struct Slot {
+    std::atomic<int> state{kFilling};
+    char* path = nullptr;
+    std::size_t capacity = 0;
+    Slot* next = nullptr;  // set before the slot is linked, never changed afterwards
+  };
   static_assert(std::atomic<int>::is_always_lock_free);
+  // A slot holding `path`, offered; null when there is no memory for one.
+  Slot* offer(const std::string& path) noexcept;
+  static void withdraw(Slot* slot) noexcept { slot->state.store(kFree); }
+  // Slots are linked at the head and only freed with the registry, so a handler that
+  // walks the list never meets freed memory.
+  std::atomic<Slot*> head_{nullptr};
 };
 
 // For tests of failing writes, handed to the writes under test: a file written through
@@ -87,6 +112,9 @@ class WriteFaults {
   // When set, called with the temporary file's name once it is created, before anything
   // is written into it.
   std::function<void(const std::string& temporary)> whileWriting;
+  // When set, called by a commit with each output's path just before its file is put in
+  // place there.
+  std::function<void(const std::string& path)> beforePuttingInPlace;
 
   // The file written after `filesBefore` more files have been written through this
   // object fails after `bytes` bytes; a negative count: no failure.
@@ -102,28 +130,92 @@ class WriteFaults {
 
 // What a write is given beyond its path and text.
 struct WriteOptions {
-  TemporaryFiles* temporaryFiles = nullptr;  // where its temporary file is offered, or null
+  TemporaryFiles* temporaryFiles = nullptr;  // where its temporary files are offered, or null
   WriteFaults* faults = nullptr;             // tests only
 };
 
-// Writes `content` under a temporary name in the same folder and renames it over `path`
-// once it is complete, so no reader ever sees half a file and an older file of the same
-// name stays as it was when writing fails. Returns whether the file was written. The
-// temporary name is short (".vavuriv-" and 16 random hexadecimal digits, then ".tmp", so
-// that any output name the file system allows can be written) and cannot be foreseen;
-// the file is created new under it, never opened where something (a file, a symbolic
-// link) is there already: another name is tried then, a few times before the write
-// fails with "File exists".
+// Who may read a file that is created: anyone the umask lets (as fopen creates files),
+// or its owner alone (mode 0600 on POSIX; on Windows files take their folder's access
+// rules either way).
+enum class FileAccess { shared, ownerOnly };
+
+// Whether an output may be written at `path`: nothing is there, or a regular file (which
+// is replaced). A symbolic link, a folder, a device, a named pipe or a socket is never
+// replaced: false with FileError::notRegularOutput.
+bool mayReplace(const std::string& path, std::error_code& why);
+
+// The outputs of one run, put in place together. Each file is written whole under a
+// temporary name in the folder of its path (".vavuriv-", 16 random hexadecimal digits,
+// ".tmp": short whatever the output's name, not to be foreseen, created new and never
+// where something is already, be it a file or a symbolic link) and kept there; commit()
+// renames them over their paths once every one is complete. Files staged and not put in
+// place are removed when the batch is discarded or destroyed: a run that fails before
+// its commit replaces nothing. Staging may be done from several threads at once.
+class OutputBatch {
+ public:
+  explicit OutputBatch(const WriteOptions& options = {}) : options_(options) {}
+  ~OutputBatch() { discard(); }
+  OutputBatch(const OutputBatch&) = delete;
+  OutputBatch& operator=(const OutputBatch&) = delete;
+
+  // Writes `pieces`, one after the other, into a new temporary file for `path`. False
+  // with `why` (the system's error: "Permission denied", "No space left on device",
+  // "File name too long", ...; FileError::notRegularOutput when `path` is not a regular
+  // file), nothing left behind.
+  bool stage(const std::string& path, std::span<const std::string_view> pieces, std::error_code& why,
+             FileAccess access = FileAccess::shared);
+  bool stage(const std::string& path, std::string_view content, std::error_code& why,
+             FileAccess access = FileAccess::shared) {
+    return stage(path, std::span<const std::string_view>(&content, 1), why, access);
+  }
+
+  // What a commit did: every file in place, or the file that could not be and why, the
+  // files already put in place before it (replaced), and the rest removed.
+  struct Commit {
+    bool complete = true;
+    std::string failedPath;
+    std::error_code why;
+    std::vector<std::string> replaced;
+  };
+  // Puts every staged file in place, in the order staged, after looking again that
+  // every path may still be replaced (if one may not, none is).
+  Commit commit();
+  // Removes every staged file; nothing is put in place.
+  void discard() noexcept;
+  std::size_t size() const;
+
+ private:
+  struct Staged {
+    std::string path;
+    std::string temporary;
+    TemporaryFiles::Slot* offered = nullptr;
+  };
+  void release(Staged& s) noexcept;
+  WriteOptions options_;
+  mutable std::mutex lock_;
+  std::vector<Staged> staged_;
+};
+
+// Writes `content` as a batch of one file: under a temporary name, renamed over `path`
+// once complete, so no reader ever sees half a file and an older file of the same name
+// stays as it was when writing fails. Returns whether the file was written.
 bool writeFileAtomically(const std::string& path, std::string_view content);
 // The same for a file made of pieces, written one after the other.
 bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces);
-// The same through `options`, telling in `why` why the file was not written (the
-// system's error: "Permission denied", "No space left on device", "File name too long",
-// ...); cleared when it was.
+// The same through `options`, telling in `why` why the file was not written; cleared
+// when it was.
 bool writeFileAtomically(const std::string& path, std::string_view content, const WriteOptions& options,
-                         std::error_code& why);
+                         std::error_code& why, FileAccess access = FileAccess::shared);
 bool writeFileAtomically(const std::string& path, std::span<const std::string_view> pieces,
-                         const WriteOptions& options, std::error_code& why);
+                         const WriteOptions& options, std::error_code& why, FileAccess access = FileAccess::shared);
+
+// Whether a file name (without folder) is one of a temporary file of these writes.
+bool isTemporaryFileName(std::string_view name);
+// Removes the temporary files of these writes that a run ended by force (kill -9, a
+// power cut) left in `folder` (empty: the current directory): regular files named as
+// isTemporaryFileName says. Returns their names. Only safe while the folder's lock is
+// held (util/folder_lock.h): no other run is writing there then.
+std::vector<std::string> removeLeftTemporaryFiles(const std::string& folder);
 
 }  // namespace vavuriv
 

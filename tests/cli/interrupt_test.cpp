@@ -82,7 +82,7 @@ TEST_F(ConvertInterrupt, FirstCtrlCFinishesTheFragmentUnderWayThenWritesTheCombi
   EXPECT_EQ(r.out.find("Failed to open"), std::string::npos) << r.out;
 }
 
-TEST_F(ConvertInterrupt, SecondCtrlCStopsAtOnceAndLeavesNoTemporaryFile) {
+TEST_F(ConvertInterrupt, SecondCtrlCStopsAtOnceAndLeavesNoFileAtAll) {
   Child child(args, dir.path().string());
   const int fd = startAndInterrupt(child);
   ASSERT_GE(fd, 0);
@@ -94,7 +94,8 @@ TEST_F(ConvertInterrupt, SecondCtrlCStopsAtOnceAndLeavesNoTemporaryFile) {
 
   EXPECT_EQ(r.exitStatus, 130);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(outputs(), std::vector<std::string>{"Out_fragment_1_a.raw"});
+  // Fragment 1's file was written under a temporary name, never put in place: removed.
+  EXPECT_EQ(outputs(), std::vector<std::string>{});
   EXPECT_EQ(r.out, "");  // no summary
 }
 
@@ -114,7 +115,7 @@ TEST_F(ConvertInterrupt, SigtermAndSighupStopAtOnceWithTheirOwnStatus) {
 
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitStatus, status);
-    EXPECT_EQ(outputs(), std::vector<std::string>{"Out_fragment_1_a.raw"});
+    EXPECT_EQ(outputs(), std::vector<std::string>{});  // nothing put in place, no temporary file left
     EXPECT_EQ(r.out, "");
   }
 }
@@ -143,7 +144,9 @@ TEST(HostSignals, StoppingSignalsRemoveTheTemporaryFileBeingWritten) {
       k.install();
       WriteFaults faults;
       faults.whileWriting = [&](const std::string& temporary) {
-        if (cli::temporaryFiles().inProgress() != temporary) ::_exit(10);
+        bool offered = false;
+        cli::temporaryFiles().forEachOffered([&](const char* path) { offered = offered || path == temporary; });
+        if (!offered) ::_exit(10);
         ::raise(k.signal);
       };
       WriteOptions options;

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "util/folder_lock.h"
+
 #include "driver/pipeline.h"
 #include "util/file_io.h"
 #include "support/test_support.h"
@@ -155,14 +157,17 @@ TEST(Hostile, WritesThatFailHalfWayLeaveTheOlderFileAndNoTemporaryOne) {
 }
 
 // Through a conversion: whichever file fails (the fragment's, the combined case, the
-// table), the others are written, the fragment still counts, the result tells why, and
-// the library stays silent.
-TEST(Hostile, AConversionWhoseWriteFailsTellsWhichFileAndWhy) {
+// table), no output is replaced, the older ones stay as they were, no temporary file is
+// left, the fragment still counts, the result tells why, and the library says which file
+// could not be written and that nothing was replaced.
+TEST(Hostile, AConversionWhoseWriteFailsReplacesNothing) {
   enum Which { fragment, combined, table };
+  const std::vector<std::string> older{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv"};
   for (const Which which : {fragment, combined, table}) {
     SCOPED_TRACE(which);
     TempDir dir;
     writeFile(dir.file("a.raw"), kCase);
+    for (const std::string& name : older) writeFile(dir.file(name), "older " + name);
     CapturedMessages m;
     WriteFaults faults;
     faults.failWriteAfter(10, which);  // the files are written in this order
@@ -170,49 +175,193 @@ TEST(Hostile, AConversionWhoseWriteFailsTellsWhichFileAndWhy) {
     options.writing.faults = &faults;
     const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m, options);
     ASSERT_EQ(r.fragments.size(), 1u);
-    EXPECT_EQ(r.fragments[0].written, which != fragment);
-    EXPECT_EQ(r.combinedWritten, which != combined);
-    EXPECT_EQ(r.mapWritten, which != table);
-    const std::error_code& why = which == fragment ? r.fragments[0].writeError
-                                 : which == combined ? r.combinedError
-                                                     : r.mapError;
-    EXPECT_EQ(why, std::errc::no_space_on_device);
-    EXPECT_EQ(why.message(), std::make_error_code(std::errc::no_space_on_device).message());
-    EXPECT_FALSE(r.fragments[0].readError);
+    EXPECT_FALSE(r.fragments[0].written);
+    EXPECT_FALSE(r.combinedWritten);
+    EXPECT_FALSE(r.mapWritten);
+    EXPECT_TRUE(r.nothingReplaced);
+    const std::string failed = dir.file(older[which == fragment ? 1 : which == combined ? 0 : 2]);
+    for (const auto& [path, why] : {std::pair{r.fragments[0].outputPath, r.fragments[0].writeError},
+                                    std::pair{r.combinedPath, r.combinedError}, std::pair{r.mapPath, r.mapError}}) {
+      if (path == failed) {
+        EXPECT_EQ(why, std::errc::no_space_on_device) << path;
+      } else if (which != table || path != r.mapPath) {
+        EXPECT_EQ(why, FileError::notPutInPlace) << path;
+      }
+    }
     EXPECT_EQ(convertedFileCounter().load(), 1);
-    EXPECT_TRUE(m.lines.empty());
-    std::vector<std::string> files{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv", "a.raw"};
-    files.erase(files.begin() + (which == fragment ? 1 : which == combined ? 0 : 2));
+    EXPECT_EQ(m.lines, (std::vector<std::string>{
+                           "could not write " + failed + ": " + std::make_error_code(std::errc::no_space_on_device).message(),
+                           "Nothing was replaced: the outputs of an earlier run stay as they were"}));
+    std::vector<std::string> files = older;
+    files.insert(files.begin(), "a.raw");
+    std::sort(files.begin(), files.end());
     EXPECT_EQ(test::listFolder(dir.path()), files);
+    for (const std::string& name : older) EXPECT_EQ(readFile(dir.file(name)), "older " + name);
   }
 }
 
-// The host's registry offers the temporary file while it is written (for its signal
-// handler) and withdraws it afterwards; a write that starts meanwhile is not offered.
-TEST(Hostile, TheTemporaryFileIsOfferedWhileItIsWritten) {
+// Putting the outputs in place fails part-way (the combined case's path became a folder
+// after every file was written): the files already replaced are listed, the rest stay.
+TEST(Hostile, ACommitThatFailsPartWayListsTheFilesReplaced) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), kCase);
+  writeFile(dir.file("Out_global_mapper.csv"), "Input Fragment, Original Bus Number, New Assigned Bus Number\n");
+  WriteFaults faults;
+  faults.beforePuttingInPlace = [&](const std::string& path) {
+    if (path != dir.file("Out_combo.raw")) return;
+    std::filesystem::create_directory(path);
+    writeFile(path + "/inside", "x");
+  };
+  ConversionOptions options;
+  options.writing.faults = &faults;
+  CapturedMessages m;
+  const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m, options);
+  EXPECT_FALSE(r.committed);
+  EXPECT_FALSE(r.nothingReplaced);
+  EXPECT_EQ(r.commitFailedPath, dir.file("Out_combo.raw"));
+  EXPECT_EQ(r.replacedBeforeFailure, std::vector<std::string>{dir.file("Out_fragment_1_a.raw")});
+  EXPECT_TRUE(r.fragments[0].written);
+  EXPECT_FALSE(r.combinedWritten);
+  EXPECT_FALSE(r.mapWritten);
+  EXPECT_EQ(r.mapError, FileError::notPutInPlace);
+  ASSERT_EQ(m.lines.size(), 2u);
+  EXPECT_EQ(m.lines[0].rfind("could not write " + dir.file("Out_combo.raw") + ": ", 0), 0u) << m.lines[0];
+  EXPECT_EQ(m.lines[1], "Files already replaced when " + dir.file("Out_combo.raw") +
+                            " could not be: " + dir.file("Out_fragment_1_a.raw"));
+  EXPECT_EQ(readFile(dir.file("Out_global_mapper.csv")), "Input Fragment, Original Bus Number, New Assigned Bus Number\n");
+  EXPECT_EQ(test::listFolder(dir.path()),
+            (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv", "a.raw"}));
+}
+
+// Outputs never replace what is not a regular file (a symbolic link, even to a regular
+// file; a folder; a named pipe) nor a private file of another kind: the run is refused
+// before anything is read, with the path and why, and nothing is written.
+TEST(Hostile, OutputsThatAreNotRegularFilesOrArePrivateFilesRefuseTheRun) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::function<void(const std::string&, TempDir&)> make;
+    const char* why;
+  };
+  const std::string table = "Input Fragment, Original Bus Number, New Assigned Bus Number\n1,1,10000\n";
+  const Case cases[] = {
+#ifndef _WIN32
+      {"a symbolic link to a regular file", "Out_combo.raw",
+       [](const std::string& path, TempDir& d) {
+         writeFile(d.file("target.raw"), "kept");
+         std::filesystem::create_symlink(d.file("target.raw"), path);
+       },
+       " is not a regular file"},
+      {"a named pipe", "Out_global_mapper.csv", [](const std::string& path, TempDir&) { mkfifo(path.c_str(), 0600); },
+       " is not a regular file"},
+#endif
+      {"a folder", "Out_fragment_1_a.raw", [](const std::string& path, TempDir&) { std::filesystem::create_directory(path); },
+       " is not a regular file"},
+      {"a bus-number table", "Out_combo.raw", [&](const std::string& path, TempDir&) { writeFile(path, table); },
+       " holds a bus-number table, which an output of another kind never replaces"},
+      {"a name map", "Out_global_mapper.csv",
+       [](const std::string& path, TempDir&) { writeFile(path, "Family,Input Fragment,Key,Original Name,New Name\n"); },
+       " holds a name map, which an output of another kind never replaces"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    writeFile(dir.file("a.raw"), kCase);
+    k.make(dir.file(k.name), dir);
+    const std::vector<std::string> before = test::listFolder(dir.path());
+    CapturedMessages m;
+    const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m);
+    EXPECT_EQ(r.refusal, dir.file(k.name) + k.why);
+    EXPECT_TRUE(r.fragments.empty());
+    EXPECT_EQ(convertedFileCounter().load(), 0);
+    EXPECT_EQ(test::listFolder(dir.path()), before);
+  }
+}
+
+// The host's registry offers every temporary file of a run from its creation until it
+// is put in place or removed, whichever batch or thread made it, and its handler's
+// removeAll removes them all.
+TEST(HostileConcurrency, TemporaryFilesAreOfferedUntilPutInPlaceFromEveryThread) {
   TempDir dir;
   TemporaryFiles registry;
-  WriteFaults watch, innerWatch;
-  WriteOptions options, inner;
-  options.temporaryFiles = inner.temporaryFiles = &registry;
-  options.faults = &watch;
-  inner.faults = &innerWatch;
-  std::string offered, offeredDuringInner;
-  bool existed = false;
-  watch.whileWriting = [&](const std::string& temporary) {
-    offered = registry.inProgress();
-    existed = test::exists(temporary) && offered == temporary;
+  WriteOptions options;
+  options.temporaryFiles = &registry;
+  OutputBatch kept(options), removed(options);
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      std::error_code why;
+      EXPECT_TRUE((t % 2 == 0 ? kept : removed).stage(dir.file("out" + std::to_string(t) + ".raw"), "text", why));
+      registry.forEachOffered([](const char* path) { EXPECT_NE(path[0], '\0'); });  // while others offer theirs
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(registry.offeredCount(), static_cast<std::size_t>(kThreads));
+  std::size_t temporaries = 0;
+  for (const std::string& name : test::listFolder(dir.path())) temporaries += isTemporaryFileName(name) ? 1 : 0;
+  EXPECT_EQ(temporaries, static_cast<std::size_t>(kThreads));
+  EXPECT_TRUE(kept.commit().complete);
+  EXPECT_EQ(registry.offeredCount(), static_cast<std::size_t>(kThreads / 2));
+  registry.removeAll();  // what the signal handler does
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"out0.raw", "out2.raw", "out4.raw", "out6.raw"}));
+  removed.discard();
+  EXPECT_EQ(registry.offeredCount(), 0u);
+}
+
+// One run at a time into a folder (the output folder or the table's): a run that finds
+// another's lock writes nothing and says so; once the lock is released (as the system
+// releases it when a process ends) the next run converts. The table is its owner's alone.
+TEST(HostileConcurrency, ARunIntoAFolderAnotherRunHoldsWritesNothing) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), kCase);
+  std::filesystem::create_directory(dir.file("private"));
+  for (const std::string& held : {dir.path().string(), dir.file("private")}) {
+    SCOPED_TRACE(held);
+    FolderLock other;
+    bool busy = false;
     std::error_code why;
-    EXPECT_TRUE(writeFileAtomically(dir.file("inner.csv"), "b", inner, why));
-  };
-  innerWatch.whileWriting = [&](const std::string&) { offeredDuringInner = registry.inProgress(); };
-  std::error_code why;
-  EXPECT_TRUE(writeFileAtomically(dir.file("out.csv"), "a", options, why));
-  EXPECT_TRUE(existed);
-  EXPECT_EQ(offered.rfind(dir.file(".vavuriv-"), 0), 0u) << offered;
-  EXPECT_EQ(offeredDuringInner, offered);
-  EXPECT_STREQ(registry.inProgress(), "");
-  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"inner.csv", "out.csv"}));
+    ASSERT_TRUE(other.take(held, busy, why)) << why.message();
+    ConversionOptions options;
+    options.tableDir = dir.file("private");
+    CapturedMessages m;
+    const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m, options);
+    EXPECT_EQ(r.refusal, "another run is writing into " + held + ": the outputs of two runs would mix");
+    EXPECT_TRUE(r.fragments.empty());
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a.raw", "private"}));
+    FolderLock again;
+    EXPECT_FALSE(again.take(held, busy, why));
+    EXPECT_TRUE(busy);
+  }
+  ConversionOptions options;
+  options.tableDir = dir.file("private");
+  CapturedMessages m;
+  const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m, options);
+  EXPECT_TRUE(r.committed);
+  EXPECT_TRUE(test::exists(dir.file("private/Out_global_mapper.csv")));
+#ifndef _WIN32
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file("private/Out_global_mapper.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
+}
+
+// Temporary files a run ended by force left are recognised by name alone and removed by
+// the next run into the folder, which names them; other files stay.
+TEST(Hostile, TheNextRunRemovesTheTemporaryFilesAKilledRunLeft) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), kCase);
+  writeFile(dir.file(".vavuriv-0123456789abcdef.tmp"), "half a case");
+  writeFile(dir.file(".vavuriv-0123456789ABCDEF.tmp"), "not ours: capitals");
+  writeFile(dir.file(".vavuriv-0123.tmp"), "not ours: short");
+  CapturedMessages m;
+  const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m);
+  EXPECT_TRUE(r.committed);
+  EXPECT_EQ(r.leftTemporariesRemoved, std::vector<std::string>{dir.file(".vavuriv-0123456789abcdef.tmp")});
+  EXPECT_EQ(m.lines, std::vector<std::string>{"Removed " + dir.file(".vavuriv-0123456789abcdef.tmp") +
+                                              ", a temporary file left by a run that was ended by force"});
+  EXPECT_EQ(test::listFolder(dir.path()),
+            (std::vector<std::string>{".vavuriv-0123.tmp", ".vavuriv-0123456789ABCDEF.tmp", "Out_combo.raw",
+                                      "Out_fragment_1_a.raw", "Out_global_mapper.csv", "a.raw"}));
 }
 
 #ifndef _WIN32
@@ -225,14 +374,17 @@ TEST(Hostile, FilesThatCannotBeReadOrWrittenSayWhy) {
   const std::string tooLong = dir.file(std::string(300, 'x') + ".raw");
   struct Case {
     std::string path;
-    std::errc read, write;
+    std::errc read;
+    std::error_code write;
     const char* text;  // of the reading
   } cases[] = {
-      {dir.file("missing/f.raw"), std::errc::no_such_file_or_directory, std::errc::no_such_file_or_directory,
-       "No such file or directory"},
-      {dir.file("a.raw/f.raw"), std::errc::not_a_directory, std::errc::not_a_directory, "Not a directory"},
-      {tooLong, std::errc::filename_too_long, std::errc::filename_too_long, "File name too long"},
-      {dir.file("folder.raw"), std::errc::is_a_directory, std::errc::is_a_directory, "Is a directory"},
+      {dir.file("missing/f.raw"), std::errc::no_such_file_or_directory,
+       std::make_error_code(std::errc::no_such_file_or_directory), "No such file or directory"},
+      {dir.file("a.raw/f.raw"), std::errc::not_a_directory, std::make_error_code(std::errc::not_a_directory),
+       "Not a directory"},
+      {tooLong, std::errc::filename_too_long, std::make_error_code(std::errc::filename_too_long), "File name too long"},
+      // A folder is never replaced by an output.
+      {dir.file("folder.raw"), std::errc::is_a_directory, FileError::notRegularOutput, "Is a directory"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.path);
@@ -260,27 +412,30 @@ TEST(Hostile, FilesThatCannotBeReadOrWrittenSayWhy) {
   EXPECT_FALSE(r.fragments[4].readError);
   EXPECT_FALSE(r.fragments[4].written);
   EXPECT_EQ(r.fragments[4].writeError, std::errc::filename_too_long);
-  EXPECT_TRUE(r.combinedWritten);
-  EXPECT_FALSE(r.combinedError);
-  // The library's own messages are unchanged.
-  EXPECT_EQ(m.lines.size(), 4u);
-  for (std::size_t k = 0; k < 4 && k < m.lines.size(); ++k)
-    EXPECT_EQ(m.lines[k], "Failed to open PTI33 raw file: " + cases[k].path);
+  EXPECT_FALSE(r.combinedWritten);  // nothing is put in place when one output cannot be written
+  EXPECT_EQ(r.combinedError, FileError::notPutInPlace);
+  // The library's messages: the fragments it could not open, the output it could not write.
+  ASSERT_EQ(m.lines.size(), 6u);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(m.lines[k], "Failed to open PTI33 raw file: " + cases[k].path);
+  EXPECT_EQ(m.lines[4], "could not write " + r.fragments[4].outputPath + ": File name too long");
+  EXPECT_EQ(m.lines[5], "Nothing was replaced: the outputs of an earlier run stay as they were");
   // An output folder under a regular file: nothing can be written, and each says why.
+  // An output folder under a regular file: the first file that cannot be written says
+  // why, and the run stops there.
   const ConversionResult under = convert({dir.file("a.raw")}, dir.file("a.raw/out"), m);
   EXPECT_EQ(under.fragments[0].writeError, std::errc::not_a_directory);
-  EXPECT_EQ(under.combinedError, std::errc::not_a_directory);
-  EXPECT_EQ(under.mapError, std::errc::not_a_directory);
+  EXPECT_EQ(under.combinedError, FileError::notPutInPlace);
+  EXPECT_EQ(under.mapError, FileError::notPutInPlace);
 }
 #endif
 
 #ifndef _WIN32
-// An output folder that is not writable, and an input that becomes unreadable between
-// fragments: nothing is written into the folder, the older files stay as they were, no
-// temporary file is left, the library's only message is that the input cannot be
-// opened, and the result tells why ("Permission denied"). Root is not held back by permissions, so the conversion runs in a child
-// process as the unprivileged user nobody.
-TEST(Hostile, OutputFolderNotWritableAndAnInputUnreadableBetweenFragments) {
+// An output folder that is not writable: the run stops at its first output (fragment 2,
+// which would become unreadable, is never opened), nothing is written into the folder,
+// the older files stay as they were, no temporary file is left, and the library says
+// which file it could not write and why ("Permission denied"). Root is not held back by
+// permissions, so the conversion runs in a child process as the unprivileged user nobody.
+TEST(Hostile, AnOutputFolderNotWritableStopsTheRunAndReplacesNothing) {
   TempDir dir;
   writeFile(dir.file("a.raw"), kCase);
   writeFile(dir.file("b.raw"), kCase);
@@ -308,13 +463,15 @@ TEST(Hostile, OutputFolderNotWritableAndAnInputUnreadableBetweenFragments) {
       if (f.number == 1) chmod(b.c_str(), 0);
     };
     const ConversionResult r = runConversion({a.c_str(), b.c_str()}, out, options);
-    const bool expected = r.fragments.size() == 2 && r.fragments[0].read && !r.fragments[0].written &&
-                          !r.fragments[1].read && !r.combinedWritten && !r.mapWritten &&
+    // The run stops at the first file it cannot write: fragment 2 is never opened.
+    const bool expected = r.fragments.size() == 1 && r.fragments[0].read && !r.fragments[0].written &&
+                          !r.combinedWritten && !r.mapWritten &&
                           r.fragments[0].writeError == std::errc::permission_denied &&
-                          r.fragments[1].readError == std::errc::permission_denied &&
-                          r.combinedError == std::errc::permission_denied &&
-                          r.mapError == std::errc::permission_denied && convertedFileCounter().load() == 1 &&
-                          m.lines == std::vector<std::string>{"Failed to open PTI33 raw file: " + b};
+                          r.combinedError == FileError::notPutInPlace && r.mapError == FileError::notPutInPlace &&
+                          convertedFileCounter().load() == 1 &&
+                          m.lines == std::vector<std::string>{
+                                         "could not write " + r.fragments[0].outputPath + ": Permission denied",
+                                         "Nothing was replaced: the outputs of an earlier run stay as they were"};
     _exit(expected ? 0 : 11);
   }
   int status = 0;

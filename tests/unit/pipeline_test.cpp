@@ -156,22 +156,27 @@ TEST(Pipeline, NullNamesAndFoldersCountAsFilesThatCannotBeOpened) {
   EXPECT_TRUE(test::exists(r.dir.file("out/Out_fragment_3_north.raw")));
 }
 
-TEST(Pipeline, OutputsThatCannotBeWrittenAreReportedToTheCallerOnly) {
+// The C interface's message channel says which output could not be written and why, and
+// that nothing was replaced; the fragment still counts (fragments handled).
+TEST(Pipeline, OutputsThatCannotBeWrittenAreReportedWithTheirReason) {
   Conversion r;
   writeFile(r.dir.file("north.raw"), kNorth);
   const std::string north = r.dir.file("north.raw");
   ConversionOptions options;
   options.reporter = &r.messages.reporter;
   r.result = runConversion({north.c_str()}, r.dir.file("no-such-folder"), options);
-  EXPECT_EQ(convertedFileCounter().load(), 1);  // the fragment still counts
+  EXPECT_EQ(convertedFileCounter().load(), 1);
   ASSERT_EQ(r.result.fragments.size(), 1u);
   EXPECT_TRUE(r.result.fragments[0].read);
   EXPECT_FALSE(r.result.fragments[0].written);
   EXPECT_FALSE(r.result.combinedWritten);
   EXPECT_FALSE(r.result.mapWritten);
-  for (const std::error_code& why : {r.result.fragments[0].writeError, r.result.combinedError, r.result.mapError})
-    EXPECT_EQ(why, std::errc::no_such_file_or_directory) << why.message();
-  EXPECT_TRUE(r.messages.lines.empty());
+  EXPECT_EQ(r.result.fragments[0].writeError, std::errc::no_such_file_or_directory);
+  for (const std::error_code& why : {r.result.combinedError, r.result.mapError})
+    EXPECT_EQ(why, FileError::notPutInPlace) << why.message();
+  EXPECT_EQ(r.messages.lines,
+            (std::vector<std::string>{"could not write " + r.result.fragments[0].outputPath + ": No such file or directory",
+                                      "Nothing was replaced: the outputs of an earlier run stay as they were"}));
   EXPECT_FALSE(test::exists(r.dir.file("no-such-folder")));
 }
 
