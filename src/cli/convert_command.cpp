@@ -48,10 +48,12 @@ bool makeOutputFolder(const std::string& folder) {
 bool liesIn(const std::string& path, const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path where = fs::weakly_canonical(nativePath(path), ec).parent_path();
+  // Made absolute first: a path that does not exist yet stays relative otherwise.
+  const fs::path where = fs::weakly_canonical(fs::absolute(nativePath(path), ec), ec).parent_path();
   if (ec) return false;
-  const fs::path top = fs::weakly_canonical(nativePath(folder.empty() ? "." : folder), ec);
+  fs::path top = fs::weakly_canonical(fs::absolute(nativePath(folder.empty() ? "." : folder), ec), ec);
   if (ec) return false;
+  if (!top.has_filename()) top = top.parent_path();  // "share/"
   const auto [end, _] = std::mismatch(top.begin(), top.end(), where.begin(), where.end());
   return end == top.end();
 }

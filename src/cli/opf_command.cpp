@@ -12,6 +12,7 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/interrupt.h"
+#include "cli/output_guard.h"
 #include "driver/pipeline.h"
 #include "util/file_identity.h"
 #include "util/file_io.h"
@@ -73,6 +74,15 @@ int runOpf(const OpfRequest& request) {
     case 2: outputIsInput = "it is the cost-curve file of this run (--costs)"; break;
     default: break;
   }
+
+  if (outputIsInput.empty()) {
+    if (const std::string refusal = outputRefusal(output); !refusal.empty()) {
+      writeError("vavuriv: " + refusal + "; nothing was written\n");
+      return kExitFailure;
+    }
+  }
+  FolderLock lock;
+  if (!lockFolderOf(output, lock)) return kExitFailure;
 
   installStopHandler();
   Reporter reporter([](std::string_view line) { writeError(std::string(line) + "\n"); });
