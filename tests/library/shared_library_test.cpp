@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "support/test_support.h"
+#include "util/folder_lock.h"
 
 namespace vavuriv {
 namespace {
@@ -94,6 +96,60 @@ TEST_F(SharedLibrary, NothingToConvertStillWritesTheTable) {
   EXPECT_EQ(test::readFile(dir.file("Out_global_mapper.csv")),
             "Input Fragment, Original Bus Number, New Assigned Bus Number\n");
   EXPECT_TRUE(test::exists(dir.file("Out_combo.raw")));
+}
+
+// What mainFunc writes on standard output (its message channel) while it runs.
+std::string standardOutputOf(const std::function<void()>& run) {
+  test::TempDir dir;
+  const std::string captured = dir.file("stdout.txt");
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int fd = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  run();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  return test::readFile(captured);
+}
+
+// An output that cannot be written is told with its reason, nothing is replaced, and the
+// count keeps its meaning (fragments handled); an output path that is not a regular
+// file, or a folder another run holds, refuses the call before anything is read.
+TEST_F(SharedLibrary, OutputsThatCannotBeWrittenAreToldAndReplaceNothing) {
+  test::TempDir dir;
+  test::writeFile(dir.file("a.raw"), fragment(2));
+  const std::string a = dir.file("a.raw");
+  const char* names[] = {a.c_str()};
+  const std::string missing = dir.file("missing");
+  EXPECT_EQ(standardOutputOf([&] { mainFunc_(names, 1, missing.c_str()); }),
+            "could not write " + missing + "/Out_fragment_1_a.raw: No such file or directory\n"
+            "Nothing was replaced: the outputs of an earlier run stay as they were\n");
+  EXPECT_EQ(count_(), 1);
+
+  const std::string out = dir.file("out");
+  std::filesystem::create_directory(out);
+  test::writeFile(dir.file("elsewhere.raw"), "kept");
+  std::filesystem::create_symlink(dir.file("elsewhere.raw"), out + "/Out_combo.raw");
+  EXPECT_EQ(standardOutputOf([&] { mainFunc_(names, 1, out.c_str()); }),
+            out + "/Out_combo.raw is not a regular file; nothing was written\n");
+  EXPECT_EQ(count_(), 0);
+  EXPECT_EQ(test::listFolder(out), std::vector<std::string>{"Out_combo.raw"});
+  EXPECT_EQ(test::readFile(dir.file("elsewhere.raw")), "kept");
+  std::filesystem::remove(out + "/Out_combo.raw");
+
+  FolderLock other;
+  bool busy = false;
+  std::error_code why;
+  ASSERT_TRUE(other.take(out, busy, why));
+  EXPECT_EQ(standardOutputOf([&] { mainFunc_(names, 1, out.c_str()); }),
+            "another run is writing into " + out + ": the outputs of two runs would mix; nothing was written\n");
+  EXPECT_EQ(test::listFolder(out), std::vector<std::string>{});
+  other.release();
+  EXPECT_EQ(standardOutputOf([&] { mainFunc_(names, 1, out.c_str()); }), "");
+  EXPECT_EQ(test::listFolder(out), (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv"}));
+  mainFunc_(nullptr, 0, dir.path().c_str());  // the counter back at 0 for the tests that poll it
 }
 
 // A cancel while the second of five fragments is read: the second is still written,
