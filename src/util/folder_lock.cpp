@@ -55,14 +55,15 @@ bool FolderLock::take(const std::string& folder, bool& busy, std::error_code& wh
       why = std::error_code(static_cast<int>(GetLastError()), std::system_category());
       return false;
     }
-    const DWORD waited = WaitForSingleObject(h, 0);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-      handle_ = h;
-      return true;
+    // The mutex lives while a handle to it does: one that exists already is another
+    // lock's, of this process or another (a mutex would let its own thread in again).
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseHandle(h);
+      busy = true;
+      return false;
     }
-    CloseHandle(h);
-    busy = true;
-    return false;
+    handle_ = h;
+    return true;
   }
   why = std::make_error_code(std::errc::permission_denied);
   return false;
@@ -72,7 +73,6 @@ bool FolderLock::held() const { return handle_ != nullptr; }
 
 void FolderLock::release() noexcept {
   if (handle_ == nullptr) return;
-  ReleaseMutex(static_cast<HANDLE>(handle_));
   CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
 }

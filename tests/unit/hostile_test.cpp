@@ -351,7 +351,7 @@ TEST(Hostile, TheNextRunRemovesTheTemporaryFilesAKilledRunLeft) {
   TempDir dir;
   writeFile(dir.file("a.raw"), kCase);
   writeFile(dir.file(".vavuriv-0123456789abcdef.tmp"), "half a case");
-  writeFile(dir.file(".vavuriv-0123456789ABCDEF.tmp"), "not ours: capitals");
+  writeFile(dir.file(".vavuriv-0123456789abcdeg.tmp"), "not ours: not hexadecimal");
   writeFile(dir.file(".vavuriv-0123.tmp"), "not ours: short");
   CapturedMessages m;
   const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m);
@@ -360,7 +360,7 @@ TEST(Hostile, TheNextRunRemovesTheTemporaryFilesAKilledRunLeft) {
   EXPECT_EQ(m.lines, std::vector<std::string>{"Removed " + dir.file(".vavuriv-0123456789abcdef.tmp") +
                                               ", a temporary file left by a run that was ended by force"});
   EXPECT_EQ(test::listFolder(dir.path()),
-            (std::vector<std::string>{".vavuriv-0123.tmp", ".vavuriv-0123456789ABCDEF.tmp", "Out_combo.raw",
+            (std::vector<std::string>{".vavuriv-0123.tmp", ".vavuriv-0123456789abcdeg.tmp", "Out_combo.raw",
                                       "Out_fragment_1_a.raw", "Out_global_mapper.csv", "a.raw"}));
 }
 
