@@ -138,7 +138,7 @@ std::string numberText(double value) {
 }
 
 // The case identification fields in which fragment f differs from the combined case's:
-// those of fragment 1 (`first`), or the default ones when it was not read (null).
+// those of `first`, or the default ones when null.
 void appendCaseIdentityWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome* first,
                                 const FragmentOutcome& f) {
   const auto& mine = r.cases[f.number - 1].caseIdentities();
@@ -381,9 +381,14 @@ std::vector<std::string> warningLines(const ConversionResult& r) {
   std::vector<std::string> out;
   constexpr int kLargestPsseBus = 999997;
   bool passed = false;
-  // Fragment 1, whose case identification the combined case holds, or null when it was
-  // not read (the combined case then holds the default one).
+  // The fragment whose case identification the combined case holds: fragment 1, or null
+  // when it was not read (the combined case then holds the default one); joined, the
+  // first fragment read.
   const FragmentOutcome* first = !r.fragments.empty() && r.fragments.front().read ? &r.fragments.front() : nullptr;
+  if (r.joined && first == nullptr) {
+    const auto read = std::find_if(r.fragments.begin(), r.fragments.end(), [](const FragmentOutcome& f) { return f.read; });
+    if (read != r.fragments.end()) first = &*read;
+  }
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
     if (&f != first) appendCaseIdentityWarnings(out, r, first, f);
