@@ -400,8 +400,8 @@ std::vector<std::string> warningLines(const ConversionResult& r) {
     }
     appendFragmentWarnings(out, r, f);
   }
-  for (const std::string& line : r.combineFindings.loudConflicts) out.push_back("WARNING: " + line);
-  for (const std::string& line : r.combineFindings.conflicts) out.push_back("Warning: " + line);
+  for (const std::string& line : r.combineFindings.loudConflicts.lines) out.push_back("WARNING: " + line);
+  for (const std::string& line : r.combineFindings.conflicts.lines) out.push_back("Warning: " + line);
   return out;
 }
 
@@ -431,9 +431,9 @@ std::string joinSummary(const ConversionResult& r) {
                  std::to_string(found.merged[static_cast<std::size_t>(family)]);
   }
   s += perFamily.empty() ? "\n" : " (" + perFamily + ")\n";
-  for (const std::string& line : found.renumberedTables) s += "  renumbered in the combined case: " + line + "\n";
-  for (const std::string& line : found.renamedDevices) s += "  renamed in the combined case: " + line + "\n";
-  s += "  conflicts: " + std::to_string(found.conflicts.size() + found.loudConflicts.size()) + "\n";
+  for (const std::string& line : found.renumberedTables.lines) s += "  renumbered in the combined case: " + line + "\n";
+  for (const std::string& line : found.renamedDevices.lines) s += "  renamed in the combined case: " + line + "\n";
+  s += "  conflicts: " + std::to_string(found.conflicts.total + found.loudConflicts.total) + "\n";
   s += "  references to buses of no fragment: " + std::to_string(unresolved) + "\n";
   const Islands& islands = r.islands;
   s += "Islands of the combined case: " + std::to_string(islands.count) + "\n";

@@ -108,6 +108,34 @@ TEST(Join, ElementsThatDifferAcrossFragmentsAreWarnedOfAndTheFirstIsKept) {
   EXPECT_NE(r.out.find("  duplicate elements written once: 2 (bus 1, load 1)\n"), std::string::npos) << r.out;
 }
 
+// Conflicts are warned of as other warnings are: after 20 of one kind for one file (the
+// later fragment), one line counts the rest; the summary counts them all.
+TEST(Join, ConflictWarningsAreCappedPerKindAndFileAndCountedInFull) {
+  std::string busesOfA, busesOfB, loadsOfA, loadsOfB;
+  for (int k = 1; k <= 25; ++k) {
+    busesOfA += bus(100 + k);
+    busesOfB += bus(100 + k, k <= 22 ? "230.0" : "138.0");
+    loadsOfA += "101,'" + std::to_string(k) + "',1,1,1,10.0,5.0\n";
+    loadsOfB += "101,'" + std::to_string(k) + "',1,1,1,12.0,5.0\n";
+  }
+  TempDir dir;
+  writeFile(dir.file("a.raw"), rawCase({busesOfA, loadsOfA}));
+  writeFile(dir.file("b.raw"), rawCase({busesOfB, loadsOfB}));
+  const Finished r = runCli({"convert", "-q", "--join", "-o", "out", "a.raw", "b.raw"}, dir.path().string());
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  const std::vector<std::string> loud = linesStartingWith(r.err, "WARNING: ");
+  ASSERT_EQ(loud.size(), 21u) << r.err;
+  EXPECT_NE(loud[19].find("bus 10019: base voltage 138 kV in a.raw (fragment 1), 230 kV in b.raw (fragment 2)"),
+            std::string::npos)
+      << loud[19];
+  EXPECT_EQ(loud[20], "WARNING: b.raw (fragment 2): 2 more bus numbers whose base voltages differ not shown");
+  const std::vector<std::string> warnings = linesStartingWith(r.err, "Warning: ");
+  ASSERT_EQ(warnings.size(), 21u) << r.err;
+  EXPECT_NE(warnings[0].find("load '1' at bus 10000"), std::string::npos) << warnings[0];
+  EXPECT_EQ(warnings[20], "Warning: b.raw (fragment 2): 5 more conflicts of load records not shown");
+  EXPECT_NE(r.out.find("  conflicts: 47\n"), std::string::npos) << r.out;
+}
+
 // --strict fails a run (after writing every file) on a reference to a bus that no
 // fragment defines, joined or not; a reference that joining resolves is no failure.
 TEST(Join, StrictFailsOnReferencesToBusesOfNoFragmentAfterWritingEverything) {
