@@ -579,14 +579,51 @@ void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, C
 // combined case, where they differ.
 using TableNumbers = std::vector<std::unordered_map<int, int>>;
 
+// The numbers a table numbered anew takes: none that a table of any fragment has or that a
+// transformer names (a transformer naming a table that no fragment holds would name the
+// new one), the next after the highest such number while there is one below INT_MAX,
+// then the lowest free positive ones.
+class FreeTableNumbers {
+ public:
+  explicit FreeTableNumbers(const std::vector<FragmentRecords>& fragments) {
+    const auto use = [this](int n) {
+      used_.insert(n);
+      if (n > highest_) highest_ = n;
+    };
+    for (const FragmentRecords& f : fragments) {
+      for (const ImpTable& t : f.records->get<Family::impTable>()) use(t.i);
+      for (const auto& x : f.records->get<Family::xfmr>()) {
+        use(x->tab1);
+        use(x->tab2);
+        use(x->tab3);
+      }
+    }
+  }
+  int take() {
+    int n = 0;
+    if (highest_ < INT_MAX) {
+      n = ++highest_;
+    } else {
+      // Fewer numbers are used than there are positive ones: one is free.
+      while (low_ < INT_MAX && used_.contains(low_)) ++low_;
+      n = low_;
+    }
+    used_.insert(n);
+    return n;
+  }
+
+ private:
+  std::unordered_set<int> used_;
+  int highest_ = 0;
+  int low_ = 1;
+};
+
 void combineTables(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, CombineFindings& findings,
                    TableNumbers& numbers) {
   std::vector<const ImpTable*> out;  // the tables of the combined case, in the fragments' lists
   out.reserve(totalOf<Family::impTable>(fragments));
   numbers.assign(fragments.size(), {});
-  int highest = 0;
-  for (const FragmentRecords& f : fragments)
-    for (const ImpTable& t : f.records->get<Family::impTable>()) highest = std::max(highest, t.i);
+  FreeTableNumbers free(fragments);
   FindingGroup renumbered(findings.renumberedTables, "impedance correction tables renumbered");
 
   // Per number of the fragments: the combined tables with other values that it stands for
@@ -619,7 +656,7 @@ void combineTables(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
         continue;
       }
       if (!group.empty()) {
-        t.i = ++highest;
+        t.i = free.take();
         findings.changed[k][static_cast<std::size_t>(Family::impTable)] = true;
         numbers[k].emplace(own, t.i);
         if (renumbered.shown())

@@ -391,6 +391,50 @@ TEST(CombineFragments, FindingsOfOneKindAreCappedPerFragmentAndFamilyAndCountedI
   EXPECT_EQ(c.merged(Family::load), kMany + 3u);
 }
 
+// A table numbered anew takes the number after the highest that tables and transformers
+// use, and the lowest free one when that is INT_MAX: never past the integer limit, never
+// a number a transformer names.
+TEST(CombineFragments, ImpedanceTablesRenumberedNearTheIntegerLimitTakeAFreeNumber) {
+  const auto xfmrUsing = [](std::string_view circuit, int table) {
+    return "101,103,0,'" + std::string(circuit) + "',1,1,1,0,0,2,'T',1\n0.001,0.05,100.0\n1.0,138.0,0,0,0,0,0,0,1.1,0.9,1.1,0.9,33," +
+           std::to_string(table) + "\n1.0,138.0";
+  };
+  const auto tables = [](std::vector<int> numbers, double factor) {
+    std::string s;
+    for (const int n : numbers) s += std::to_string(n) + ",0," + std::to_string(factor) + ",10,1.0\n";
+    return s;
+  };
+  constexpr int kMax = 2147483647;
+  const struct {
+    const char* what;
+    std::vector<int> tables;  // of both fragments, other values in f2
+    int usedByF1;             // the table f1's transformer names (one no table may have)
+    std::vector<int> combined;  // the numbers of the combined case's tables
+  } cases[] = {
+      {"clash at INT_MAX", {kMax}, kMax, {kMax, 1}},
+      {"clash just below it", {kMax - 1}, kMax - 1, {kMax - 1, kMax}},
+      {"two clashes up to it", {kMax - 1, kMax}, kMax, {kMax - 1, kMax, 1, 2}},
+      {"low numbers taken", {1, kMax, 2}, 3, {1, kMax, 2, 4, 5, 6}},
+      {"the highest number a transformer names", {1}, 7, {1, 8}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<RecordLists> cases;
+    cases.push_back(fragment({{kImp, tables(k.tables, 1.0)}, {kXfmr, xfmrUsing("1", k.usedByF1)}}));
+    cases.push_back(fragment({{kImp, tables(k.tables, 2.0)}, {kXfmr, xfmrUsing("2", k.tables.back())}}));
+    const Combined c = combine(cases);
+    std::vector<int> numbers;
+    for (const ImpTable& t : c.lists.get<Family::impTable>()) numbers.push_back(t.i);
+    EXPECT_EQ(numbers, k.combined);
+    EXPECT_EQ(c.findings.renumberedTables.total, k.tables.size());
+    // f2's transformer follows its table to the new number.
+    const auto& xfmrs = c.lists.get<Family::xfmr>();
+    ASSERT_EQ(xfmrs.size(), 2u);
+    EXPECT_EQ(xfmrs[0]->tab1, k.usedByF1);
+    EXPECT_EQ(xfmrs[1]->tab1, k.combined.back());
+  }
+}
+
 TEST(CombineFragments, RecordsOfOneFragmentNeverTakenForOneElement) {
   std::vector<RecordLists> cases;
   cases.push_back(fragment({{kLoad, "101,'1',1,1,1,10.0\n101,'1',1,1,1,10.0"},
