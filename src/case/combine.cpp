@@ -43,7 +43,7 @@ std::string fragmentName(const std::vector<FragmentRecords>& fragments, std::siz
 // once the fragment is done.
 class FindingGroup {
  public:
-  static constexpr int kShown = Reporter::kCapPerKind;
+  static constexpr std::size_t kShown = Reporter::kCapPerKind;
   FindingGroup(CappedFindings& out, std::string what) : out_(out), what_(std::move(what)) {}
   // One finding more: whether it is shown (its message then goes to show()).
   bool shown() {
@@ -62,7 +62,7 @@ class FindingGroup {
  private:
   CappedFindings& out_;
   std::string what_;
-  int count_ = 0;
+  std::size_t count_ = 0;
 };
 
 std::string conflictsOf(Family f) { return "conflicts of " + std::string(familyName(f)) + " records"; }
@@ -582,24 +582,12 @@ using TableNumbers = std::vector<std::unordered_map<int, int>>;
 // The numbers a table numbered anew takes: none that a table of any fragment has or that a
 // transformer names (a transformer naming a table that no fragment holds would name the
 // new one), the next after the highest such number while there is one below INT_MAX,
-// then the lowest free positive ones.
+// then the lowest free positive ones. The numbers used are gathered at the first clash.
 class FreeTableNumbers {
  public:
-  explicit FreeTableNumbers(const std::vector<FragmentRecords>& fragments) {
-    const auto use = [this](int n) {
-      used_.insert(n);
-      if (n > highest_) highest_ = n;
-    };
-    for (const FragmentRecords& f : fragments) {
-      for (const ImpTable& t : f.records->get<Family::impTable>()) use(t.i);
-      for (const auto& x : f.records->get<Family::xfmr>()) {
-        use(x->tab1);
-        use(x->tab2);
-        use(x->tab3);
-      }
-    }
-  }
+  explicit FreeTableNumbers(const std::vector<FragmentRecords>& fragments) : fragments_(fragments) {}
   int take() {
+    if (!gathered_) gather();
     int n = 0;
     if (highest_ < INT_MAX) {
       n = ++highest_;
@@ -613,6 +601,24 @@ class FreeTableNumbers {
   }
 
  private:
+  void gather() {
+    gathered_ = true;
+    const auto use = [this](int n) {
+      used_.insert(n);
+      if (n > highest_) highest_ = n;
+    };
+    for (const FragmentRecords& f : fragments_) {
+      for (const ImpTable& t : f.records->get<Family::impTable>()) use(t.i);
+      for (const auto& x : f.records->get<Family::xfmr>()) {
+        use(x->tab1);
+        use(x->tab2);
+        use(x->tab3);
+      }
+    }
+  }
+
+  const std::vector<FragmentRecords>& fragments_;
+  bool gathered_ = false;
   std::unordered_set<int> used_;
   int highest_ = 0;
   int low_ = 1;
