@@ -20,6 +20,7 @@
 
 #include "case/identity.h"
 #include "util/line_writer.h"
+#include "util/report.h"
 
 namespace vavuriv {
 namespace {
@@ -36,6 +37,35 @@ std::string number(double v) {
 std::string fragmentName(const std::vector<FragmentRecords>& fragments, std::size_t k) {
   return fragments[k].name + " (fragment " + std::to_string(k + 1) + ")";
 }
+
+// The findings of one kind about the records of one family as they are made, fragment
+// by fragment: of each fragment the first kCapPerKind shown, the rest counted in one line
+// once the fragment is done.
+class FindingGroup {
+ public:
+  static constexpr std::size_t kShown = Reporter::kCapPerKind;
+  FindingGroup(CappedFindings& out, std::string what) : out_(out), what_(std::move(what)) {}
+  // One finding more: whether it is shown (its message then goes to show()).
+  bool shown() {
+    ++out_.total;
+    return ++count_ <= kShown;
+  }
+  void show(std::string message) { out_.lines.push_back(std::move(message)); }
+  // Fragment k's findings are done: one line for those not shown.
+  void close(const std::vector<FragmentRecords>& fragments, std::size_t k) {
+    if (count_ > kShown)
+      out_.lines.push_back(fragmentName(fragments, k) + ": " + std::to_string(count_ - kShown) + " more " + what_ +
+                           " not shown");
+    count_ = 0;
+  }
+
+ private:
+  CappedFindings& out_;
+  std::string what_;
+  std::size_t count_ = 0;
+};
+
+std::string conflictsOf(Family f) { return "conflicts of " + std::string(familyName(f)) + " records"; }
 
 // ---- hashing ----
 
@@ -334,29 +364,29 @@ std::string describeElement(const RecordOf<F>& r) {
 // The message of two copies of an element that differ, or nothing when they do not.
 template <Family F>
 void reportDifference(const std::vector<FragmentRecords>& fragments, std::size_t first, std::size_t later,
-                      const RecordOf<F>& kept, const RecordOf<F>& other, CombineFindings& findings) {
+                      const RecordOf<F>& kept, const RecordOf<F>& other, FindingGroup& conflicts) {
   if (kept == other) return;
   const std::string where = firstDifference<RecordOf<F>>(kept, other, familyRow<F>().write);
-  if (where.empty()) return;
-  findings.conflicts.push_back(describeElement<F>(kept) + ": " + fragmentName(fragments, first) + " and " +
-                               fragmentName(fragments, later) + " differ first in " + where + "; the first is kept");
+  if (where.empty() || !conflicts.shown()) return;
+  conflicts.show(describeElement<F>(kept) + ": " + fragmentName(fragments, first) + " and " +
+                 fragmentName(fragments, later) + " differ first in " + where + "; the first is kept");
 }
 
 // A bus counts as different where its base voltage (loudly), type, area or zone differ.
 void reportBusDifference(const std::vector<FragmentRecords>& fragments, std::size_t first, std::size_t later,
-                         const Bus& kept, const Bus& other, CombineFindings& findings) {
-  const std::string both = fragmentName(fragments, first) + " and " + fragmentName(fragments, later);
+                         const Bus& kept, const Bus& other, FindingGroup& conflicts, FindingGroup& loud) {
   if (kept.baskv != other.baskv) {
-    findings.loudConflicts.push_back(describe(kept) + ": base voltage " + number(kept.baskv) + " kV in " +
-                                     fragmentName(fragments, first) + ", " + number(other.baskv) + " kV in " +
-                                     fragmentName(fragments, later) +
-                                     ": two different buses under one number? The first is kept");
+    if (loud.shown())
+      loud.show(describe(kept) + ": base voltage " + number(kept.baskv) + " kV in " + fragmentName(fragments, first) +
+                ", " + number(other.baskv) + " kV in " + fragmentName(fragments, later) +
+                ": two different buses under one number? The first is kept");
     return;
   }
   const auto differ = [&](const char* column, int a, int b) {
-    findings.conflicts.push_back(describe(kept) + ": " + both + " differ in its " + column + ": " + std::to_string(a) +
-                                 " in " + fragmentName(fragments, first) + ", " + std::to_string(b) + " in " +
-                                 fragmentName(fragments, later) + "; the first is kept");
+    if (!conflicts.shown()) return;
+    conflicts.show(describe(kept) + ": " + fragmentName(fragments, first) + " and " + fragmentName(fragments, later) +
+                   " differ in its " + column + ": " + std::to_string(a) + " in " + fragmentName(fragments, first) +
+                   ", " + std::to_string(b) + " in " + fragmentName(fragments, later) + "; the first is kept");
   };
   if (kept.ide != other.ide) {
     differ("type (IDE)", kept.ide, other.ide);
@@ -389,6 +419,8 @@ void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
   std::vector<std::uint32_t> fragmentOf;  // of each combined record
   fragmentOf.reserve(total);
   R scratch{};
+  FindingGroup conflicts(findings.conflicts, conflictsOf(F));
+  FindingGroup loud(findings.loudConflicts, "bus numbers whose base voltages differ");
   for (std::size_t k = 0; k < fragments.size(); ++k) {
     auto& list = fragments[k].records->get<F>();
     for (std::size_t p = 0; p < list.size(); ++p) {
@@ -413,12 +445,14 @@ void combineFamily(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
       const R& kept = *out[slot.index];
       const std::size_t first = fragmentOf[slot.index];
       if constexpr (F == Family::bus) {
-        reportBusDifference(fragments, first, k, kept, r, findings);
+        reportBusDifference(fragments, first, k, kept, r, conflicts, loud);
       } else {
         if (const R* other = aligned(kept, r, match, scratch))
-          reportDifference<F>(fragments, first, k, kept, *other, findings);
+          reportDifference<F>(fragments, first, k, kept, *other, conflicts);
       }
     }
+    conflicts.close(fragments, k);
+    loud.close(fragments, k);
   }
 }
 
@@ -480,6 +514,8 @@ void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, C
   std::unordered_map<std::string, Element> elements;           // name and terminals -> element
   std::unordered_map<std::string, std::uint32_t> takenBy;      // a combined name -> its first fragment
   const auto keyOf = [](const R& r) { return deviceKey(r); };
+  FindingGroup conflicts(findings.conflicts, conflictsOf(F));
+  FindingGroup renamed(findings.renamedDevices, std::string(family) + " records renamed");
 
   for (std::size_t k = 0; k < fragments.size(); ++k) {
     ListOf<F>& list = fragments[k].records->get<F>();
@@ -502,10 +538,10 @@ void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, C
         const auto taken = takenBy.find(own);
         if (taken != takenBy.end() && taken->second != k) {
           newNames[p] = quotedText(freshName(own, names));
-          findings.renamedDevices.push_back(describeDevice(family, r) + " of " + fragmentName(fragments, k) +
-                                            " is " + newNames[p] + " in the combined case: " +
-                                            fragmentName(fragments, taken->second) +
-                                            " has another device of that name");
+          if (renamed.shown())
+            renamed.show(describeDevice(family, r) + " of " + fragmentName(fragments, k) + " is " + newNames[p] +
+                         " in the combined case: " + fragmentName(fragments, taken->second) +
+                         " has another device of that name");
         } else {
           newNames[p] = r.name;
         }
@@ -525,13 +561,15 @@ void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, C
         ++findings.merged[static_cast<std::size_t>(F)];
         leftOut[k][static_cast<std::size_t>(F)].push_back(static_cast<std::uint32_t>(p));
         const auto& first = elements.find(keys[p])->second;
-        reportDifference<F>(fragments, first.fragment, k, *out[first.index], r, findings);
+        reportDifference<F>(fragments, first.fragment, k, *out[first.index], r, conflicts);
         continue;
       }
       elements.emplace(std::move(keys[p]), Element{static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(k)});
       takenBy.emplace(std::string(nameKey(r.name)), static_cast<std::uint32_t>(k));
       out.push_back(&r);
     }
+    renamed.close(fragments, k);
+    conflicts.close(fragments, k);
   }
 }
 
@@ -541,14 +579,58 @@ void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, C
 // combined case, where they differ.
 using TableNumbers = std::vector<std::unordered_map<int, int>>;
 
+// The numbers a table numbered anew takes: none that a table of any fragment has or that a
+// transformer names (a transformer naming a table that no fragment holds would name the
+// new one), the next after the highest such number while there is one below INT_MAX,
+// then the lowest free positive ones. The numbers used are gathered at the first clash.
+class FreeTableNumbers {
+ public:
+  explicit FreeTableNumbers(const std::vector<FragmentRecords>& fragments) : fragments_(fragments) {}
+  int take() {
+    if (!gathered_) gather();
+    int n = 0;
+    if (highest_ < INT_MAX) {
+      n = ++highest_;
+    } else {
+      // Fewer numbers are used than there are positive ones: one is free.
+      while (low_ < INT_MAX && used_.contains(low_)) ++low_;
+      n = low_;
+    }
+    used_.insert(n);
+    return n;
+  }
+
+ private:
+  void gather() {
+    gathered_ = true;
+    const auto use = [this](int n) {
+      used_.insert(n);
+      if (n > highest_) highest_ = n;
+    };
+    for (const FragmentRecords& f : fragments_) {
+      for (const ImpTable& t : f.records->get<Family::impTable>()) use(t.i);
+      for (const auto& x : f.records->get<Family::xfmr>()) {
+        use(x->tab1);
+        use(x->tab2);
+        use(x->tab3);
+      }
+    }
+  }
+
+  const std::vector<FragmentRecords>& fragments_;
+  bool gathered_ = false;
+  std::unordered_set<int> used_;
+  int highest_ = 0;
+  int low_ = 1;
+};
+
 void combineTables(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, CombineFindings& findings,
                    TableNumbers& numbers) {
   std::vector<const ImpTable*> out;  // the tables of the combined case, in the fragments' lists
   out.reserve(totalOf<Family::impTable>(fragments));
   numbers.assign(fragments.size(), {});
-  int highest = 0;
-  for (const FragmentRecords& f : fragments)
-    for (const ImpTable& t : f.records->get<Family::impTable>()) highest = std::max(highest, t.i);
+  FreeTableNumbers free(fragments);
+  FindingGroup renumbered(findings.renumberedTables, "impedance correction tables renumbered");
 
   // Per number of the fragments: the combined tables with other values that it stands for
   // (the first under its own number), and the fragment of each.
@@ -580,19 +662,19 @@ void combineTables(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, Co
         continue;
       }
       if (!group.empty()) {
-        t.i = ++highest;
+        t.i = free.take();
         findings.changed[k][static_cast<std::size_t>(Family::impTable)] = true;
         numbers[k].emplace(own, t.i);
-        findings.renumberedTables.push_back("impedance correction table " + std::to_string(own) + " of " +
-                                            fragmentName(fragments, k) + " is table " + std::to_string(t.i) +
-                                            " in the combined case: table " + std::to_string(own) + " of " +
-                                            fragmentName(fragments, fragmentOf[group.front()]) +
-                                            " holds other values");
+        if (renumbered.shown())
+          renumbered.show("impedance correction table " + std::to_string(own) + " of " + fragmentName(fragments, k) +
+                          " is table " + std::to_string(t.i) + " in the combined case: table " + std::to_string(own) +
+                          " of " + fragmentName(fragments, fragmentOf[group.front()]) + " holds other values");
       }
       group.push_back(static_cast<std::uint32_t>(out.size()));
       fragmentOf.push_back(static_cast<std::uint32_t>(k));
       out.push_back(&t);
     }
+    renumbered.close(fragments, k);
   }
 }
 

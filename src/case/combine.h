@@ -19,18 +19,29 @@ struct FragmentRecords {
   RecordLists* records;  // all references already on the new numbers
 };
 
+// Findings of one kind, one per record: a message for each of the first
+// Reporter::kCapPerKind of each fragment (the later one of two copies) and family, in
+// order, and after them one line that counts the rest of that fragment and family
+// ("f2.raw (fragment 2): 180 more conflicts of load records not shown"); `total`
+// counts them all, shown or not.
+struct CappedFindings {
+  std::vector<std::string> lines;
+  std::size_t total = 0;
+  bool empty() const { return total == 0; }
+};
+
 // What combining found.
 struct CombineFindings {
   // Per family: the records left out because an earlier fragment holds the element.
   std::array<std::size_t, kFamilyCount> merged{};
-  // One message per element whose copies differ (the first is kept).
-  std::vector<std::string> conflicts;
+  // Elements whose copies differ (the first is kept).
+  CappedFindings conflicts;
   // Shared bus numbers whose base voltages differ: most likely two buses under one number.
-  std::vector<std::string> loudConflicts;
+  CappedFindings loudConflicts;
   // DC, FACTS and GNE devices named anew in the combined case.
-  std::vector<std::string> renamedDevices;
+  CappedFindings renamedDevices;
   // Impedance correction tables numbered anew in the combined case.
-  std::vector<std::string> renumberedTables;
+  CappedFindings renumberedTables;
   // Per fragment (in the order given) and family: whether the combined case holds some
   // of its records otherwise than the fragment (renamed, renumbered, or naming those).
   std::vector<std::array<bool, kFamilyCount>> changed;

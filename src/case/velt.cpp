@@ -57,8 +57,7 @@ bool VELT::openPTI33Raw(const std::string& filename, TextBuffer& text, std::erro
   // is: the container stays as it was.
   if (const std::optional<CaseRefusal> refused = refusalOf(text.view(), reader_.givenVersion(), filename)) {
     reporter().message("Failed to open PTI33 raw file: " + filename);
-    reporter().message(refused->error == CaseError::otherVersion ? "Warning: " + refused->reason
-                                                                 : "Warning: " + filename + ": " + refused->reason);
+    reporter().message(refused->namesFile ? "Warning: " + refused->reason : "Warning: " + filename + ": " + refused->reason);
     why = refused->error;
     return false;
   }

@@ -118,17 +118,19 @@ class VELT {
   void parseLine(std::vector<std::string>& split_line, std::string line);
 
   // Reads a RAW version 33 file into this container. Returns false, after the message
-  // "Failed to open PTI33 raw file: " and the name, when the file cannot be opened;
-  // true for every file that could be, whatever it holds.
+  // "Failed to open PTI33 raw file: " and the name, when the file cannot be opened or
+  // holds no case that is read (refusalOf: an empty file, one of blank lines, another
+  // format or version; a message says why); true for every other file, whatever it holds.
   bool readPTI33Raw(std::string filename);
   // The same, reading into `text`: the file's text stays there afterwards, so the
   // caller can hand the buffer on (to formatSections) once the reading is done.
   bool readPTI33Raw(const std::string& filename, TextBuffer& text);
   // The same, with the reason when the file could not be read.
   bool readPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why);
-  // Reads RAW text already in memory; `filename` names it in messages. False, after a
-  // message, when the text names a bus that is not in it by name: the container then
-  // holds no case.
+  // Reads RAW text already in memory; `filename` names it in messages. The text is read
+  // as it is (what refusalOf refuses is the opening's to refuse: an empty text reads as a
+  // case of defaults). False, after a message, when the text names a bus that is not in
+  // it by name: the container then holds no case.
   bool readPTI33RawText(std::string_view text, std::string_view filename);
   // Writes this container as a RAW version 33 file. Returns whether it was written.
   bool printPTI33Raw(std::string filename) const;

@@ -138,7 +138,7 @@ std::string numberText(double value) {
 }
 
 // The case identification fields in which fragment f differs from the combined case's:
-// those of fragment 1 (`first`), or the default ones when it was not read (null).
+// those of `first`, or the default ones when null.
 void appendCaseIdentityWarnings(std::vector<std::string>& out, const ConversionResult& r, const FragmentOutcome* first,
                                 const FragmentOutcome& f) {
   const auto& mine = r.cases[f.number - 1].caseIdentities();
@@ -402,9 +402,14 @@ std::vector<std::string> warningLines(const ConversionResult& r) {
   std::vector<std::string> out;
   constexpr int kLargestPsseBus = 999997;
   bool passed = false;
-  // Fragment 1, whose case identification the combined case holds, or null when it was
-  // not read (the combined case then holds the default one).
+  // The fragment whose case identification the combined case holds: fragment 1, or null
+  // when it was not read (the combined case then holds the default one); joined, the
+  // first fragment read.
   const FragmentOutcome* first = !r.fragments.empty() && r.fragments.front().read ? &r.fragments.front() : nullptr;
+  if (r.joined && first == nullptr) {
+    const auto read = std::find_if(r.fragments.begin(), r.fragments.end(), [](const FragmentOutcome& f) { return f.read; });
+    if (read != r.fragments.end()) first = &*read;
+  }
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
     if (&f != first) appendCaseIdentityWarnings(out, r, first, f);
@@ -416,8 +421,8 @@ std::vector<std::string> warningLines(const ConversionResult& r) {
     }
     appendFragmentWarnings(out, r, f);
   }
-  for (const std::string& line : r.combineFindings.loudConflicts) out.push_back("WARNING: " + line);
-  for (const std::string& line : r.combineFindings.conflicts) out.push_back("Warning: " + line);
+  for (const std::string& line : r.combineFindings.loudConflicts.lines) out.push_back("WARNING: " + line);
+  for (const std::string& line : r.combineFindings.conflicts.lines) out.push_back("Warning: " + line);
   return out;
 }
 
@@ -447,9 +452,9 @@ std::string joinSummary(const ConversionResult& r) {
                  std::to_string(found.merged[static_cast<std::size_t>(family)]);
   }
   s += perFamily.empty() ? "\n" : " (" + perFamily + ")\n";
-  for (const std::string& line : found.renumberedTables) s += "  renumbered in the combined case: " + line + "\n";
-  for (const std::string& line : found.renamedDevices) s += "  renamed in the combined case: " + line + "\n";
-  s += "  conflicts: " + std::to_string(found.conflicts.size() + found.loudConflicts.size()) + "\n";
+  for (const std::string& line : found.renumberedTables.lines) s += "  renumbered in the combined case: " + line + "\n";
+  for (const std::string& line : found.renamedDevices.lines) s += "  renamed in the combined case: " + line + "\n";
+  s += "  conflicts: " + std::to_string(found.conflicts.total + found.loudConflicts.total) + "\n";
   s += "  references to buses of no fragment: " + std::to_string(unresolved) + "\n";
   const Islands& islands = r.islands;
   s += "Islands of the combined case: " + std::to_string(islands.count) + "\n";

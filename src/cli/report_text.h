@@ -60,8 +60,10 @@ std::vector<std::string> failureLines(const ConversionResult& r, const std::vect
 // - each bus number that another bus record of the fragment already carries;
 // - each case identification field (base MVA, base frequency, XFRRAT, NXFRAT) in which a
 //   fragment differs from the combined case, which holds fragment 1's (the default ones
-//   when fragment 1 was not read).
-// The last two are capped per file at kWarningCap, with one line for the rest.
+//   when fragment 1 was not read; joined, the first fragment read's).
+// The last two are capped per file at kWarningCap, with one line for the rest. Then, of a
+// joined conversion, the conflicts of the combined case (loud ones first), as combining
+// capped them (CappedFindings).
 // Expects the original bus numbers to have been kept (keepOriginalNames) to name the
 // buses concerned; without them the lines say less.
 std::vector<std::string> warningLines(const ConversionResult& r);

@@ -253,6 +253,8 @@ class CaseErrorCategory : public std::error_category {
     switch (static_cast<CaseError>(e)) {
       case CaseError::notARawCase: return "not a RAW case";
       case CaseError::otherVersion: return "a RAW version that is not read";
+      case CaseError::emptyText: return "no RAW case: the file is empty";
+      case CaseError::blankText: return "no RAW case: the file holds only blank lines";
     }
     return "not read";
   }
@@ -291,11 +293,18 @@ int versionToRead(std::string_view text, int given) {
 }
 
 std::optional<CaseRefusal> refusalOf(std::string_view text, int givenVersion, std::string_view filename) {
-  if (text.empty()) return std::nullopt;  // read with defaults and a warning
+  // No header line at all: nothing to read, not an empty case.
+  const std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+  if (body.empty())
+    return CaseRefusal{CaseError::emptyText, std::string(filename) + " holds no RAW case: it is empty", true};
+  if (body.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    return CaseRefusal{CaseError::blankText, std::string(filename) + " holds no RAW case: it holds only blank lines",
+                       true};
   const std::string_view trimmed = text.substr(std::min(text.find_first_not_of(" \t\r\n\xEF\xBB\xBF"), text.size()));
   if (!trimmed.empty() && (trimmed.front() == '{' || trimmed.front() == '['))
     return CaseRefusal{CaseError::otherVersion,
-                       std::string(filename) + " is a RAWX (JSON) case, which is not read: save it as RAW version 35 or older"};
+                       std::string(filename) + " is a RAWX (JSON) case, which is not read: save it as RAW version 35 or older",
+                       true};
   FieldList f;
   std::string first(firstLineOf(text));
   scanFields(first, f, false);  // its fields as the reader will see them
@@ -313,7 +322,8 @@ std::optional<CaseRefusal> refusalOf(std::string_view text, int givenVersion, st
   const int version = versionToRead(text, givenVersion);
   if (!isReadVersion(version))
     return CaseRefusal{CaseError::otherVersion, std::string(filename) + " is RAW version " + std::to_string(version) +
-                                                    ", which is not read: save it as version 35 or older"};
+                                                    ", which is not read: save it as version 35 or older",
+                       true};
   return std::nullopt;
 }
 

@@ -16,14 +16,17 @@
 namespace vavuriv {
 
 // Why a text is not read as a case: it is not a RAW case (its first line is not a case
-// identification line: IC 0 or 1, SBASE a number), or a case of a version that is not
-// read (before 30, after 35, or RAWX). An empty text is read (with defaults).
-enum class CaseError { notARawCase = 1, otherVersion };
+// identification line: IC 0 or 1, SBASE a number), a case of a version that is not read
+// (before 30, after 35, or RAWX), or no case at all: an empty text (a byte-order mark
+// alone included) or one of blanks, tabs and line ends only. A text whose header is
+// there is read, however little follows it.
+enum class CaseError { notARawCase = 1, otherVersion, emptyText, blankText };
 const std::error_category& caseErrorCategory();
 std::error_code make_error_code(CaseError e);
 struct CaseRefusal {
   CaseError error;
   std::string reason;  // for the user: "version 35 cases are not read; save it as version 33"
+  bool namesFile = false;  // the reason begins with the file's name
 };
 // `givenVersion` 0: the version is the header's (REV, else the one its comment names,
 // else 33); versions 30 to 35 are read. `filename` names the file in the reason.

@@ -82,6 +82,51 @@ TEST(Convert, ExitStatusTellsWhetherEveryFragmentAndFileCameThrough) {
   }
 }
 
+// A file without a header line (empty, or blank lines alone) holds no case: every command
+// refuses it as a file that cannot be read, naming it and saying why, and writes nothing
+// of it; joined or not, the other fragments are converted.
+TEST(Convert, AFileThatHoldsNoCaseIsOneThatCannotBeRead) {
+  const std::string table = "Input Fragment, Original Bus Number, New Assigned Bus Number\n1,101,10000\n";
+  const struct {
+    const char* what;
+    std::string content;
+    const char* why;
+  } files[] = {
+      {"empty", "", "it is empty"},
+      {"blank lines", "\n  \t\r\n\n", "it holds only blank lines"},
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* summary;  // on standard output, "" for none
+  } commands[] = {
+      {"convert", {"convert", "-o", "out", "e.raw", "a.raw"}, "1 converted, 1 failed (of 2)\n  could not be read: e.raw: no RAW case"},
+      {"convert --join", {"convert", "--join", "-o", "out", "e.raw", "a.raw"},
+       "1 converted, 1 failed (of 2)\n  could not be read: e.raw: no RAW case"},
+      {"convert alone", {"convert", "-o", "out", "e.raw"}, "0 converted, 1 failed (of 1)"},
+      {"restore", {"restore", "--map", "table.csv", "e.raw", "-o", "back.raw"}, ""},
+      {"opf", {"opf", "--costs", "costs.csv", "-o", "e.opf", "e.raw"}, ""},
+  };
+  for (const auto& f : files) {
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+      TempDir dir;
+      writeFile(dir.file("e.raw"), f.content);
+      writeFile(dir.file("a.raw"), busFragment({101, 102}));
+      writeFile(dir.file("table.csv"), table);
+      writeFile(dir.file("costs.csv"), "label\n");
+      const Finished r = runCli(c.args, dir.path().string());
+      EXPECT_EQ(r.exitStatus, 1) << r.err;
+      EXPECT_NE(r.err.find("e.raw holds no RAW case: " + std::string(f.why) + "\n"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("header lines"), std::string::npos) << r.err;  // not read as a case of defaults
+      EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+      EXPECT_FALSE(fs::exists(dir.path() / "out" / "Out_fragment_1_e.raw"));
+      EXPECT_FALSE(fs::exists(dir.path() / "back.raw"));
+      EXPECT_FALSE(fs::exists(dir.path() / "e.opf"));
+    }
+  }
+}
+
 // The same files, byte for byte, as the library writes, in the folder of -o (created with
 // its parents) or in the working directory.
 TEST(Convert, WritesWhatTheLibraryWritesIntoTheFolderAsked) {

@@ -108,6 +108,34 @@ TEST(Join, ElementsThatDifferAcrossFragmentsAreWarnedOfAndTheFirstIsKept) {
   EXPECT_NE(r.out.find("  duplicate elements written once: 2 (bus 1, load 1)\n"), std::string::npos) << r.out;
 }
 
+// Conflicts are warned of as other warnings are: after 20 of one kind for one file (the
+// later fragment), one line counts the rest; the summary counts them all.
+TEST(Join, ConflictWarningsAreCappedPerKindAndFileAndCountedInFull) {
+  std::string busesOfA, busesOfB, loadsOfA, loadsOfB;
+  for (int k = 1; k <= 25; ++k) {
+    busesOfA += bus(100 + k);
+    busesOfB += bus(100 + k, k <= 22 ? "230.0" : "138.0");
+    loadsOfA += "101,'" + std::to_string(k) + "',1,1,1,10.0,5.0\n";
+    loadsOfB += "101,'" + std::to_string(k) + "',1,1,1,12.0,5.0\n";
+  }
+  TempDir dir;
+  writeFile(dir.file("a.raw"), rawCase({busesOfA, loadsOfA}));
+  writeFile(dir.file("b.raw"), rawCase({busesOfB, loadsOfB}));
+  const Finished r = runCli({"convert", "-q", "--join", "-o", "out", "a.raw", "b.raw"}, dir.path().string());
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  const std::vector<std::string> loud = linesStartingWith(r.err, "WARNING: ");
+  ASSERT_EQ(loud.size(), 21u) << r.err;
+  EXPECT_NE(loud[19].find("bus 10019: base voltage 138 kV in a.raw (fragment 1), 230 kV in b.raw (fragment 2)"),
+            std::string::npos)
+      << loud[19];
+  EXPECT_EQ(loud[20], "WARNING: b.raw (fragment 2): 2 more bus numbers whose base voltages differ not shown");
+  const std::vector<std::string> warnings = linesStartingWith(r.err, "Warning: ");
+  ASSERT_EQ(warnings.size(), 21u) << r.err;
+  EXPECT_NE(warnings[0].find("load '1' at bus 10000"), std::string::npos) << warnings[0];
+  EXPECT_EQ(warnings[20], "Warning: b.raw (fragment 2): 5 more conflicts of load records not shown");
+  EXPECT_NE(r.out.find("  conflicts: 47\n"), std::string::npos) << r.out;
+}
+
 // --strict fails a run (after writing every file) on a reference to a bus that no
 // fragment defines, joined or not; a reference that joining resolves is no failure.
 TEST(Join, StrictFailsOnReferencesToBusesOfNoFragmentAfterWritingEverything) {
@@ -289,6 +317,39 @@ TEST(Join, SummaryTellsOfDevicesRenamedAndTablesRenumberedInTheCombinedCase) {
   EXPECT_EQ(writtenField(writtenSection(ofB, 15)[0], 0), "'FACTS 1'");
   EXPECT_EQ(writtenField(writtenSection(ofB, 9)[0], 0), "1");
   EXPECT_EQ(writtenField(writtenSection(ofB, 5)[2], 13), "1");
+}
+
+// Tables that clash at the integer limit take the lowest free numbers in the combined
+// case, their transformers with them; each fragment's own file keeps its numbers.
+TEST(Join, TablesThatClashAtTheIntegerLimitTakeFreeNumbers) {
+  const auto fragment = [](int first, std::string_view factor) {
+    std::vector<std::string> sections(19);
+    sections[0] = busLines({first, first + 1});
+    sections[5] = std::to_string(first) + "," + std::to_string(first + 1) +
+                  ",0,'1 ',1,1,1,0.0,0.0,2,'T1',1,1,1.0\n0.0,0.1,100.0\n"
+                  "1.0,0.0,0.0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,2147483647,0.0,0.0,0.0\n1.0,0.0\n";
+    for (const char* number : {"2147483646", "2147483647"})
+      sections[9] += std::string(number) + ",0.9," + std::string(factor) + ",1.1," + std::string(factor) + "\n";
+    return rawCase(sections);
+  };
+  TempDir dir;
+  writeFile(dir.file("a.raw"), fragment(101, "1.1"));
+  writeFile(dir.file("b.raw"), fragment(201, "1.2"));
+  const Finished r = runCli({"convert", "-q", "--join", "-o", "out", "a.raw", "b.raw"}, dir.path().string());
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(r.out.find("impedance correction table 2147483647 of b.raw (fragment 2) is table 2 in the combined case"),
+            std::string::npos)
+      << r.out;
+  const fs::path out = dir.path() / "out";
+  const std::string combo = readFile(out / "Out_combo.raw");
+  std::vector<std::string> numbers;
+  for (const std::string& t : writtenSection(combo, 9)) numbers.push_back(writtenField(t, 0));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"2147483646", "2147483647", "1", "2"}));
+  const std::vector<std::string> transformers = writtenSection(combo, 5);
+  ASSERT_EQ(transformers.size(), 8u);
+  EXPECT_EQ(writtenField(transformers[2], 13), "2147483647");
+  EXPECT_EQ(writtenField(transformers[6], 13), "2");
+  EXPECT_EQ(writtenField(writtenSection(readFile(out / "Out_fragment_2_b.raw"), 5)[2], 13), "2147483647");
 }
 
 // Fragments of different base MVA: refused before anything is written, the earlier

@@ -34,7 +34,8 @@ TEST(ReportText, WarnsOnceWhereNewNumbersPassTheLargestPsseBusNumber) {
   EXPECT_TRUE(warningLines(r).empty());
 }
 
-// Fragment 1 not read, the combined case holds the default case identification.
+// Fragment 1 not read, the combined case holds the default case identification (joined,
+// the first fragment read's).
 TEST(ReportText, ACaseIdentificationOtherThanTheDefaultOneWarnsWhenFragmentOneIsNotRead) {
   ConversionResult r;
   r.cases.resize(3);
@@ -47,6 +48,12 @@ TEST(ReportText, ACaseIdentificationOtherThanTheDefaultOneWarnsWhenFragmentOneIs
                                  "Warning: b.raw (fragment 2) has base MVA 50 where the combined case (fragment 1 not "
                                  "read) has its default 100; the combined case holds 100, so the per-unit values and "
                                  "ratings of b.raw mean something else there"});
+  // Joined, the combined case holds the first fragment read's: fragment 3 differs from it.
+  r.joined = true;
+  EXPECT_EQ(warningLines(r), std::vector<std::string>{
+                                 "Warning: c.raw (fragment 3) has base MVA 100 where b.raw (fragment 2) has 50; the "
+                                 "combined case holds 50, so the per-unit values and ratings of c.raw mean something "
+                                 "else there"});
 }
 
 TEST(ReportText, AnOutputKeptFromReplacingAFragmentSaysWhy) {

@@ -149,7 +149,33 @@ TEST_F(SharedLibrary, OutputsThatCannotBeWrittenAreToldAndReplaceNothing) {
   other.release();
   EXPECT_EQ(standardOutputOf([&] { mainFunc_(names, 1, out.c_str()); }), "");
   EXPECT_EQ(test::listFolder(out), (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv"}));
-  mainFunc_(nullptr, 0, dir.path().c_str());  // the counter back at 0 for the tests that poll it
+}
+
+// A fragment that holds no case (an empty file, one of blank lines) is one that could not
+// be read: its messages on standard output, no file of its own, not counted; the
+// fragments around it are converted and numbered on.
+TEST_F(SharedLibrary, AFragmentThatHoldsNoCaseIsNotConverted) {
+  test::TempDir dir;
+  test::writeFile(dir.file("a.raw"), fragment(2));
+  test::writeFile(dir.file("empty.raw"), "");
+  test::writeFile(dir.file("blank.raw"), "\n \r\n");
+  test::writeFile(dir.file("b.raw"), fragment(1));
+  const std::string a = dir.file("a.raw"), empty = dir.file("empty.raw"), blank = dir.file("blank.raw"),
+                    b = dir.file("b.raw");
+  const char* names[] = {a.c_str(), empty.c_str(), blank.c_str(), b.c_str()};
+  const std::string out = dir.file("out");
+  std::filesystem::create_directory(out);
+  ::testing::internal::CaptureStdout();
+  mainFunc_(names, 4, out.c_str());
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(count_(), 2);
+  EXPECT_EQ(printed, "Failed to open PTI33 raw file: " + empty + "\nWarning: " + empty +
+                         " holds no RAW case: it is empty\nFailed to open PTI33 raw file: " + blank + "\nWarning: " +
+                         blank + " holds no RAW case: it holds only blank lines\n");
+  EXPECT_EQ(test::listFolder(out), (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_a.raw",
+                                                              "Out_fragment_4_b.raw", "Out_global_mapper.csv"}));
+  EXPECT_EQ(test::readFile(out + "/Out_global_mapper.csv"),
+            "Input Fragment, Original Bus Number, New Assigned Bus Number\n1,1,10000\n1,2,10001\n4,1,10002\n");
 }
 
 // A cancel while the second of five fragments is read: the second is still written,
@@ -175,6 +201,8 @@ TEST_F(SharedLibrary, ConcurrencyCancelDuringTheSecondOfFiveFragments) {
   for (const auto& f : files) names.push_back(f.c_str());
   const std::string out = dir.file("out");
   std::filesystem::create_directory(out);
+  // A conversion of nothing first, so the pollers never see an earlier test's counter.
+  mainFunc_(nullptr, 0, dir.path().c_str());
 
   std::atomic<bool> done{false};
   std::thread converter([&] {

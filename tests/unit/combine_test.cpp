@@ -113,7 +113,7 @@ TEST(CombineFragments, EveryFamilyOnceWhateverHowManyFragmentsHoldIt) {
   for (const FamilyDescriptor& f : kFamilies) one[static_cast<std::size_t>(f.family)] = written(cases[0], f.family);
 
   const Combined c = combine(cases);
-  EXPECT_EQ(joined(c.findings.conflicts), "");
+  EXPECT_EQ(joined(c.findings.conflicts.lines), "");
   EXPECT_TRUE(c.findings.loudConflicts.empty());
   EXPECT_TRUE(c.findings.renamedDevices.empty());
   EXPECT_TRUE(c.findings.renumberedTables.empty());
@@ -205,12 +205,12 @@ TEST(CombineFragments, IdentityAndConflictsPerFamily) {
       EXPECT_EQ(written(c.lists, f), first);  // the first is kept
     }
     if (k.conflict == nullptr) {
-      EXPECT_EQ(joined(c.findings.conflicts), "");
+      EXPECT_EQ(joined(c.findings.conflicts.lines), "");
     } else {
-      ASSERT_EQ(c.findings.conflicts.size(), 1u);
-      EXPECT_NE(c.findings.conflicts[0].find(k.conflict), std::string::npos) << c.findings.conflicts[0];
+      ASSERT_EQ(c.findings.conflicts.total, 1u);
+      EXPECT_NE(c.findings.conflicts.lines[0].find(k.conflict), std::string::npos) << c.findings.conflicts.lines[0];
     }
-    EXPECT_EQ(c.findings.renamedDevices.size(), k.renamed);
+    EXPECT_EQ(c.findings.renamedDevices.total, k.renamed);
   }
 }
 
@@ -247,13 +247,13 @@ TEST(CombineFragments, BusDifferences) {
     EXPECT_EQ(buses[0], first[0]);
     EXPECT_EQ(buses[4].i, 10004);
     EXPECT_EQ(c.merged(Family::bus), 4u);
-    ASSERT_EQ(c.findings.conflicts.size(), k.conflict == nullptr ? 0u : 1u) << joined(c.findings.conflicts);
+    ASSERT_EQ(c.findings.conflicts.total, k.conflict == nullptr ? 0u : 1u) << joined(c.findings.conflicts.lines);
     if (k.conflict != nullptr) {
-      EXPECT_NE(c.findings.conflicts[0].find(k.conflict), std::string::npos);
+      EXPECT_NE(c.findings.conflicts.lines[0].find(k.conflict), std::string::npos);
     }
-    ASSERT_EQ(c.findings.loudConflicts.size(), k.loud == nullptr ? 0u : 1u);
+    ASSERT_EQ(c.findings.loudConflicts.total, k.loud == nullptr ? 0u : 1u);
     if (k.loud != nullptr) {
-      EXPECT_NE(c.findings.loudConflicts[0].find(k.loud), std::string::npos);
+      EXPECT_NE(c.findings.loudConflicts.lines[0].find(k.loud), std::string::npos);
     }
   }
 }
@@ -303,9 +303,9 @@ TEST(CombineFragments, DevicesOfOneNameRenamedWithTheirReferences) {
   EXPECT_EQ(c.merged(Family::vscDc), 1u);
   EXPECT_EQ(c.merged(Family::facts), 2u);
   EXPECT_EQ(c.merged(Family::switchedShunt), 2u);
-  EXPECT_EQ(joined(c.findings.conflicts), "");
-  ASSERT_EQ(c.findings.renamedDevices.size(), 4u) << joined(c.findings.renamedDevices);
-  EXPECT_EQ(c.findings.renamedDevices[1],
+  EXPECT_EQ(joined(c.findings.conflicts.lines), "");
+  ASSERT_EQ(c.findings.renamedDevices.total, 4u) << joined(c.findings.renamedDevices.lines);
+  EXPECT_EQ(c.findings.renamedDevices.lines[1],
             "VSC DC 'V' on buses 10002, 10003 of f2.raw (fragment 2) is 'V#2' in the combined case: f1.raw "
             "(fragment 1) has another device of that name");
 }
@@ -329,8 +329,8 @@ TEST(CombineFragments, ImpedanceTablesOfOneNumberRenumberedWithTheirTransformers
   EXPECT_EQ(tables[2].i, 4);
   EXPECT_EQ(tables[2].f, (std::vector<double>{1.2, 1.2}));
   EXPECT_EQ(c.merged(Family::impTable), 3u);
-  ASSERT_EQ(c.findings.renumberedTables.size(), 1u);
-  EXPECT_EQ(c.findings.renumberedTables[0],
+  ASSERT_EQ(c.findings.renumberedTables.total, 1u);
+  EXPECT_EQ(c.findings.renumberedTables.lines[0],
             "impedance correction table 1 of f2.raw (fragment 2) is table 4 in the combined case: table 1 of f1.raw "
             "(fragment 1) holds other values");
 
@@ -342,7 +342,97 @@ TEST(CombineFragments, ImpedanceTablesOfOneNumberRenumberedWithTheirTransformers
   EXPECT_EQ(xfmrs[1]->tab3, 0);
   // f3's transformer, with its table moved alike, is f2's element without a difference.
   EXPECT_EQ(c.merged(Family::xfmr), 1u);
-  EXPECT_EQ(joined(c.findings.conflicts), "");
+  EXPECT_EQ(joined(c.findings.conflicts.lines), "");
+}
+
+// Per-record findings are capped per kind, fragment and family: the first 20 each, then
+// one line counting the rest; the totals count every one. f2 differs from f1 in 25 of
+// each (bus base voltages, loads, FACTS names, impedance tables), f3 in 3 loads.
+TEST(CombineFragments, FindingsOfOneKindAreCappedPerFragmentAndFamilyAndCountedInFull) {
+  constexpr int kMany = 25;
+  const auto fragmentWith = [&](std::string_view baskv, double p, int loads, int factsFrom, double factor) {
+    std::string buses, loadLines, facts, tables;
+    for (int k = 1; k <= kMany; ++k) {
+      buses += std::to_string(100 + k) + ",'B'," + std::string(baskv) + "\n";
+      if (k <= loads) loadLines += "101,'" + std::to_string(k) + "',1,1,1," + std::to_string(p) + ",1.0\n";
+      facts += "'F" + std::to_string(k) + "'," + std::to_string(factsFrom + k) + ",0,1,50.0\n";
+      tables += std::to_string(k) + ",0," + std::to_string(factor) + ",10,1.0\n";
+    }
+    buses += std::to_string(200) + ",'X',22.0";
+    return fragment({{kBus, buses}, {kLoad, loadLines}, {kFacts, facts}, {kImp, tables}});
+  };
+  std::vector<RecordLists> cases;
+  cases.push_back(fragmentWith("138.0", 10.0, kMany, 0, 1.0));
+  cases.push_back(fragmentWith("230.0", 20.0, kMany, 1, 2.0));
+  cases.push_back(fragmentWith("138.0", 30.0, 3, 0, 1.0));
+  const Combined c = combine(cases);
+
+  const auto expectCapped = [](const CappedFindings& found, std::size_t total, std::size_t lines,
+                               const std::string& closing, std::size_t closingAt) {
+    EXPECT_EQ(found.total, total);
+    ASSERT_EQ(found.lines.size(), lines) << joined(found.lines);
+    EXPECT_EQ(found.lines[closingAt], closing);
+  };
+  // f2's 25 loads then f3's 3: 20 and a closing line, then 3.
+  expectCapped(c.findings.conflicts, 28, 24, "f2.raw (fragment 2): 5 more conflicts of load records not shown", 20);
+  EXPECT_NE(c.findings.conflicts.lines[19].find("load '20' at bus 10000: f1.raw (fragment 1) and f2.raw (fragment 2)"),
+            std::string::npos);
+  EXPECT_NE(c.findings.conflicts.lines[21].find("and f3.raw (fragment 3)"), std::string::npos);
+  expectCapped(c.findings.loudConflicts, 25, 21,
+               "f2.raw (fragment 2): 5 more bus numbers whose base voltages differ not shown", 20);
+  expectCapped(c.findings.renamedDevices, 25, 21,
+               "f2.raw (fragment 2): 5 more FACTS device records renamed not shown", 20);
+  // f3's tables are f1's values again: one element each, nothing renumbered.
+  expectCapped(c.findings.renumberedTables, 25, 21,
+               "f2.raw (fragment 2): 5 more impedance correction tables renumbered not shown", 20);
+  // Capped or not, every element is handled.
+  EXPECT_EQ(c.lists.get<Family::facts>().size(), 2u * kMany);
+  EXPECT_EQ(c.lists.get<Family::impTable>().size(), 2u * kMany);
+  EXPECT_EQ(c.merged(Family::load), kMany + 3u);
+}
+
+// A table numbered anew takes the number after the highest that tables and transformers
+// use, and the lowest free one when that is INT_MAX: never past the integer limit, never
+// a number a transformer names.
+TEST(CombineFragments, ImpedanceTablesRenumberedNearTheIntegerLimitTakeAFreeNumber) {
+  const auto xfmrUsing = [](std::string_view circuit, int table) {
+    return "101,103,0,'" + std::string(circuit) + "',1,1,1,0,0,2,'T',1\n0.001,0.05,100.0\n1.0,138.0,0,0,0,0,0,0,1.1,0.9,1.1,0.9,33," +
+           std::to_string(table) + "\n1.0,138.0";
+  };
+  const auto tables = [](std::vector<int> numbers, double factor) {
+    std::string s;
+    for (const int n : numbers) s += std::to_string(n) + ",0," + std::to_string(factor) + ",10,1.0\n";
+    return s;
+  };
+  constexpr int kMax = 2147483647;
+  const struct {
+    const char* what;
+    std::vector<int> tables;  // of both fragments, other values in f2
+    int usedByF1;             // the table f1's transformer names (one no table may have)
+    std::vector<int> combined;  // the numbers of the combined case's tables
+  } cases[] = {
+      {"clash at INT_MAX", {kMax}, kMax, {kMax, 1}},
+      {"clash just below it", {kMax - 1}, kMax - 1, {kMax - 1, kMax}},
+      {"two clashes up to it", {kMax - 1, kMax}, kMax, {kMax - 1, kMax, 1, 2}},
+      {"low numbers taken", {1, kMax, 2}, 3, {1, kMax, 2, 4, 5, 6}},
+      {"the highest number a transformer names", {1}, 7, {1, 8}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<RecordLists> cases;
+    cases.push_back(fragment({{kImp, tables(k.tables, 1.0)}, {kXfmr, xfmrUsing("1", k.usedByF1)}}));
+    cases.push_back(fragment({{kImp, tables(k.tables, 2.0)}, {kXfmr, xfmrUsing("2", k.tables.back())}}));
+    const Combined c = combine(cases);
+    std::vector<int> numbers;
+    for (const ImpTable& t : c.lists.get<Family::impTable>()) numbers.push_back(t.i);
+    EXPECT_EQ(numbers, k.combined);
+    EXPECT_EQ(c.findings.renumberedTables.total, k.tables.size());
+    // f2's transformer follows its table to the new number.
+    const auto& xfmrs = c.lists.get<Family::xfmr>();
+    ASSERT_EQ(xfmrs.size(), 2u);
+    EXPECT_EQ(xfmrs[0]->tab1, k.usedByF1);
+    EXPECT_EQ(xfmrs[1]->tab1, k.combined.back());
+  }
 }
 
 TEST(CombineFragments, RecordsOfOneFragmentNeverTakenForOneElement) {
@@ -364,7 +454,7 @@ TEST(CombineFragments, RecordsOfOneFragmentNeverTakenForOneElement) {
   EXPECT_EQ(c.merged(Family::impTable), 1u);
   EXPECT_TRUE(c.findings.renamedDevices.empty());
   EXPECT_TRUE(c.findings.renumberedTables.empty());
-  EXPECT_EQ(joined(c.findings.conflicts), "");
+  EXPECT_EQ(joined(c.findings.conflicts.lines), "");
 }
 
 }  // namespace

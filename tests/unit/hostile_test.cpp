@@ -60,7 +60,9 @@ TEST(Hostile, AwkwardInputsConvertOrAreRefusedWithAMessage) {
     const char* message;  // a message that must appear, or ""
     std::size_t buses;
   } cases[] = {
-      {"empty file", "", true, "ends within its three header lines", 0},
+      {"empty file", "", false, "holds no RAW case: it is empty", 0},
+      {"line ends alone", "\r\n\n", false, "holds no RAW case: it holds only blank lines", 0},
+      {"a header alone", "0, 100.0, 33\n", true, "ends within its three header lines", 0},
       {"one byte", "0", false, "not a RAW case", 0},
       {"no final line end", kCase.substr(0, kCase.size() - 1), true, "", 2},
       {"carriage returns only", "0, 100.0, 33\r\r\r101,'A'\r0\r", true, "carriage returns without line feeds", 0},

@@ -280,10 +280,10 @@ void expectCombinedIsWhole(const std::string& stem, const std::string& text, con
   ASSERT_TRUE(join.combinedWritten);
   ASSERT_EQ(join.fragments.size(), fragmentPaths.size());
   // The fragments are cut from one case: their copies of an element agree.
-  for (const auto& c : join.combineFindings.conflicts) ADD_FAILURE() << "conflict: " << c;
-  for (const auto& c : join.combineFindings.loudConflicts) ADD_FAILURE() << "conflict: " << c;
-  for (const auto& c : join.combineFindings.renamedDevices) ADD_FAILURE() << "renamed: " << c;
-  for (const auto& c : join.combineFindings.renumberedTables) ADD_FAILURE() << "renumbered: " << c;
+  for (const auto& c : join.combineFindings.conflicts.lines) ADD_FAILURE() << "conflict: " << c;
+  for (const auto& c : join.combineFindings.loudConflicts.lines) ADD_FAILURE() << "conflict: " << c;
+  for (const auto& c : join.combineFindings.renamedDevices.lines) ADD_FAILURE() << "renamed: " << c;
+  for (const auto& c : join.combineFindings.renumberedTables.lines) ADD_FAILURE() << "renumbered: " << c;
   for (int f = 0; f < kFamilyCount; ++f) {
     std::size_t read = 0;
     for (const FragmentOutcome& o : join.fragments) read += o.records[f];
@@ -334,8 +334,8 @@ void expectCombinedIsWhole(const std::string& stem, const std::string& text, con
   ASSERT_TRUE(anonymised.combinedWritten);
   EXPECT_EQ(anonymised.combineFindings.merged, join.combineFindings.merged);
   EXPECT_EQ(anonymised.combinedRecords, join.combinedRecords);
-  for (const auto& c : anonymised.combineFindings.conflicts) ADD_FAILURE() << "anonymised, conflict: " << c;
-  for (const auto& c : anonymised.combineFindings.renamedDevices) ADD_FAILURE() << "anonymised, renamed: " << c;
+  for (const auto& c : anonymised.combineFindings.conflicts.lines) ADD_FAILURE() << "anonymised, conflict: " << c;
+  for (const auto& c : anonymised.combineFindings.renamedDevices.lines) ADD_FAILURE() << "anonymised, renamed: " << c;
 }
 
 TEST_P(JoinCorpus, CombinedCaseIsTheWholeCase) {
