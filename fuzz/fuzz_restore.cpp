@@ -27,18 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int k = 0; k < count; ++k) columns.push_back(std::to_string((choice >> 2) % 5 + 1 + k));
   if ((choice & 0x80) != 0) columns.push_back(std::string(text.substr(0, text.find_first_of(",\n"))));
 
-  const auto none = [](int, int&) { return false; };
-  const auto same = [](int n, int& to) {
-    to = n;
-    return true;
-  };
-  const auto flip = [](int n, int& to) {
-    to = n ^ 1;
-    return true;
-  };
+  const auto none = [](int) { return vavuriv::BusBack{}; };
+  const auto same = [](int n) { return vavuriv::BusBack{true, n, 1}; };
+  const auto flip = [](int n) { return vavuriv::BusBack{true, n ^ 1, 1}; };
+  vavuriv::CsvColumns spec;
+  spec.numbers = columns;
   std::string out, why;
   vavuriv::RestoreResult kept;
-  const bool ok = vavuriv::restoreCsvText(text, columns, none, out, kept, why);
+  const bool ok = vavuriv::restoreCsvText(text, spec, none, nullptr, out, kept, why);
   if (ok) {
     FUZZ_CHECK(out == text, "no number given changed the text");
     FUZZ_CHECK(kept.numbers == 0, std::to_string(kept.numbers));
@@ -46,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string once, twice, identity, why2, why3, why4;
   vavuriv::RestoreResult r1, r2, r3;
-  const bool a = vavuriv::restoreCsvText(text, columns, flip, once, r1, why2);
+  const bool a = vavuriv::restoreCsvText(text, spec, flip, nullptr, once, r1, why2);
   FUZZ_CHECK(a == ok, why2);
   if (!a) return 0;
-  const bool b = vavuriv::restoreCsvText(once, columns, flip, twice, r2, why3);
-  const bool c = vavuriv::restoreCsvText(text, columns, same, identity, r3, why4);
+  const bool b = vavuriv::restoreCsvText(once, spec, flip, nullptr, twice, r2, why3);
+  const bool c = vavuriv::restoreCsvText(text, spec, same, nullptr, identity, r3, why4);
   FUZZ_CHECK(b && c, why3 + " / " + why4);
   FUZZ_CHECK(r1.numbers == r2.numbers && r1.numbers == r3.numbers,
              std::to_string(r1.numbers) + " " + std::to_string(r2.numbers) + " " + std::to_string(r3.numbers));

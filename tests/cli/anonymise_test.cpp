@@ -463,11 +463,13 @@ TEST(RestoreCli, NumbersOfAStudyCaseThatAreNotInTheTableAreKeptAndTold) {
   const Case cases[] = {
       {"an added bus", branchLine(10000, 10001) + branchLine(10001, 55555),
        branchLine(101, 102) + branchLine(102, 55555), "1",
-       "Warning: 1 bus number of study.raw is not in the table out/Out_global_mapper.csv and kept as it is: 55555\n"},
+       "Warning: 1 bus number of study.raw is not in fragment 1's rows of the table out/Out_global_mapper.csv and kept "
+       "as it is: 55555\n"},
       {"an added bus and a bus of no record",
        branchLine(10000, 10001) + branchLine(10001, 55555) + branchLine(77777, 10000),
        branchLine(101, 102) + branchLine(102, 55555) + branchLine(77777, 101), "2",
-       "Warning: 2 bus numbers of study.raw are not in the table out/Out_global_mapper.csv and kept as they are: "
+       "Warning: 2 bus numbers of study.raw are not in fragment 1's rows of the table out/Out_global_mapper.csv and kept "
+       "as they are: "
        "55555, "
        "77777\n"},
   };
@@ -522,7 +524,7 @@ TEST(RestoreCli, CsvResultsGetTheirBusNumbersBackAndEveryOtherByteStays) {
        "1,10001,x\n2,10000,y\n3,4,z\n",
        "1,102,x\n2,101,y\n3,4,z\n",
        "Restored res.csv (results of fragment 1) into back.csv\n  bus numbers put back: 2\n"
-       "  numbers not in the table, kept: 1\n"},
+       "  rows of other fragments' numbers, left as they were: 0\n  numbers not in the table, kept: 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -21,11 +21,20 @@ namespace {
 
 const std::map<int, int> kOriginals = {{10000, 101}, {10001, 102}, {10002, 2000}};
 
-bool originalOf(int n, int& original) {
-  const auto it = kOriginals.find(n);
-  if (it == kOriginals.end()) return false;
-  original = it->second;
-  return true;
+BusBack backOf(int n) {
+  BusBack back;
+  if (const auto it = kOriginals.find(n); it != kOriginals.end()) {
+    back.given = true;
+    back.original = it->second;
+    back.fragment = 1;
+  }
+  return back;
+}
+
+CsvColumns numbersIn(std::vector<std::string> columns) {
+  CsvColumns c;
+  c.numbers = std::move(columns);
+  return c;
 }
 
 struct CsvCase {
@@ -48,10 +57,17 @@ const CsvCase kCsvCases[] = {
      "V,Bus\r\n1.0,101\r\n2.0,\"102\"\r\n", 2, {}, 1},
     {"quoted comma and line break", "Name,Bus\n\"a, b\n10001\",10000\n", {"Bus"}, "Name,Bus\n\"a, b\n10001\",101\n", 1,
      {}, 1},
-    {"empty, text and other numbers kept", "Bus,V\n,1\nabc,2\n10000.0,3\n\n10000,4", {"Bus"},
-     "Bus,V\n,1\nabc,2\n10000.0,3\n\n101,4", 1, {}, 1},
+    {"empty, text and other numbers kept, a blank line passed over", "Bus,V\n,1\nabc,2\n10000.5,3\n\n10000,4",
+     {"Bus"}, "Bus,V\n,1\nabc,2\n10000.5,3\n\n101,4", 1, {}, 1},
+    {"integral reals back as the original integers", "Bus,V\n10000.0,1\n\"10001.00\",2\n 10002. ,3\n", {"Bus"},
+     "Bus,V\n101,1\n\"102\",2\n 2000 ,3\n", 3, {}, 1},
+    {"CR line ends", "Bus,V\r10000,1\r10001,2", {"Bus"}, "Bus,V\r101,1\r102,2", 2, {}, 1},
+    {"LF, CR LF and CR in one file", "Bus\n10000\r\n10001\r10002\n", {"Bus"}, "Bus\n101\r\n102\r2000\n", 3, {}, 1},
+    {"a byte-order mark before the header", "\xEF\xBB\xBF" "Bus,V\n10000,1\n", {"Bus"},
+     "\xEF\xBB\xBF" "Bus,V\n101,1\n", 1, {}, 1},
+    {"a byte-order mark before a first row of numbers", "\xEF\xBB\xBF" "10000,1\n", {"1"}, "\xEF\xBB\xBF" "101,1\n", 1,
+     {}, 0},
     {"numbers not given", "Bus\n10000\n77\n5\n77\n", {"Bus"}, "Bus\n101\n77\n5\n77\n", 1, {5, 77}, 1},
-    {"row shorter than the column", "V,Bus\n1.0\n2.0,10001\n", {"2"}, "V,Bus\n1.0\n2.0,102\n", 1, {}, 1},
     {"no header: the first row is numbers", "10000,10001\n10002,x\n", {"1", "2"}, "101,102\n2000,x\n", 3, {}, 0},
     {"a column given twice", "10000\n", {"1", "1"}, "101\n", 1, {}, 0},
 };
@@ -62,17 +78,42 @@ TEST(Restore, CsvColumnsBackToTheOriginalNumbers) {
     std::string out = "left over";
     RestoreResult result;
     std::string why;
-    ASSERT_TRUE(restoreCsvText(c.text, c.columns, originalOf, out, result, why)) << why;
+    ASSERT_TRUE(restoreCsvText(c.text, numbersIn(c.columns), backOf, nullptr, out, result, why)) << why;
     EXPECT_EQ(out, c.restored);
     EXPECT_EQ(result.numbers, c.numbers);
     EXPECT_EQ(result.unknown, c.unknown);
     EXPECT_EQ(result.headerRows, c.headerRows);
   }
-  std::string out;
-  RestoreResult result;
-  std::string why;
-  EXPECT_FALSE(restoreCsvText("Bus,V\n10000,1\n", {"Bus", "To Bus"}, originalOf, out, result, why));
-  EXPECT_NE(why.find("\"To Bus\""), std::string::npos) << why;
+}
+
+// A CSV that cannot be restored as asked: the line and why, never a text restored in part.
+TEST(Restore, CsvThatCannotBeRestoredNamesTheLine) {
+  struct Bad {
+    const char* what;
+    std::string text;
+    std::vector<std::string> columns;
+    const char* why;
+  };
+  const Bad cases[] = {
+      {"a named column not in the header", "Bus,V\n10000,1\n", {"Bus", "To Bus"},
+       "line 1: no column \"To Bus\" in the header row"},
+      {"a row shorter than the named column", "V,Bus\n1.0\n2.0,10001\n", {"Bus"},
+       "line 2: no field 2 (column Bus): the row has 1 field"},
+      {"a row shorter than the column by position", "10000,1\n10001\n", {"2"},
+       "line 2: no field 2 (column 2): the row has 1 field"},
+      {"semicolons for commas", "Bus;V\n10000;1\n", {"2"}, "line 1: no field 2 (column 2): the row has 1 field"},
+      {"a quote never closed", "Bus,Name\n10000,\"a\n10001,b\n", {"Bus"}, "line 2: a quote that is never closed"},
+      {"a quote never closed after CR line ends", "Bus\r10000\r\"10001\r", {"Bus"},
+       "line 3: a quote that is never closed"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    RestoreResult result;
+    std::string why;
+    EXPECT_FALSE(restoreCsvText(c.text, numbersIn(c.columns), backOf, nullptr, out, result, why));
+    EXPECT_EQ(why, c.why);
+  }
 }
 
 const std::string kTableHeader = "Input Fragment, Original Bus Number, New Assigned Bus Number\n";
