@@ -123,7 +123,8 @@ const std::string kBusMapHeader = "Input Fragment,Original Bus Number,Original B
 TEST(Restore, TableAndNameMapRead) {
   test::TempDir dir;
   const std::string table = dir.file("table.csv");
-  test::writeFile(table, "Input Fragment, Original Bus Number, New Assigned Bus Number\r\n"
+  // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
+  test::writeFile(table, "\xEF\xBB\xBFInput Fragment, Original Bus Number, New Assigned Bus Number\r\n"
                          "1,101,10000\r\n2, 101 ,10001\r\n\r\n");
   std::vector<BusTableRow> rows;
   std::string why;
@@ -154,6 +155,10 @@ TEST(Restore, TableAndNameMapRead) {
        3, "'EST HUB 230 '", "'EST GSU 1   '", "'F, \"X\"'"},
       {"the bus names of a plain conversion", kBusMapHeader + "1,301,\"EST HUB 230 \",10000\n", 1, "'EST HUB 230 '",
        "'T1'", "'FACTS1'"},
+      {"after a byte-order mark, texts a spreadsheet would take for formulas",
+       "\xEF\xBB\xBF" + kNameMapHeader + "bus,1,\"301\",\"'=SUM(A1)\",\"BUS10000\"\n" +
+           "transformer,1,\"302 301 0 1\",\"''QUOTED\",\"T1\"\n" + "FACTS device,2,\"\",\"'-F\",\"FACTS1\"\n",
+       3, "'=SUM(A1)'", "''QUOTED'", "'-F'"},
   };
   for (const MapCase& m : maps) {
     SCOPED_TRACE(m.what);
@@ -190,6 +195,32 @@ TEST(Restore, BadTableOrNameMapNamesFileAndLine) {
        ": line 4: "},
       {"bus map row of three fields", false, kBusMapHeader + "1,301,\"A\"\n", ": line 2: "},
       {"bus map new number not a number", false, kBusMapHeader + "1,301,\"A\",BUSX\n", ": line 2: "},
+      {"table row of original bus 0", true, kTableHeader + "1,0,10000\n", ": line 2: original bus number 0 is not one"},
+      {"table row of a negative original", true, kTableHeader + "1,101,10000\n1,-5,10001\n", ": line 3: original bus"},
+      {"table row of an original beyond 999999", true, kTableHeader + "1,1000000,10000\n", ": line 2: original bus"},
+      {"table row of new number 0", true, kTableHeader + "1,101,0\n", ": line 2: new bus number 0"},
+      {"table row of four fields", true, kTableHeader + "1,101,10000,1\n", ": line 2: not a row"},
+      {"table row of a real", true, kTableHeader + "1,101.0,10000\n", ": line 2: not a row"},
+      {"table giving one original two buses of a fragment", true, kTableHeader + "1,101,10000\n1,101,10001\n",
+       ": line 3: bus 101 of fragment 1 is new bus 10000 on line 2 and 10001 here"},
+      {"table giving one new number two originals of a fragment", true, kTableHeader + "1,101,10000\n1,102,10000\n",
+       ": line 3: new bus 10000 of fragment 1 is bus 101 on line 2 and bus 102 here"},
+      {"table giving one new number two originals across fragments", true,
+       kTableHeader + "1,101,10000\n2,102,10000\n", ": line 3: new bus 10000 is bus 101 on line 2"},
+      {"table with a quote never closed", true, kTableHeader + "1,101,10000\n\"2,102,10001\n", ": line 3: a quote"},
+      {"a name map given as the table", true, kNameMapHeader, ": line 1: not the header of a bus-number table"},
+      {"name map giving one original two bus names", false,
+       kNameMapHeader + "bus,1,\"101\",\"A\",\"BUS10000\"\nbus,1,\"101\",\"A\",\"BUS10001\"\n",
+       ": line 3: bus 101 of fragment 1 is named \"BUS10000\" on line 2"},
+      {"name map of a bus row keyed 0", false, kNameMapHeader + "bus,1,\"0\",\"A\",\"BUS10000\"\n",
+       ": line 2: original bus number 0"},
+      {"bus map of original bus 0", false, kBusMapHeader + "1,0,\"A\",10000\n", ": line 2: original bus number 0"},
+      {"bus map giving one new number two originals", false, kBusMapHeader + "1,101,\"A\",10000\n1,102,\"B\",10000\n",
+       ": line 3: named \"BUS10000\" of fragment 1 is bus 101 on line 2"},
+      {"name map row of six fields", false, kNameMapHeader + "bus,1,\"1\",\"A\",\"BUS1\",x\n", ": line 2: not a row"},
+      {"name map with a quote never closed", false, kNameMapHeader + "area,1,\"1\",\"A,\"AREA1\"\n",
+       ": line 2: a quote that is never closed"},
+      {"the table given as a name map", false, kTableHeader + "1,101,10000\n", ": line 1: not the header of a name map"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,11 +231,32 @@ TEST(Restore, BadTableOrNameMapNamesFileAndLine) {
     NameRestorer names;
     EXPECT_FALSE(c.table ? readBusTable(path, rows, why) : readNameMap(path, names, why));
     EXPECT_EQ(why.rfind(path + c.where, 0), 0u) << why;
+    // The same text read from memory fails alike.
+    std::string again;
+    EXPECT_FALSE(c.table ? readBusTableText(c.text, path, rows, again) : readNameMapText(c.text, path, names, again));
+    EXPECT_EQ(again, why);
   }
   std::string why;
   std::vector<BusTableRow> rows;
   EXPECT_FALSE(readBusTable(dir.file("missing.csv"), rows, why));
   EXPECT_NE(why.find(dir.file("missing.csv")), std::string::npos) << why;
+}
+
+// The texts of a name map as spreadsheets show them: a leading apostrophe before what a
+// spreadsheet takes for a formula, one more before a leading apostrophe, and exactly one
+// taken off when read back.
+TEST(Restore, NameMapTextsAreSpreadsheetSafeAndReadBackUnchanged) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"PLAIN NAME", "PLAIN NAME"}, {"=SUM(A1)", "'=SUM(A1)"}, {"+1", "'+1"},  {"-X", "'-X"},
+      {"@cmd", "'@cmd"},            {"\tTAB", "'\tTAB"},        {"\rCR", "'\rCR"}, {"'Q", "''Q"},
+      {"''", "'''"},                {"", ""},                   {" =NOT FIRST", " =NOT FIRST"},
+      {"A'B", "A'B"},
+  };
+  for (const auto& [text, written] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(spreadsheetText(text), written);
+    EXPECT_EQ(textFromSpreadsheet(spreadsheetText(text)), text);
+  }
 }
 
 // A fragment of three buses (numbers first, first + 1, first + 2) in area `area`, its
