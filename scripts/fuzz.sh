@@ -120,6 +120,12 @@ for f in tests/golden/*/Out_global_mapper.csv; do
 done
 printf '\200Bus,V,Angle\r\n10000,1.01,-3\r\n"10013", 1.0 ,0\r\n"a,\nb",x,\n' >"$build/corpus/fuzz_restore/results"
 printf '\005 1 ,+2,"3"\n-4,,"5""6"\n' >"$build/corpus/fuzz_restore/numbers"
+# Hostile tables and name maps (table, 0xFF, name map, 0xFF, results): a byte-order mark,
+# an original of two buses, bus 0, a quote never closed, texts escaped for spreadsheets.
+printf '\001\357\273\277Input Fragment, Original Bus Number, New Assigned Bus Number\r\n1,101,10000\r1,101,10001\n2,0,10002\n\377Family,Input Fragment,Key,Original Name,New Name\nbus,1,"101","'"'"'=A1","BUS10000"\narea,2,"1","'"'"''"'"'X","AREA1"\n\377Bus,V,N,Name,Area\n10000.0,1,x,BUS10000,AREA1\n"10001,2\n' \
+  >"$build/corpus/fuzz_restore/hostile_table_and_map"
+printf '\141Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n1,5,"'"'"'+B",10000\n1,6,"C",10000\n\377\377' \
+  >"$build/corpus/fuzz_restore/bus_name_map"
 
 # ---- the deterministic runs ----
 status=0

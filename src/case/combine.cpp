@@ -477,19 +477,6 @@ bool applyRename(const std::unordered_map<std::string, std::string>& renames, st
   return true;
 }
 
-// A name of at most 12 characters that none of `used` is: the name cut, and #2, #3, ...
-std::string freshName(std::string_view name, std::unordered_set<std::string>& used) {
-  constexpr std::size_t kMaxName = 12;
-  for (int n = 2;; ++n) {
-    const std::string digits = std::to_string(n);
-    const std::size_t suffix = digits.size() + 1;
-    std::string candidate(name.substr(0, kMaxName > suffix ? kMaxName - suffix : 0));
-    candidate += '#';
-    candidate += digits;
-    if (used.insert(candidate).second) return candidate;
-  }
-}
-
 // The devices of family F: one element per name and terminals; a later device of
 // another element under a name an earlier fragment's device holds is renamed. Fills
 // `renames` with each fragment's names that the combined case changes.
@@ -688,6 +675,19 @@ bool renumberTable(const std::unordered_map<int, int>& numbers, int& table) {
 }
 
 }  // namespace
+
+std::string freshName(std::string_view name, std::unordered_set<std::string>& used) {
+  constexpr std::size_t kMaxName = 12;
+  for (int n = 2;; ++n) {
+    const std::string digits = std::to_string(n);
+    const std::size_t suffix = digits.size() + 1;
+    std::string candidate(name.substr(0, kMaxName > suffix ? kMaxName - suffix : 0));
+    candidate += '#';
+    candidate += digits;
+    if (used.insert(candidate).second) return candidate;
+  }
+}
+
 
 LeftOut combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings) {
   std::erase_if(fragments, [](const FragmentRecords& f) { return f.records == nullptr; });

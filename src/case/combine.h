@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "raw/families.h"
@@ -75,6 +77,10 @@ using LeftOut = std::vector<std::array<std::vector<std::uint32_t>, kFamilyCount>
 // the transformers of its fragment that use it). The case identification is the first
 // fragment's.
 LeftOut combineFragments(std::vector<FragmentRecords>& fragments, CombineFindings& findings);
+
+// A device name of at most 12 characters that none of `used` is (and now is): the name
+// cut, and #2, #3, ... (a device renamed in the combined case).
+std::string freshName(std::string_view name, std::unordered_set<std::string>& used);
 
 // The combined case as one case of its own: a copy of the records it holds.
 RecordLists combinedCopy(const std::vector<FragmentRecords>& fragments, const LeftOut& leftOut);

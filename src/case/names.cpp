@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "case/combine.h"
 #include "case/identity.h"
 
 namespace vavuriv {
@@ -196,20 +197,117 @@ void Anonymiser::followReferences(int fragment, RecordLists& r) {
   }
 }
 
+std::string spreadsheetText(std::string_view text) {
+  std::string s;
+  if (!text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos) s += '\'';
+  s += text;
+  return s;
+}
+
+std::string_view textFromSpreadsheet(std::string_view text) {
+  if (!text.empty() && text.front() == '\'') text.remove_prefix(1);
+  return text;
+}
+
 void NameRestorer::add(NameKind kind, int fragment, std::string_view replaced, std::string_view original) {
   names_[static_cast<std::size_t>(kind)][std::string(nameKey(replaced))].emplace_back(fragment, std::string(original));
   ++count_;
 }
 
-std::size_t NameRestorer::restore(RecordLists& records, int fragment) const {
+const NameRestorer::Rows* NameRestorer::rowsOf(NameKind kind, std::string_view replaced) const {
+  const auto& names = names_[static_cast<std::size_t>(kind)];
+  const auto it = names.find(std::string(nameKey(replaced)));
+  return it == names.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// The original of fragment `fragment`'s row, else of the first row.
+const std::string& originalIn(const std::vector<std::pair<int, std::string>>& rows, int fragment) {
+  const auto own = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first == fragment; });
+  return own != rows.end() ? own->second : rows.front().second;
+}
+
+constexpr bool numberedKind(NameKind kind) {
+  return kind == NameKind::area || kind == NameKind::zone || kind == NameKind::owner;
+}
+constexpr bool deviceKind(NameKind kind) {
+  return kind == NameKind::twoTerminalDc || kind == NameKind::vscDc || kind == NameKind::multiTerminalDc ||
+         kind == NameKind::facts || kind == NameKind::gne;
+}
+
+// Every device record's own name (not the names that refer to one), with its kind.
+void forEachDeviceName(RecordLists& r, const std::function<void(NameKind, std::string&)>& visit) {
+  for (TwoTerminalDc& x : r.get<Family::twoTerminalDc>()) visit(NameKind::twoTerminalDc, x.name);
+  for (VscDc& x : r.get<Family::vscDc>()) visit(NameKind::vscDc, x.name);
+  for (MultiTerminalDc& x : r.get<Family::multiTerminalDc>()) visit(NameKind::multiTerminalDc, x.name);
+  for (FactsDevice& x : r.get<Family::facts>()) visit(NameKind::facts, x.name);
+  for (GneDevice& x : r.get<Family::gne>()) visit(NameKind::gne, x.name);
+}
+
+}  // namespace
+
+bool NameRestorer::originalOf(std::string_view replaced, int fragment, std::string& original) const {
+  for (const NameKindRow& row : kNameKinds) {
+    if (const Rows* rows = rowsOf(row.kind, replaced)) {
+      original = originalIn(*rows, fragment);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t NameRestorer::restore(RecordLists& records, int fragment, std::vector<std::string>* renamed) const {
+  // The combined case: each device's name given -> the name it is restored to, one
+  // device name of a family never that of another device.
+  std::array<std::unordered_map<std::string, std::string>, kNameKindCount> deviceNames;
+  if (fragment == 0) {
+    std::array<std::unordered_set<std::string>, kNameKindCount> used;
+    forEachDeviceName(records, [&](NameKind kind, std::string& name) {
+      if (rowsOf(kind, name) == nullptr) used[static_cast<std::size_t>(kind)].emplace(nameKey(name));
+    });
+    forEachDeviceName(records, [&](NameKind kind, std::string& name) {
+      const Rows* rows = rowsOf(kind, name);
+      const auto k = static_cast<std::size_t>(kind);
+      if (rows == nullptr || deviceNames[k].count(std::string(nameKey(name))) != 0) return;
+      const std::string& original = originalIn(*rows, 0);
+      std::string to = original;
+      if (!used[k].insert(std::string(nameKey(original))).second) {
+        to = freshName(nameKey(original), used[k]);
+        if (renamed != nullptr)
+          renamed->push_back(std::string(nameKindRow(kind).family) + " " + std::string(nameKey(name)) + " is '" + to +
+                             "': another " + std::string(nameKindRow(kind).family) + " of the case is '" +
+                             std::string(nameKey(original)) + "'");
+      }
+      deviceNames[k].emplace(nameKey(name), std::move(to));
+    });
+  }
+  std::array<std::unordered_map<std::string, std::size_t>, kNameKindCount> seen;  // records of a name so far
   std::size_t restored = 0;
   forEachName(records, [&](NameKind kind, std::string& name) {
-    const auto& names = names_[static_cast<std::size_t>(kind)];
-    const auto it = names.find(std::string(nameKey(name)));
-    if (it == names.end()) return;
-    const auto& rows = it->second;
-    const auto own = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first == fragment; });
-    name = quotedText(own != rows.end() ? own->second : rows.front().second);
+    const Rows* rows = rowsOf(kind, name);
+    if (rows == nullptr) return;
+    const auto k = static_cast<std::size_t>(kind);
+    const auto device = fragment == 0 && deviceKind(kind) ? deviceNames[k].find(std::string(nameKey(name)))
+                                                          : deviceNames[k].end();
+    if (device != deviceNames[k].end()) {
+      name = quotedText(device->second);  // a device's own name or one that refers to it
+    } else if (fragment == 0 && numberedKind(kind)) {
+      // The n-th record of the name is of the n-th fragment that has one.
+      std::size_t n = seen[k][std::string(nameKey(name))]++;
+      const std::string* original = &rows->front().second;
+      for (std::size_t at = 0; at < rows->size(); ++at) {
+        if (at > 0 && (*rows)[at].first == (*rows)[at - 1].first) continue;
+        if (n == 0) {
+          original = &(*rows)[at].second;
+          break;
+        }
+        --n;
+      }
+      name = quotedText(*original);
+    } else {
+      name = quotedText(originalIn(*rows, fragment));
+    }
     ++restored;
   });
   return restored;

@@ -118,22 +118,49 @@ class Anonymiser {
   std::vector<Names> ownNames_;      // per fragment: its original names -> the names given
 };
 
+// A text of the name map as a spreadsheet shows it: one that begins with `=`, `+`, `-`,
+// `@`, a tab or a CR (which a spreadsheet takes for a formula) gets a leading apostrophe,
+// and so does one that begins with an apostrophe, so that taking exactly one off gives
+// the text back (textFromSpreadsheet).
+std::string spreadsheetText(std::string_view text);
+// A text of the name map as it was before spreadsheetText: one leading apostrophe off.
+std::string_view textFromSpreadsheet(std::string_view text);
+
 // The original names of a name map, to put back where a case holds the names given.
 class NameRestorer {
  public:
   void add(NameKind kind, int fragment, std::string_view replaced, std::string_view original);
   bool empty() const { return count_ == 0; }
+  // The map holds the bus names alone (a conversion without --anonymise): every other
+  // name stays as the case has it.
+  void setBusNamesOnly(bool only) { busNamesOnly_ = only; }
+  bool busNamesOnly() const { return busNamesOnly_; }
+
+  // The original of the name given `replaced` (without quotes, of any kind: the names
+  // given are told apart by their prefixes) in fragment `fragment` (from 1; 0: none
+  // known), else in the first fragment the map gives it for. False when the map does
+  // not give it.
+  bool originalOf(std::string_view replaced, int fragment, std::string& original) const;
 
   // Puts back the original of every name of `records` that the map gave: that of
   // fragment `fragment` (from 1) where it has one, otherwise that of the first fragment
   // the map gives it for (the combined case holds the first fragment's copy of an
-  // element). Returns how many names were put back.
-  std::size_t restore(RecordLists& records, int fragment) const;
+  // element). Of the combined case (fragment 0), which holds the records fragment after
+  // fragment: the n-th area, zone or owner record of a name given gets the n-th
+  // fragment's original of it (fragments that reuse those numbers), and a DC, FACTS or
+  // GNE device whose original another device of its family in the case has already is
+  // renamed as a joined conversion's combined case renames it (freshName), the names
+  // that refer to it following; each such renaming is described in `renamed`. Returns
+  // how many names were put back.
+  std::size_t restore(RecordLists& records, int fragment, std::vector<std::string>* renamed = nullptr) const;
 
  private:
-  // Per kind: a name given -> (fragment, original name) in the map's order.
-  std::array<std::unordered_map<std::string, std::vector<std::pair<int, std::string>>>, kNameKindCount> names_;
+  using Rows = std::vector<std::pair<int, std::string>>;  // (fragment, original name) in the map's order
+  const Rows* rowsOf(NameKind kind, std::string_view replaced) const;
+  // Per kind: a name given -> its rows.
+  std::array<std::unordered_map<std::string, Rows>, kNameKindCount> names_;
   std::size_t count_ = 0;
+  bool busNamesOnly_ = false;
 };
 
 }  // namespace vavuriv

@@ -118,6 +118,17 @@ void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("NAME|N");
+  restore->add_option("--name-column", request.nameColumns,
+                      "FILE is a CSV, and this column holds names given (BUS10000, T1, AREA1...): put the name "
+                      "map's originals back (with --names); repeatable")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("NAME|N");
+  restore->add_flag("--add-fragment-column", request.addFragmentColumn,
+                    "FILE is a CSV of the combined case's results: add a last column, Input Fragment, holding "
+                    "each row's fragment (that of its first number in the table), so that fragments that reuse "
+                    "bus numbers restore");
   restore->add_option("-o,--output", request.output, "The restored file")->required()->type_name("OUT");
   restore->add_option("FILE", request.input, "The RAW case or CSV written with the new numbers")
       ->required()
@@ -192,6 +203,22 @@ bool outputNamesAnInput(const std::string& command, const std::string& option, c
   return true;
 }
 
+// Options of restore that do not go together, or empty.
+std::string restoreUsageError(const RestoreRequest& r) {
+  const bool csv = !r.columns.empty() || !r.nameColumns.empty();
+  if (csv && !r.names.empty() && r.nameColumns.empty())
+    return "--names with a CSV puts names back only in the columns that --name-column NAME|N gives: add "
+           "--name-column for each column of names (or leave --names out)";
+  if (!r.nameColumns.empty() && r.names.empty())
+    return "--name-column puts back the names of a name map: add --names NAMEMAP";
+  if (r.addFragmentColumn && !csv)
+    return "--add-fragment-column adds a column to a CSV of results: add --column NAME|N for its bus numbers";
+  if (r.addFragmentColumn && r.fragment != 0)
+    return "--add-fragment-column is for the results of the combined case, --fragment K for those of fragment K's "
+           "file: give one of them";
+  return {};
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
@@ -232,6 +259,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                            {restoreRequest.input, restoreRequest.map, restoreRequest.names},
                            {"the file to restore", "the bus-number table (--map)", "the name map (--names)"},
                            "the restored file")) {
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
+    if (const std::string why = restoreUsageError(restoreRequest); !why.empty()) {
+      writeError("vavuriv restore: " + why + "\nRun with --help for more information.\n");
       parsed.exitStatus = kExitUsage;
       return parsed;
     }

@@ -31,7 +31,9 @@ struct RestoreRequest {
   std::string map;     // the bus-number table
   std::string names;   // the name map (empty: names stay)
   int fragment = 0;    // the fragment the file is of (0: the combined case)
-  std::vector<std::string> columns;  // a CSV's bus-number columns (empty: a RAW case)
+  std::vector<std::string> columns;  // a CSV's bus-number columns (both empty: a RAW case)
+  std::vector<std::string> nameColumns;  // a CSV's columns of names given (with names)
+  bool addFragmentColumn = false;        // a CSV of the combined case: a last column of each row's fragment
   std::string input;
   std::string output;
 };

@@ -565,19 +565,20 @@ std::string nameMapText(const ConversionResult& r) {
       // conversion defines leaves a gap in this fragment's.
       const int renumbered = k < stats.newBusNumbers.size() ? stats.newBusNumbers[k] : f.firstNewBus + static_cast<int>(k);
       const std::string original = std::to_string(stats.originalBusNumbers[k]);
+      // Every text as a spreadsheet shows it (spreadsheetText): a name may begin with "=".
       if (r.anonymised) {
-        s += "bus," + std::to_string(f.number) + "," + quotedCsvField(original) + "," + quotedCsvField(name) + "," +
-             quotedCsvField("BUS" + std::to_string(renumbered)) + "\n";
+        s += "bus," + std::to_string(f.number) + "," + quotedCsvField(original) + "," +
+             quotedCsvField(spreadsheetText(name)) + "," + quotedCsvField("BUS" + std::to_string(renumbered)) + "\n";
       } else {
-        s += std::to_string(f.number) + "," + original + "," + quotedCsvField(name) + "," + std::to_string(renumbered) +
-             "\n";
+        s += std::to_string(f.number) + "," + original + "," + quotedCsvField(spreadsheetText(name)) + "," +
+             std::to_string(renumbered) + "\n";
       }
     }
     // The rows come fragment by fragment, and only of fragments read.
     for (; replaced != r.replacedNames.end() && replaced->fragment == f.number; ++replaced) {
       s += std::string(nameKindRow(replaced->kind).family) + "," + std::to_string(f.number) + "," +
-           quotedCsvField(replaced->key) + "," + quotedCsvField(replaced->original) + "," +
-           quotedCsvField(replaced->replaced) + "\n";
+           quotedCsvField(spreadsheetText(replaced->key)) + "," + quotedCsvField(spreadsheetText(replaced->original)) +
+           "," + quotedCsvField(spreadsheetText(replaced->replaced)) + "\n";
     }
   }
   return s;

@@ -34,28 +34,45 @@ int runRestore(const RestoreRequest& request) {
   job.names = request.names;
   job.fragment = request.fragment;
   job.columns = request.columns;
+  job.nameColumns = request.nameColumns;
+  job.addFragmentColumn = request.addFragmentColumn;
   job.writing.temporaryFiles = &temporaryFiles();
   const RestoreResult result = restoreFile(job, reporter);
   if (!result.written) {
     writeError("vavuriv restore: " + result.failure + "; nothing was written\n");
     return kExitFailure;
   }
+  const std::string fragment = "fragment " + std::to_string(request.fragment);
+  const std::string table = request.fragment != 0 ? fragment + "'s rows of the table " : "the table ";
   if (!result.unknown.empty())
     writeError("Warning: " + std::to_string(result.unknown.size()) + " bus number" +
                (result.unknown.size() == 1 ? " of " + request.input + " is" : "s of " + request.input + " are") +
-               " not in the table " + request.map + (result.unknown.size() == 1 ? " and kept as it is: " : " and kept as they are: ") +
+               " not in " + table + request.map + (result.unknown.size() == 1 ? " and kept as it is: " : " and kept as they are: ") +
                listed(result.unknown) + "\n");
-  const std::string fragment = "fragment " + std::to_string(request.fragment);
-  const std::string of = request.columns.empty()
-                             ? (request.fragment != 0 ? fragment + "'s file" : std::string("the combined case"))
-                             : (request.fragment != 0 ? "results of " + fragment : std::string("results"));
+  if (!result.othersNumbers.empty())
+    writeError("Warning: " + listed(result.othersNumbers) +
+               (result.othersNumbers.size() == 1 ? " is a new number" : " are new numbers") +
+               " of other fragments, kept as in the file: a conversion without --join keeps a reference to a bus its "
+               "fragment lacks in its original form (a joined conversion's table of an earlier release has no rows "
+               "of the buses a fragment refers to: restore its combined case instead)\n");
+  for (const std::string& renamed : result.renamed) writeError("Warning: " + renamed + "\n");
+  const bool csv = !request.columns.empty() || !request.nameColumns.empty();
+  const std::string of = !csv ? (request.fragment != 0 ? fragment + "'s file" : std::string("the combined case"))
+                              : (request.fragment != 0 ? "results of " + fragment : std::string("results"));
   std::string s = "Restored " + request.input + " (" + of + ") into " + request.output + "\n";
-  if (request.columns.empty()) {
+  const std::string namesOnly = result.busNamesOnly ? " (the name map holds bus names alone: every other name is kept)" : "";
+  if (!csv) {
     s += "  buses back on their original numbers: " + std::to_string(result.numbers) + "\n";
-    if (!request.names.empty()) s += "  names put back: " + std::to_string(result.names) + "\n";
+    if (!request.names.empty()) s += "  names put back: " + std::to_string(result.names) + namesOnly + "\n";
+    if (!result.renamed.empty())
+      s += "  devices renamed, another device having their name: " + std::to_string(result.renamed.size()) + "\n";
   } else {
     s += "  bus numbers put back: " + std::to_string(result.numbers) + (result.headerRows ? " (the header row kept)" : "") +
          "\n";
+    if (!request.nameColumns.empty()) s += "  names put back: " + std::to_string(result.names) + namesOnly + "\n";
+    if (request.fragment != 0)
+      s += "  rows of other fragments' numbers, left as they were: " + std::to_string(result.otherRows) + "\n";
+    if (request.addFragmentColumn) s += "  a last column, Input Fragment, added: each row's fragment\n";
   }
   s += "  numbers not in the table, kept: " + std::to_string(result.unknown.size()) + "\n";
   writeOutput(s);

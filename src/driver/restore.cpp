@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 
 #include "case/identity.h"
@@ -20,6 +21,8 @@ namespace vavuriv {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // A field of a CSV row: where its text lies, and its value (quotes taken off, doubled
 // quotes made one).
 struct CsvField {
@@ -28,22 +31,31 @@ struct CsvField {
   std::string value;
 };
 
-// Calls `row(fields, line)` for every row of a CSV text (`line`: the row's first line,
-// from 1). Commas separate fields, a field in double quotes may hold commas, line breaks
-// and doubled quotes; a row ends at a line break outside quotes (LF or CRLF).
+// A row of nothing: a blank line.
+bool blankRow(const std::vector<CsvField>& fields) {
+  return fields.size() == 1 && fields[0].begin == fields[0].end;
+}
+
+// Calls `row(fields, line, end)` for every row of a CSV text (`line`: the row's first
+// line, from 1; `end`: where its line end begins). A byte-order mark at the start is
+// passed over. Commas separate fields, a field in double quotes may hold commas, line
+// breaks and doubled quotes; a row ends at a line end outside quotes (LF, CR LF or CR).
+// Returns 0, or the line where a quote opened that the text never closes.
 template <class Row>
-void forEachCsvRow(std::string_view text, Row&& row) {
+long forEachCsvRow(std::string_view text, Row&& row) {
   std::vector<CsvField> fields;
-  std::size_t at = 0;
+  std::size_t at = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
   long line = 1;
+  const auto lineEndAt = [&](std::size_t k) { return text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')); };
   while (at < text.size()) {
     fields.clear();
     const long first = line;
-    bool rowEnds = false;
-    while (!rowEnds) {
+    std::size_t end = text.size();
+    for (bool rowEnds = false; !rowEnds;) {
       CsvField f;
       f.begin = at;
       bool quoted = false;
+      long opened = 0;
       for (; at < text.size(); ++at) {
         const char ch = text[at];
         if (quoted) {
@@ -53,49 +65,58 @@ void forEachCsvRow(std::string_view text, Row&& row) {
           } else if (ch == '"') {
             quoted = false;
           } else {
-            if (ch == '\n') ++line;
+            if (lineEndAt(at)) ++line;
             f.value += ch;
           }
         } else if (ch == '"') {
           quoted = true;
-        } else if (ch == ',' || ch == '\n') {
+          opened = line;
+        } else if (ch == ',' || ch == '\n' || ch == '\r') {
           break;
         } else {
           f.value += ch;
         }
       }
+      if (quoted) return opened;
       f.end = at;
-      rowEnds = at == text.size() || text[at] == '\n';
-      if (rowEnds && f.end > f.begin && text[f.end - 1] == '\r') {  // CRLF
-        --f.end;
-        if (!f.value.empty() && f.value.back() == '\r') f.value.pop_back();
-      }
       fields.push_back(std::move(f));
-      if (at < text.size()) {
-        if (text[at] == '\n') ++line;
+      if (at == text.size()) {
+        rowEnds = true;
+      } else if (text[at] == ',') {
         ++at;
+      } else {
+        rowEnds = true;
+        end = at;
+        at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+        ++line;
       }
     }
-    row(fields, first);
+    row(fields, first, end);
   }
+  return 0;
 }
 
 std::string_view trimmed(std::string_view s) { return trimmedBlanks(s); }
 
-// A CSV field's text that holds one whole integer, bare or in double quotes, blanks
-// around either allowed: the integer and where its sign and digits lie in the text.
+// A CSV field's text that holds one whole integer (with `reals`, also a real whose
+// fraction is zeros: 10000.0), bare or in double quotes, blanks around either allowed:
+// the integer and where its text lies in the field.
 struct NumberSpan {
   int value = 0;
   std::size_t at = 0;
   std::size_t length = 0;
 };
-std::optional<NumberSpan> numberIn(std::string_view raw) {
+std::optional<NumberSpan> numberIn(std::string_view raw, bool reals) {
   std::string_view s = trimmed(raw);
   if (!s.empty() && s.front() == '"') {
     if (s.size() < 2 || s.back() != '"') return std::nullopt;
     s = trimmed(s.substr(1, s.size() - 2));
   }
-  const std::string_view digits = !s.empty() && s.front() == '+' ? s.substr(1) : s;
+  std::string_view digits = !s.empty() && s.front() == '+' ? s.substr(1) : s;
+  if (const std::size_t point = digits.find('.'); reals && point != std::string_view::npos) {
+    if (digits.find_first_not_of('0', point + 1) != std::string_view::npos) return std::nullopt;
+    digits = digits.substr(0, point);
+  }
   NumberSpan n;
   const auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n.value);
   if (digits.empty() || ec != std::errc() || stop != digits.data() + digits.size()) return std::nullopt;
@@ -106,7 +127,7 @@ std::optional<NumberSpan> numberIn(std::string_view raw) {
 
 // A whole integer (blanks around it allowed), or nothing.
 std::optional<int> wholeInt(std::string_view s) {
-  const auto n = numberIn(s);
+  const auto n = numberIn(s, false);
   return n ? std::optional<int>(n->value) : std::nullopt;
 }
 
@@ -118,141 +139,339 @@ bool readText(const std::string& path, TextBuffer& text, std::string& why) {
 }
 
 std::string at(const std::string& path, long line) { return path + ": line " + std::to_string(line) + ": "; }
+std::string lineText(long line) { return "line " + std::to_string(line); }
+
+// Why `n` is no original bus number, or nothing.
+std::optional<std::string> notAnOriginal(int n) {
+  if (n >= 1 && n <= kLargestBusNumber) return std::nullopt;
+  return "original bus number " + std::to_string(n) + " is not one from 1 to " + std::to_string(kLargestBusNumber) +
+         (n <= 0 ? " (a bus record of that number reads back as no bus)" : "");
+}
+
+// One fragment's (or the table's) pairs of one original and one new number (or name):
+// a second pairing of either is refused, naming the line of the first.
+template <class New>
+class Pairing {
+ public:
+  // Empty, or why the pair contradicts an earlier one.
+  std::string add(int fragment, int original, const New& renumbered, long line, const std::string& newWhat) {
+    const auto [o, freshOriginal] = byOriginal_.try_emplace({fragment, original}, renumbered, line);
+    if (!freshOriginal && o->second.first != renumbered)
+      return "bus " + std::to_string(original) + " of fragment " + std::to_string(fragment) + " is " + newWhat + " " +
+             show(o->second.first) + " on " + lineText(o->second.second) + " and " + show(renumbered) +
+             " here: one original number for two buses of one fragment";
+    const auto [n, freshNew] = byNew_.try_emplace({fragment, renumbered}, original, line);
+    if (!freshNew && n->second.first != original)
+      return newWhat + " " + show(renumbered) + " of fragment " + std::to_string(fragment) + " is bus " +
+             std::to_string(n->second.first) + " on " + lineText(n->second.second) + " and bus " +
+             std::to_string(original) + " here";
+    return {};
+  }
+
+ private:
+  static std::string show(const New& n) {
+    if constexpr (std::is_same_v<New, int>) {
+      return std::to_string(n);
+    } else {
+      return "\"" + n + "\"";
+    }
+  }
+  std::map<std::pair<int, int>, std::pair<New, long>> byOriginal_;
+  std::map<std::pair<int, New>, std::pair<int, long>> byNew_;
+};
+
+const char* const kTableHeader = "Input Fragment, Original Bus Number, New Assigned Bus Number";
+const char* const kNameMapHeader = "Family,Input Fragment,Key,Original Name,New Name";
+const char* const kBusNameMapHeader = "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number";
+
+bool isHeader(const std::vector<CsvField>& fields, std::string_view header) {
+  std::size_t k = 0;
+  for (std::string_view rest = header;; ++k) {
+    const std::size_t comma = rest.find(',');
+    if (k >= fields.size() || trimmed(fields[k].value) != trimmed(rest.substr(0, comma))) return false;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return k + 1 == fields.size();
+}
 
 }  // namespace
+
+bool readBusTableText(std::string_view text, const std::string& path, std::vector<BusTableRow>& rows,
+                      std::string& why) {
+  bool header = true;
+  // Across fragments too: a new number is one bus of the network.
+  Pairing<int> pairs;
+  std::map<int, std::pair<int, long>> newNumbers;  // new -> (original, line)
+  const long open = forEachCsvRow(text, [&](const std::vector<CsvField>& fields, long line, std::size_t) {
+    if (!why.empty()) return;
+    if (header) {
+      header = false;
+      if (isHeader(fields, kTableHeader)) return;
+      why = at(path, line) + "not the header of a bus-number table (" + kTableHeader + ")";
+      if (isHeader(fields, kNameMapHeader) || isHeader(fields, kBusNameMapHeader))
+        why += ": it is a name map's (--names)";
+      return;
+    }
+    if (blankRow(fields)) return;
+    const auto fragment = fields.size() == 3 ? wholeInt(fields[0].value) : std::nullopt;
+    const auto original = fields.size() == 3 ? wholeInt(fields[1].value) : std::nullopt;
+    const auto renumbered = fields.size() == 3 ? wholeInt(fields[2].value) : std::nullopt;
+    if (!fragment || !original || !renumbered) {
+      why = at(path, line) + "not a row of fragment, original number and new number";
+    } else if (*fragment < 1) {
+      why = at(path, line) + "fragment " + std::to_string(*fragment) + " is not a fragment's number (from 1)";
+    } else if (const auto bad = notAnOriginal(*original)) {
+      why = at(path, line) + *bad;
+    } else if (*renumbered < 1) {
+      why = at(path, line) + "new bus number " + std::to_string(*renumbered) + " is not a bus number (from 1)";
+    } else if (std::string clash = pairs.add(*fragment, *original, *renumbered, line, "new bus"); !clash.empty()) {
+      why = at(path, line) + clash;
+    } else if (const auto [n, fresh] = newNumbers.try_emplace(*renumbered, *original, line);
+               !fresh && n->second.first != *original) {
+      why = at(path, line) + "new bus " + std::to_string(*renumbered) + " is bus " + std::to_string(n->second.first) +
+            " on " + lineText(n->second.second) + " and bus " + std::to_string(*original) +
+            " here: a new number is one bus of the conversion";
+    } else {
+      rows.push_back({*fragment, *original, *renumbered, line});
+    }
+  });
+  if (why.empty() && open != 0) why = at(path, open) + "a quote that is never closed";
+  if (why.empty() && header) why = path + ": empty, not a bus-number table";
+  return why.empty();
+}
 
 bool readBusTable(const std::string& path, std::vector<BusTableRow>& rows, std::string& why) {
   TextBuffer text;
   if (!readText(path, text, why)) return false;
-  bool header = true;
-  forEachCsvRow(text.view(), [&](const std::vector<CsvField>& fields, long line) {
+  return readBusTableText(text.view(), path, rows, why);
+}
+
+bool readNameMapText(std::string_view text, const std::string& path, NameRestorer& names, std::string& why) {
+  enum class Form { unknown, names, buses } form = Form::unknown;
+  Pairing<std::string> pairs;
+  const long open = forEachCsvRow(text, [&](const std::vector<CsvField>& fields, long line, std::size_t) {
     if (!why.empty()) return;
-    if (header) {
-      header = false;
-      if (fields.size() >= 3 && trimmed(fields[0].value) == "Input Fragment") return;
-      why = at(path, line) + "not the header of a bus-number table (Input Fragment, Original Bus Number, New "
-                             "Assigned Bus Number)";
+    if (form == Form::unknown) {
+      if (isHeader(fields, kNameMapHeader)) {
+        form = Form::names;
+      } else if (isHeader(fields, kBusNameMapHeader)) {
+        form = Form::buses;
+        names.setBusNamesOnly(true);
+      } else {
+        why = at(path, line) + "not the header of a name map (" + kNameMapHeader + ", or " + kBusNameMapHeader + ")";
+        if (isHeader(fields, kTableHeader)) why += ": it is a bus-number table's (--map)";
+      }
       return;
     }
-    if (fields.size() == 1 && trimmed(fields[0].value).empty()) return;  // a blank line
-    const auto fragment = fields.size() == 3 ? wholeInt(fields[0].value) : std::nullopt;
-    const auto original = fields.size() == 3 ? wholeInt(fields[1].value) : std::nullopt;
-    const auto renumbered = fields.size() == 3 ? wholeInt(fields[2].value) : std::nullopt;
-    if (!fragment || !original || !renumbered || *fragment < 1) {
-      why = at(path, line) + "not a row of fragment, original number and new number";
+    if (blankRow(fields)) return;
+    const auto text = [&](std::size_t k) { return std::string(textFromSpreadsheet(fields[k].value)); };
+    if (form == Form::buses) {
+      const auto fragment = fields.size() == 4 ? wholeInt(fields[0].value) : std::nullopt;
+      const auto original = fields.size() == 4 ? wholeInt(fields[1].value) : std::nullopt;
+      const auto renumbered = fields.size() == 4 ? wholeInt(fields[3].value) : std::nullopt;
+      if (!fragment || !original || !renumbered) {
+        why = at(path, line) + "not a row of the name map (" + kBusNameMapHeader + ")";
+      } else if (*fragment < 1) {
+        why = at(path, line) + "fragment " + std::to_string(*fragment) + " is not a fragment's number (from 1)";
+      } else if (const auto bad = notAnOriginal(*original)) {
+        why = at(path, line) + *bad;
+      } else if (*renumbered < 1) {
+        why = at(path, line) + "new bus number " + std::to_string(*renumbered) + " is not a bus number (from 1)";
+      } else if (std::string clash = pairs.add(*fragment, *original, "BUS" + std::to_string(*renumbered), line,
+                                               "named");
+                 !clash.empty()) {
+        why = at(path, line) + clash;
+      } else {
+        names.add(NameKind::bus, *fragment, "BUS" + std::to_string(*renumbered), text(2));
+      }
       return;
     }
-    rows.push_back({*fragment, *original, *renumbered});
+    const auto fragment = fields.size() == 5 ? wholeInt(fields[1].value) : std::nullopt;
+    NameKind kind{};
+    if (!fragment) {
+      why = at(path, line) + "not a row of the name map (" + kNameMapHeader + ")";
+    } else if (*fragment < 1) {
+      why = at(path, line) + "fragment " + std::to_string(*fragment) + " is not a fragment's number (from 1)";
+    } else if (!nameKindNamed(trimmed(fields[0].value), kind)) {
+      why = at(path, line) + "no names of a family \"" + fields[0].value + "\"";
+    } else if (kind != NameKind::bus) {
+      names.add(kind, *fragment, text(4), text(3));
+    } else if (const auto original = wholeInt(text(2)); !original) {
+      why = at(path, line) + "the key of a bus row is its original number, not \"" + text(2) + "\"";
+    } else if (const auto bad = notAnOriginal(*original)) {
+      why = at(path, line) + *bad;
+    } else if (std::string clash = pairs.add(*fragment, *original, std::string(nameKey(text(4))), line, "named");
+               !clash.empty()) {
+      why = at(path, line) + clash;
+    } else {
+      names.add(kind, *fragment, text(4), text(3));
+    }
   });
-  if (why.empty() && header) why = path + ": empty, not a bus-number table";
+  if (why.empty() && open != 0) why = at(path, open) + "a quote that is never closed";
+  if (why.empty() && form == Form::unknown) why = path + ": empty, not a name map";
   return why.empty();
 }
 
 bool readNameMap(const std::string& path, NameRestorer& names, std::string& why) {
   TextBuffer text;
   if (!readText(path, text, why)) return false;
-  enum class Form { unknown, names, buses } form = Form::unknown;
-  forEachCsvRow(text.view(), [&](const std::vector<CsvField>& fields, long line) {
-    if (!why.empty()) return;
-    if (form == Form::unknown) {
-      if (fields.size() == 5 && trimmed(fields[0].value) == "Family") {
-        form = Form::names;
-      } else if (fields.size() == 4 && trimmed(fields[0].value) == "Input Fragment") {
-        form = Form::buses;
-      } else {
-        why = at(path, line) + "not the header of a name map";
-      }
-      return;
-    }
-    if (fields.size() == 1 && trimmed(fields[0].value).empty()) return;
-    const std::size_t wanted = form == Form::names ? 5 : 4;
-    const auto fragment = fields.size() == wanted ? wholeInt(fields[form == Form::names ? 1 : 0].value) : std::nullopt;
-    if (!fragment) {
-      why = at(path, line) + "not a row of the name map";
-      return;
-    }
-    if (form == Form::buses) {
-      const auto renumbered = wholeInt(fields[3].value);
-      if (!renumbered) {
-        why = at(path, line) + "not a row of the name map";
-        return;
-      }
-      names.add(NameKind::bus, *fragment, "BUS" + std::to_string(*renumbered), fields[2].value);
-      return;
-    }
-    NameKind kind{};
-    if (!nameKindNamed(trimmed(fields[0].value), kind)) {
-      why = at(path, line) + "no names of a family \"" + fields[0].value + "\"";
-      return;
-    }
-    names.add(kind, *fragment, fields[4].value, fields[3].value);
-  });
-  if (why.empty() && form == Form::unknown) why = path + ": empty, not a name map";
-  return why.empty();
+  return readNameMapText(text.view(), path, names, why);
 }
 
-bool restoreCsvText(std::string_view text, const std::vector<std::string>& columns,
-                    const std::function<bool(int, int&)>& originalOf, std::string& out, RestoreResult& result,
-                    std::string& why) {
-  std::vector<std::size_t> wanted;  // from 0
+namespace {
+
+// A text as one CSV field: in double quotes (inner ones doubled) when it holds a comma,
+// a quote or a line end, else as it is.
+std::string csvField(std::string_view text, bool quoted) {
+  if (!quoted && text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string s = "\"";
+  for (const char ch : text) {
+    if (ch == '"') s += '"';
+    s += ch;
+  }
+  return s + "\"";
+}
+
+// A name field's text with the name given replaced by its original: the name is the
+// field's value less blanks and single quotes around it, and only its bytes change
+// (with the field's quotes, or quotes it now needs). Nothing when the map does not give it.
+std::optional<std::string> restoredName(std::string_view raw, const CsvField& f, const NameRestorer& names,
+                                        int fragment) {
+  const std::string_view value = trimmed(f.value);
+  const std::string_view given = nameKey(trimmed(unquoted(value)));
+  std::string original;
+  if (given.empty() || !names.originalOf(given, fragment, original)) return std::nullopt;
+  // The names given are letters and digits: their bytes stand in the field as they are.
+  const std::size_t atRaw = raw.find(given);
+  if (atRaw == std::string_view::npos) return std::nullopt;
+  const bool quoted = raw.find('"') != std::string_view::npos;
+  if (quoted) {
+    std::string inner = csvField(original, true);
+    return std::string(raw.substr(0, atRaw)) + inner.substr(1, inner.size() - 2) +
+           std::string(raw.substr(atRaw + given.size()));
+  }
+  return csvField(std::string(raw.substr(0, atRaw)) + original + std::string(raw.substr(atRaw + given.size())), false);
+}
+
+}  // namespace
+
+bool restoreCsvText(std::string_view text, const CsvColumns& columns, const std::function<BusBack(int)>& backOf,
+                    const NameRestorer* names, std::string& out, RestoreResult& result, std::string& why) {
+  struct Wanted {
+    std::size_t at;  // from 0
+    bool name;
+    const std::string* given;  // as --column or --name-column gave it
+  };
+  std::vector<Wanted> wanted;
   bool named = false;
   std::set<int> unknown;
   std::size_t copied = 0;
   bool first = true;
   out.clear();
-  out.reserve(text.size());
-  forEachCsvRow(text, [&](const std::vector<CsvField>& fields, long) {
+  out.reserve(text.size() + (columns.addFragmentColumn ? text.size() / 8 : 0));
+  struct Edit {
+    std::size_t begin, end;
+    std::string text;
+  };
+  std::vector<Edit> edits;
+  const long open = forEachCsvRow(text, [&](const std::vector<CsvField>& fields, long line, std::size_t rowEnd) {
     if (!why.empty()) return;
+    const auto rawOf = [&](const CsvField& f) { return text.substr(f.begin, f.end - f.begin); };
+    bool header = false;
     if (first) {
       first = false;
-      for (const std::string& column : columns) {
-        if (const auto position = wholeInt(column); position && *position >= 1) {
-          wanted.push_back(static_cast<std::size_t>(*position - 1));
-          continue;
+      for (const bool name : {false, true}) {
+        for (const std::string& column : name ? columns.names : columns.numbers) {
+          if (const auto position = wholeInt(column); position && *position >= 1) {
+            wanted.push_back({static_cast<std::size_t>(*position - 1), name, &column});
+            continue;
+          }
+          named = true;
+          const auto it = std::find_if(fields.begin(), fields.end(),
+                                       [&](const CsvField& f) { return trimmed(f.value) == trimmed(column); });
+          if (it == fields.end()) {
+            why = lineText(line) + ": no column \"" + column + "\" in the header row";
+            return;
+          }
+          wanted.push_back({static_cast<std::size_t>(it - fields.begin()), name, &column});
         }
-        named = true;
-        // A spreadsheet may begin the file with a byte-order mark.
-        const auto nameOf = [&](const CsvField& f) {
-          std::string_view name(f.value);
-          if (&f == &fields.front() && name.rfind("\xEF\xBB\xBF", 0) == 0) name.remove_prefix(3);
-          return trimmed(name);
-        };
-        const auto it = std::find_if(fields.begin(), fields.end(),
-                                     [&](const CsvField& f) { return nameOf(f) == trimmed(column); });
-        if (it == fields.end()) {
-          why = "no column \"" + column + "\" in the header row";
-          return;
-        }
-        wanted.push_back(static_cast<std::size_t>(it - fields.begin()));
       }
       // In the order of the row, each once: the text is copied on from field to field.
-      std::sort(wanted.begin(), wanted.end());
-      wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-      bool header = named;
-      for (const std::size_t k : wanted)
-        header = header || (k < fields.size() && !numberIn(text.substr(fields[k].begin, fields[k].end - fields[k].begin)));
-      if (header) {
-        result.headerRows = 1;
+      std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.at < b.at; });
+      for (std::size_t k = 1; k < wanted.size(); ++k) {
+        if (wanted[k].at != wanted[k - 1].at || wanted[k].name == wanted[k - 1].name) continue;
+        why = "column " + std::to_string(wanted[k].at + 1) + " is asked for as bus numbers and as names";
         return;
       }
+      wanted.erase(std::unique(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.at == b.at; }),
+                   wanted.end());
+      header = named;
+      for (const Wanted& w : wanted)
+        header = header || (!w.name && w.at < fields.size() && !numberIn(rawOf(fields[w.at]), true));
     }
-    for (const std::size_t k : wanted) {
-      if (k >= fields.size()) continue;
-      const CsvField& f = fields[k];
-      const auto number = numberIn(text.substr(f.begin, f.end - f.begin));
-      if (!number) continue;  // an empty or other field stays as it is
-      int original = 0;
-      if (!originalOf(number->value, original)) {
-        unknown.insert(number->value);
-        continue;
+    if (blankRow(fields)) return;
+    for (const Wanted& w : wanted) {
+      if (w.at < fields.size()) continue;
+      why = lineText(line) + ": no field " + std::to_string(w.at + 1) + " (column " + *w.given + "): the row has " +
+            std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields");
+      return;
+    }
+    if (header) {
+      result.headerRows = 1;
+      if (columns.addFragmentColumn) edits.push_back({rowEnd, rowEnd, ",Input Fragment"});
+    } else {
+      // The numbers of the row, and its fragment: that of its first number the table holds.
+      std::vector<std::pair<const CsvField*, std::optional<NumberSpan>>> numbers;
+      int fragment = 0;
+      bool own = false, others = false;
+      for (const Wanted& w : wanted) {
+        if (w.name) continue;
+        const auto number = numberIn(rawOf(fields[w.at]), true);
+        numbers.emplace_back(&fields[w.at], number);
+        if (!number) continue;
+        const BusBack back = backOf(number->value);
+        if (fragment == 0) fragment = back.fragment;
+        own = own || back.given;
+        others = others || (!back.given && back.fragment != 0);
       }
-      // The number alone is replaced: blanks and quotes around it stay.
-      out.append(text.substr(copied, f.begin + number->at - copied));
-      out += std::to_string(original);
-      copied = f.begin + number->at + number->length;
-      ++result.numbers;
+      if (columns.fragment != 0 && others && !own) {
+        ++result.otherRows;  // another fragment's row: left as it was
+        return;
+      }
+      for (const auto& [f, number] : numbers) {
+        if (!number) continue;  // an empty or other field stays as it is
+        const BusBack back = backOf(number->value);
+        if (!back.given) {
+          unknown.insert(number->value);
+          continue;
+        }
+        // The number alone is replaced: blanks and quotes around it stay.
+        edits.push_back({f->begin + number->at, f->begin + number->at + number->length, std::to_string(back.original)});
+        ++result.numbers;
+      }
+      if (names != nullptr) {
+        for (const Wanted& w : wanted) {
+          if (!w.name) continue;
+          const CsvField& f = fields[w.at];
+          if (auto restored = restoredName(rawOf(f), f, *names, columns.fragment != 0 ? columns.fragment : fragment)) {
+            edits.push_back({f.begin, f.end, std::move(*restored)});
+            ++result.names;
+          }
+        }
+      }
+      if (columns.addFragmentColumn)
+        edits.push_back({rowEnd, rowEnd, "," + (fragment != 0 ? std::to_string(fragment) : std::string())});
     }
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    for (Edit& e : edits) {
+      out.append(text.substr(copied, e.begin - copied));
+      out += e.text;
+      copied = e.end;
+    }
+    edits.clear();
   });
+  if (why.empty() && open != 0) why = lineText(open) + ": a quote that is never closed";
   if (!why.empty()) return false;
   out.append(text.substr(copied));
   result.unknown.assign(unknown.begin(), unknown.end());
@@ -261,61 +480,57 @@ bool restoreCsvText(std::string_view text, const std::vector<std::string>& colum
 
 namespace {
 
-// The map from new numbers back to original ones for the input, or why there is none.
-// Of fragment k: its rows, and for a number of another fragment's rows (a bus of the
-// network that a joined conversion's fragment refers to) the original number those
-// rows agree on, unless fragment k has a bus of that number already. Of the combined
-// case: every row, which must give each new number one original number and each
-// original number one new number.
-bool backwardMap(const std::vector<BusTableRow>& rows, int fragment, std::unordered_map<int, int>& back,
+// What the table gives the file's numbers: of fragment k's file, its own rows alone (a
+// joined conversion's fragment has a row of every bus of another fragment it refers to;
+// a number of no row of it is one the conversion kept in its original form, or a study's
+// own); of the combined case, every row, which must give each original number one new
+// number unless the fragment of each row is told (`byRow`). `fragmentOf` holds the first
+// fragment of every new number.
+struct BackwardMap {
+  std::unordered_map<int, int> original;
+  std::unordered_map<int, int> fragmentOf;
+  BusBack of(int n) const {
+    BusBack b;
+    if (const auto it = original.find(n); it != original.end()) {
+      b.given = true;
+      b.original = it->second;
+    }
+    if (const auto it = fragmentOf.find(n); it != fragmentOf.end()) b.fragment = it->second;
+    return b;
+  }
+};
+
+bool backwardMap(const std::vector<BusTableRow>& rows, int fragment, bool byRow, bool csv, BackwardMap& back,
                  std::string& why) {
-  std::unordered_map<int, std::vector<const BusTableRow*>> byNew;
-  for (const BusTableRow& r : rows) byNew[r.renumbered].push_back(&r);
+  for (const BusTableRow& r : rows) back.fragmentOf.try_emplace(r.renumbered, r.fragment);
   if (fragment != 0) {
-    std::set<int> own;
-    for (const BusTableRow& r : rows) {
-      if (r.fragment != fragment) continue;
-      back.try_emplace(r.renumbered, r.original);
-      own.insert(r.original);
-    }
-    for (const auto& [renumbered, of] : byNew) {
-      if (back.count(renumbered) != 0) continue;
-      const int original = of.front()->original;
-      const bool agree =
-          std::all_of(of.begin(), of.end(), [&](const BusTableRow* r) { return r->original == original; });
-      if (agree && own.count(original) == 0) back.emplace(renumbered, original);
-    }
+    for (const BusTableRow& r : rows)
+      if (r.fragment == fragment) back.original.try_emplace(r.renumbered, r.original);
     return true;
   }
   std::map<int, const BusTableRow*> newOf;  // original -> the first row that gives it
   for (const BusTableRow& r : rows) {
-    const auto& of = byNew[r.renumbered];
-    for (const BusTableRow* other : of) {
-      if (other->original == r.original) continue;
-      why = "bus " + std::to_string(r.renumbered) + " of the table stands for bus " + std::to_string(other->original) +
-            " of fragment " + std::to_string(other->fragment) + " and bus " + std::to_string(r.original) +
-            " of fragment " + std::to_string(r.fragment);
-      return false;
-    }
     const auto [first, fresh] = newOf.emplace(r.original, &r);
-    if (!fresh && first->second->renumbered != r.renumbered) {
+    if (!byRow && !fresh && first->second->renumbered != r.renumbered) {
       why = "buses " + std::to_string(first->second->renumbered) + " and " + std::to_string(r.renumbered) +
             " were both bus " + std::to_string(r.original) + ", of fragments " +
             std::to_string(first->second->fragment) + " and " + std::to_string(r.fragment) +
-            ": a combined case of fragments that reuse bus numbers cannot be restored to them; restore each "
-            "fragment's own file with --fragment K";
+            ": a combined case of fragments that reuse bus numbers cannot be restored to them; " +
+            (csv ? "add --add-fragment-column (a last column tells each row's fragment), or restore the results of "
+                   "each fragment's own file with --fragment K"
+                 : "restore each fragment's own file with --fragment K");
       return false;
     }
-    back.try_emplace(r.renumbered, r.original);
+    back.original.try_emplace(r.renumbered, r.original);
   }
   return true;
 }
 
-bool restoreCase(const RestoreRequest& request, const std::unordered_map<int, int>& back, const NameRestorer* names,
+bool restoreCase(const RestoreRequest& request, const BackwardMap& back, const NameRestorer* names,
                  Reporter& reporter, RestoreResult& result) {
   BusNumberMap given;
-  given.reserve(back.size());
-  for (const auto& [renumbered, original] : back) given.tryEmplace(renumbered, original);
+  given.reserve(back.original.size());
+  for (const auto& [renumbered, original] : back.original) given.tryEmplace(renumbered, original);
   VELT c;
   c.setReporter(&reporter);
   c.setForm(CaseForm::complete);
@@ -348,7 +563,7 @@ bool restoreCase(const RestoreRequest& request, const std::unordered_map<int, in
   for (const auto& references : stats.unresolved) unknown.insert(references.begin(), references.end());
   result.unknown.assign(unknown.begin(), unknown.end());
   result.numbers = c.buses().size() - stats.busesNotGiven.size();
-  if (names != nullptr) result.names = names->restore(c.recordLists(), request.fragment);
+  if (names != nullptr) result.names = names->restore(c.recordLists(), request.fragment, &result.renamed);
   const VELT::SectionTexts sections = c.formatSections(0, std::move(text));
   const auto& ids = c.caseIdentities();
   const CaseIdentity identity = ids.empty() ? defaultCaseIdentity() : ids.front();
@@ -360,7 +575,8 @@ bool restoreCase(const RestoreRequest& request, const std::unordered_map<int, in
   return true;
 }
 
-bool restoreCsv(const RestoreRequest& request, const std::unordered_map<int, int>& back, RestoreResult& result) {
+bool restoreCsv(const RestoreRequest& request, const BackwardMap& back, const NameRestorer* names,
+                RestoreResult& result) {
   TextBuffer text;
   std::string why;
   if (!readText(request.input, text, why)) {
@@ -368,13 +584,8 @@ bool restoreCsv(const RestoreRequest& request, const std::unordered_map<int, int
     return false;
   }
   std::string out;
-  const auto originalOf = [&back](int n, int& original) {
-    const auto it = back.find(n);
-    if (it == back.end()) return false;
-    original = it->second;
-    return true;
-  };
-  if (!restoreCsvText(text.view(), request.columns, originalOf, out, result, why)) {
+  CsvColumns columns{request.columns, request.nameColumns, request.addFragmentColumn, request.fragment};
+  if (!restoreCsvText(text.view(), columns, [&back](int n) { return back.of(n); }, names, out, result, why)) {
     result.failure = request.input + ": " + why;
     return false;
   }
@@ -400,6 +611,10 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
       result.failure = request.output + " is " + what[k - 1] + "; the restored file would replace it";
       return result;
     }
+    if (request.addFragmentColumn && (!request.csv() || request.fragment != 0)) {
+      result.failure = "a column of each row's fragment is added to a CSV of the combined case's results only";
+      return result;
+    }
     std::vector<BusTableRow> rows;
     std::string why;
     if (!readBusTable(request.table, rows, why)) {
@@ -411,19 +626,31 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
       result.failure = why;
       return result;
     }
-    std::unordered_map<int, int> back;
-    if (!backwardMap(rows, request.fragment, back, why)) {
+    result.busNamesOnly = names.busNamesOnly();
+    BackwardMap back;
+    if (!backwardMap(rows, request.fragment, request.addFragmentColumn, request.csv(), back, why)) {
       result.failure = why;
       return result;
     }
-    // A fragment without buses has no rows; another K than meant has none either.
     if (request.fragment != 0 &&
-        std::none_of(rows.begin(), rows.end(), [&](const BusTableRow& r) { return r.fragment == request.fragment; }))
+        std::none_of(rows.begin(), rows.end(), [&](const BusTableRow& r) { return r.fragment == request.fragment; })) {
+      int last = 0;
+      for (const BusTableRow& r : rows) last = std::max(last, r.fragment);
+      // A fragment without buses has no rows; a K beyond the table's fragments is another run's.
+      if (last != 0 && request.fragment > last) {
+        result.failure = "the table " + request.table + " has no fragment " + std::to_string(request.fragment) +
+                         ": its fragments are 1 to " + std::to_string(last);
+        return result;
+      }
       reporter.message("Warning: the table " + request.table + " has no rows of fragment " +
-                       std::to_string(request.fragment) + ": only numbers that other fragments' rows agree on are put back");
-    result.written = request.columns.empty()
-                         ? restoreCase(request, back, request.names.empty() ? nullptr : &names, reporter, result)
-                         : restoreCsv(request, back, result);
+                       std::to_string(request.fragment) + " (a fragment without buses): no bus number is put back");
+    }
+    const NameRestorer* nameMap = request.names.empty() ? nullptr : &names;
+    result.written = request.csv() ? restoreCsv(request, back, nameMap, result)
+                                   : restoreCase(request, back, nameMap, reporter, result);
+    if (request.fragment != 0)
+      for (const int n : result.unknown)
+        if (back.fragmentOf.count(n) != 0) result.othersNumbers.push_back(n);
   } catch (const std::exception& e) {
     result.written = false;
     result.failure = std::string("unexpected failure: ") + e.what();

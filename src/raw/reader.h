@@ -32,7 +32,11 @@ namespace vavuriv {
 struct BusNumbering {
   int next = 0;       // the next new number to give
   BusNumberMap map;   // original -> new, for the first bus record of each number
-  std::vector<std::pair<int, int>> order;  // the map's pairs in the order of their bus records
+  // The map's pairs in the order of their bus records; in a joined reading then each bus
+  // of another fragment that the fragment refers to, once, in the order of its first
+  // reference (the table's rows of the fragment: what its file's numbers stand for).
+  std::vector<std::pair<int, int>> order;
+  BusNumberMap referenced;  // a joined reading: original -> new, of those other fragments' buses
   // When buses share numbers with other fragments (a joined reading): original -> the
   // position of its first bus record in the list, which the new number no longer tells.
   BusNumberMap recordOf;

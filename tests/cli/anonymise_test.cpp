@@ -455,11 +455,13 @@ TEST(RestoreCli, NumbersOfAStudyCaseThatAreNotInTheTableAreKeptAndTold) {
   const Case cases[] = {
       {"an added bus", branchLine(10000, 10001) + branchLine(10001, 55555),
        branchLine(101, 102) + branchLine(102, 55555), "1",
-       "Warning: 1 bus number of study.raw is not in the table out/Out_global_mapper.csv and kept as it is: 55555\n"},
+       "Warning: 1 bus number of study.raw is not in fragment 1's rows of the table out/Out_global_mapper.csv and kept "
+       "as it is: 55555\n"},
       {"an added bus and a bus of no record",
        branchLine(10000, 10001) + branchLine(10001, 55555) + branchLine(77777, 10000),
        branchLine(101, 102) + branchLine(102, 55555) + branchLine(77777, 101), "2",
-       "Warning: 2 bus numbers of study.raw are not in the table out/Out_global_mapper.csv and kept as they are: "
+       "Warning: 2 bus numbers of study.raw are not in fragment 1's rows of the table out/Out_global_mapper.csv and kept "
+       "as they are: "
        "55555, "
        "77777\n"},
   };
@@ -514,7 +516,7 @@ TEST(RestoreCli, CsvResultsGetTheirBusNumbersBackAndEveryOtherByteStays) {
        "1,10001,x\n2,10000,y\n3,4,z\n",
        "1,102,x\n2,101,y\n3,4,z\n",
        "Restored res.csv (results of fragment 1) into back.csv\n  bus numbers put back: 2\n"
-       "  numbers not in the table, kept: 1\n"},
+       "  rows of other fragments' numbers, left as they were: 0\n  numbers not in the table, kept: 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -570,6 +572,23 @@ TEST(RestoreCli, UsageErrorsAndRefusalsWriteNothing) {
        {"--map", kTable, "--names", "names.csv", "case.raw", "-o", "names.csv"},
        2,
        "names the name map (--names)"},
+      {"--names with a CSV but no --name-column",
+       {"--map", kTable, "--names", "names.csv", "--column", "1", "case.raw", "-o", "back.csv"},
+       2,
+       "vavuriv restore: --names with a CSV puts names back only in the columns that --name-column NAME|N gives: add "
+       "--name-column for each column of names (or leave --names out)\n"},
+      {"--name-column without --names",
+       {"--map", kTable, "--name-column", "1", "case.raw", "-o", "back.csv"},
+       2,
+       "--name-column puts back the names of a name map: add --names NAMEMAP"},
+      {"--add-fragment-column with a RAW case",
+       {"--map", kTable, "--add-fragment-column", "case.raw", "-o", "back.raw"},
+       2,
+       "--add-fragment-column adds a column to a CSV of results: add --column NAME|N"},
+      {"--add-fragment-column with --fragment",
+       {"--map", kTable, "--add-fragment-column", "--fragment", "1", "--column", "1", "case.raw", "-o", "back.csv"},
+       2,
+       "--add-fragment-column is for the results of the combined case"},
       {"a column not in the header",
        {"--map", kTable, "case.raw", "--column", "Bus", "-o", "back.raw"},
        1,
@@ -593,6 +612,235 @@ TEST(RestoreCli, UsageErrorsAndRefusalsWriteNothing) {
     std::vector<std::string> after;
     for (const std::string& file : filesUnder(dir.path())) after.push_back(file + "\n" + readFile(dir.path() / file));
     EXPECT_EQ(after, before);
+  }
+}
+
+
+// Section indexes of rawCase and writtenSection beyond the area's.
+constexpr int kBranch = 4;
+constexpr int kZone = 12;
+constexpr int kOwner = 14;
+constexpr int kFacts = 15;
+
+// A plain conversion keeps a reference to a bus its fragment lacks in its original form
+// (10000 here, which is fragment 1's new number too): restoring fragment 2's file keeps
+// it, never making it fragment 1's bus 101. A joined conversion's fragment refers to the
+// other fragment's bus by its new number, which its own rows of the table give.
+TEST(RestoreCli, AFragmentsFileIsRestoredFromItsOwnRowsAlone) {
+  struct Case {
+    const char* label;
+    bool join;
+    std::string tieTo;       // the bus fragment 2's branch goes to, in its original file
+    std::string restored;    // the branch's buses once restored
+    std::string warning;     // in the warnings, or empty for none
+  };
+  const Case cases[] = {
+      {"plain: a kept number that is another fragment's new one", false, "10000", "201 10000",
+       "Warning: 10000 is a new number of other fragments, kept as in the file"},
+      {"joined: a bus of the other fragment", true, "102", "201 102", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const std::string a = rawCase({busLines({101, 102})});
+    const std::string b = rawCase({busLines({201}), "", "", "", branchLine(201, std::stoi(c.tieTo))});
+    std::vector<std::string> args;
+    if (c.join) args.push_back("--join");
+    ASSERT_EQ(convertBoth(dir, args, a, b).exitStatus, 0);
+    const Finished r = runCli({"restore", "--map", kTable, "--fragment", "2", "out/Out_fragment_2_b.raw", "-o", "back.raw"},
+                              dir.path().string());
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string line = writtenSection(readFile(dir.path() / "back.raw"), kBranch).at(0);
+    EXPECT_EQ(writtenField(line, 0) + " " + writtenField(line, 1), c.restored);
+    if (c.warning.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+  }
+}
+
+// Fragments of their own bus numbers that reuse area, zone and owner 1 under other names:
+// the combined case holds each fragment's records after the other's, and each gets the
+// names of its own fragment back.
+TEST(RestoreCli, TheCombinedCasesAreasZonesAndOwnersGetTheirOwnFragmentsNames) {
+  const auto fragment = [](int bus, const std::string& word) {
+    std::vector<std::string> s(kOwner + 1);
+    s[0] = busLine(bus, word + " BUS");
+    s[kArea] = "1," + std::to_string(bus) + ",0.0,10.0,'" + word + " AREA'\n";
+    s[kZone] = "1,'" + word + " ZONE'\n";
+    s[kOwner] = "1,'" + word + " OWNER'\n";
+    return rawCase(s);
+  };
+  TempDir dir;
+  ASSERT_EQ(convertBoth(dir, {"--anonymise", "--name-map", "names.csv"}, fragment(101, "ALPHA"), fragment(201, "BETA"))
+                .exitStatus,
+            0);
+  const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "out/Out_combo.raw", "-o", "back.raw"},
+                            dir.path().string());
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  const std::string back = readFile(dir.path() / "back.raw");
+  const std::pair<int, std::size_t> names[] = {{kArea, 4}, {kZone, 1}, {kOwner, 1}};
+  for (const auto& [section, field] : names) {
+    SCOPED_TRACE(section);
+    const std::vector<std::string> lines = writtenSection(back, section);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(writtenField(lines[0], field).find("ALPHA"), std::string::npos) << lines[0];
+    EXPECT_NE(writtenField(lines[1], field).find("BETA"), std::string::npos) << lines[1];
+  }
+}
+
+// Two FACTS devices of one name at other buses are two devices: a joined conversion's
+// combined case renames the second ('F X#2'), and so does the restore of an anonymised
+// one's, the switched shunt that names it following; the combined case never holds two
+// devices of one name.
+TEST(RestoreCli, ARestoredJoinedCombinedCaseHoldsNoTwoDevicesOfOneName) {
+  const auto fragment = [](int bus, bool shunt) {
+    std::vector<std::string> s(kSwitchedShunt + 1);
+    const std::string number = std::to_string(bus);
+    s[0] = busLine(bus, "B" + number);
+    s[kFacts] = "'F X'," + number + ",0,1,0.0,0.0,1.0,100.0,9999.0,0.9,1.1,1.0,0.0,0.05,100.0,2,0.0,0.0,0,0,''\n";
+    if (shunt) s[kSwitchedShunt] = number + ",6,0,1,1.03,0.99,0,100.0,'F X',0.0,1,-50.0\n";
+    return rawCase(s);
+  };
+  const auto namesIn = [](const std::string& text) {
+    std::vector<std::string> names;
+    for (const std::string& line : writtenSection(text, kFacts)) names.push_back(writtenField(line, 0));
+    for (const std::string& line : writtenSection(text, kSwitchedShunt)) names.push_back(writtenField(line, 8));
+    return names;
+  };
+  TempDir dir;
+  ASSERT_EQ(convertBoth(dir, {"--complete", "--join", "--anonymise", "--name-map", "names.csv"}, fragment(101, false),
+                        fragment(201, true))
+                .exitStatus,
+            0);
+  const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "out/Out_combo.raw", "-o", "back.raw"},
+                            dir.path().string());
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.err, "Warning: FACTS device FACTS2 is 'F X#2': another FACTS device of the case is 'F X'\n");
+  EXPECT_NE(r.out.find("  devices renamed, another device having their name: 1\n"), std::string::npos) << r.out;
+  const std::vector<std::string> restored = namesIn(readFile(dir.path() / "back.raw"));
+  EXPECT_EQ(restored, (std::vector<std::string>{"'F X'", "'F X#2'", "'F X#2'"}));
+  // As the joined conversion of the originals names them.
+  TempDir plain;
+  ASSERT_EQ(convertBoth(plain, {"--complete", "--join"}, fragment(101, false), fragment(201, true)).exitStatus, 0);
+  EXPECT_EQ(namesIn(readFile(plain.path() / "out" / "Out_combo.raw")), restored);
+}
+
+// Names that a spreadsheet would take for formulas are written as texts (a leading
+// apostrophe inside the quoted cell, one more before a leading apostrophe) and come back
+// unchanged.
+TEST(RestoreCli, NameMapTextsAreSafeInSpreadsheetsAndRestoreUnchanged) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> convert;
+    std::string row;  // of bus 101 in the name map
+  };
+  const Case cases[] = {
+      {"plain", {"--name-map", "names.csv"}, "1,101,\"'=SUM(A1)\",10000\n"},
+      {"anonymised", {"--anonymise", "--name-map", "names.csv"}, "bus,1,\"101\",\"'=SUM(A1)\",\"BUS10000\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    writeFile(dir.file("a.raw"),
+              rawCase({busLine(101, "=SUM(A1)") + busLine(102, "+1") + busLine(103, "-5"), "", "", "", "", "",
+                       "1,101,0.0,10.0,'@AREA'\n"}));
+    std::vector<std::string> args{"convert", "-q", "-o", "out"};
+    args.insert(args.end(), c.convert.begin(), c.convert.end());
+    args.push_back("a.raw");
+    ASSERT_EQ(runCli(args, dir.path().string()).exitStatus, 0);
+    const std::string map = readFile(dir.path() / "names.csv");
+    EXPECT_NE(map.find(c.row), std::string::npos) << map;
+    EXPECT_NE(map.find("\"'+1\""), std::string::npos) << map;
+    EXPECT_NE(map.find("\"'-5\""), std::string::npos) << map;
+    const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "--fragment", "1",
+                               "out/Out_fragment_1_a.raw", "-o", "back.raw"},
+                              dir.path().string());
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string back = readFile(dir.path() / "back.raw");
+    std::vector<std::string> buses;
+    for (const std::string& line : writtenSection(back, 0)) buses.push_back(writtenField(line, 1));
+    EXPECT_EQ(buses, (std::vector<std::string>{"'=SUM(A1)'", "'+1'", "'-5'"}));
+    EXPECT_EQ(writtenField(writtenSection(back, kArea).at(0), 4), "'@AREA'");
+  }
+}
+
+// A CSV of results of fragments a.raw (buses 101 to 103: 10000 to 10002) and b.raw (101
+// and 201: 10003, 10004), anonymised: bus numbers and names given back, every other
+// byte as it was.
+TEST(RestoreCli, CsvNamesFragmentColumnAndOneFragmentsRows) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    std::string input;
+    std::string output;
+    std::string summaryHas;
+  };
+  const Case cases[] = {
+      {"the combined case's results with a column of each row's fragment",
+       {"--add-fragment-column", "--column", "Bus", "--name-column", "Name", "--names", "names.csv"},
+       "Bus,Name,V\r\n10000,BUS10000,1.0\r\n10003,'BUS10003' ,0.9\r\n10004,\"AREA1\",1\r\n7,x,2\r\n",
+       "Bus,Name,V,Input Fragment\r\n101,ALPHA ONE,1.0,1\r\n101,'BETA ONE' ,0.9,2\r\n201,\"BETA AREA\",1,2\r\n7,x,2,\r\n",
+       "  bus numbers put back: 3 (the header row kept)\n  names put back: 3\n"
+       "  a last column, Input Fragment, added: each row's fragment\n"},
+      {"no line end after the last row, a name that needs quotes",
+       {"--add-fragment-column", "--column", "1", "--name-column", "2", "--names", "names.csv"},
+       "10002,T1", "103,\"ALPHA, GSU\",1", "  bus numbers put back: 1\n"},
+      {"fragment 2's rows alone",
+       {"--fragment", "2", "--column", "1", "--name-column", "3", "--names", "names.csv"},
+       "10003,a,AREA1\n10000,b,AREA1\n99,c,\n10004.0,d,BUS10004\n",
+       "101,a,BETA AREA\n10000,b,AREA1\n99,c,\n201,d,BETA TWO\n",
+       "  rows of other fragments' numbers, left as they were: 1\n  numbers not in the table, kept: 1\n"},
+  };
+  std::string alpha = kAlpha;
+  alpha.replace(alpha.find("'ALPHA GSU'"), 11, "'ALPHA, GSU'");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--name-map", "names.csv"}, alpha).exitStatus, 0);
+    writeFile(dir.file("res.csv"), c.input);
+    std::vector<std::string> args{"restore", "--map", kTable, "res.csv", "-o", "back.csv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Finished r = runCli(args, dir.path().string());
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find(c.summaryHas), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(dir.path() / "back.csv"), c.output);
+  }
+}
+
+// A CSV that cannot be restored: status 1, the file and line and why, nothing written.
+TEST(RestoreCli, CsvRefusalsNameTheFileAndLine) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    std::string input;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a row without the column", {"--fragment", "1", "--column", "2"}, "10000,1\n10001\n",
+       "vavuriv restore: res.csv: line 2: no field 2 (column 2): the row has 1 field; nothing was written\n"},
+      {"a quote never closed", {"--fragment", "1", "--column", "1"}, "10000\n\"10001\n10002\n",
+       "vavuriv restore: res.csv: line 2: a quote that is never closed; nothing was written\n"},
+      {"the combined case's results of fragments that reuse numbers", {"--column", "1"}, "10000\n",
+       "vavuriv restore: buses 10000 and 10003 were both bus 101, of fragments 1 and 2: a combined case of fragments "
+       "that reuse bus numbers cannot be restored to them; add --add-fragment-column (a last column tells each row's "
+       "fragment), or restore the results of each fragment's own file with --fragment K; nothing was written\n"},
+      {"a fragment the table does not have", {"--fragment", "3", "--column", "1"}, "10000\n",
+       "vavuriv restore: the table out/Out_global_mapper.csv has no fragment 3: its fragments are 1 to 2; nothing was "
+       "written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    ASSERT_EQ(convertBoth(dir, {}).exitStatus, 0);
+    writeFile(dir.file("res.csv"), c.input);
+    std::vector<std::string> args{"restore", "--map", kTable, "res.csv", "-o", "back.csv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Finished r = runCli(args, dir.path().string());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_FALSE(fs::exists(dir.path() / "back.csv"));
   }
 }
 

@@ -191,7 +191,8 @@ TEST(Join, StrictFailsOnReferencesToBusesOfNoFragmentAfterWritingEverything) {
 
 // A bus that three fragments define: one new number, given where it is first defined,
 // one table row per fragment; the numbers run on without a gap; references to buses of
-// earlier and later fragments move to their numbers.
+// earlier and later fragments move to their numbers, and each fragment's rows end with
+// the other fragments' buses it refers to.
 TEST(Join, SharedBusesHaveOneNumberAndARowPerFragmentWithoutGaps) {
   TempDir dir;
   writeFile(dir.file("a.raw"), rawCase({busLines({101, 102, 103}), "", "", "", branchLine(103, 202)}));
@@ -204,9 +205,9 @@ TEST(Join, SharedBusesHaveOneNumberAndARowPerFragmentWithoutGaps) {
   const fs::path out = dir.path() / "out";
   EXPECT_EQ(table(out),
             "Input Fragment, Original Bus Number, New Assigned Bus Number\n"
-            "1,101,10000\n1,102,10001\n1,103,10002\n"
-            "2,201,10003\n2,102,10001\n2,202,10004\n"
-            "3,102,10001\n3,301,10005\n3,103,10002\n");
+            "1,101,10000\n1,102,10001\n1,103,10002\n1,202,10004\n"
+            "2,201,10003\n2,102,10001\n2,202,10004\n2,301,10005\n"
+            "3,102,10001\n3,301,10005\n3,103,10002\n3,101,10000\n");
   EXPECT_NE(r.out.find("New bus numbers: 10000 to 10005 (6 buses)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  boundary buses defined in more than one fragment: 3\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  references resolved across fragments: 3\n"), std::string::npos) << r.out;
@@ -452,7 +453,7 @@ TEST(Join, CtrlCWhileReadingJoinsWhatHasBeenReadWritesAndExits130) {
   EXPECT_EQ(listFolder(out), kFourOutputs);
   EXPECT_EQ(table(out),
             "Input Fragment, Original Bus Number, New Assigned Bus Number\n1,101,10000\n1,102,10001\n2,102,10001\n"
-            "2,201,10002\n");
+            "2,201,10002\n2,101,10000\n");
   const std::vector<std::string> branches = writtenSection(readFile(out / "Out_combo.raw"), 4);
   ASSERT_EQ(branches.size(), 2u);
   EXPECT_EQ(writtenField(branches[0], 0) + " " + writtenField(branches[0], 1), "10002 10000");

@@ -21,11 +21,20 @@ namespace {
 
 const std::map<int, int> kOriginals = {{10000, 101}, {10001, 102}, {10002, 2000}};
 
-bool originalOf(int n, int& original) {
-  const auto it = kOriginals.find(n);
-  if (it == kOriginals.end()) return false;
-  original = it->second;
-  return true;
+BusBack backOf(int n) {
+  BusBack back;
+  if (const auto it = kOriginals.find(n); it != kOriginals.end()) {
+    back.given = true;
+    back.original = it->second;
+    back.fragment = 1;
+  }
+  return back;
+}
+
+CsvColumns numbersIn(std::vector<std::string> columns) {
+  CsvColumns c;
+  c.numbers = std::move(columns);
+  return c;
 }
 
 struct CsvCase {
@@ -48,10 +57,17 @@ const CsvCase kCsvCases[] = {
      "V,Bus\r\n1.0,101\r\n2.0,\"102\"\r\n", 2, {}, 1},
     {"quoted comma and line break", "Name,Bus\n\"a, b\n10001\",10000\n", {"Bus"}, "Name,Bus\n\"a, b\n10001\",101\n", 1,
      {}, 1},
-    {"empty, text and other numbers kept", "Bus,V\n,1\nabc,2\n10000.0,3\n\n10000,4", {"Bus"},
-     "Bus,V\n,1\nabc,2\n10000.0,3\n\n101,4", 1, {}, 1},
+    {"empty, text and other numbers kept, a blank line passed over", "Bus,V\n,1\nabc,2\n10000.5,3\n\n10000,4",
+     {"Bus"}, "Bus,V\n,1\nabc,2\n10000.5,3\n\n101,4", 1, {}, 1},
+    {"integral reals back as the original integers", "Bus,V\n10000.0,1\n\"10001.00\",2\n 10002. ,3\n", {"Bus"},
+     "Bus,V\n101,1\n\"102\",2\n 2000 ,3\n", 3, {}, 1},
+    {"CR line ends", "Bus,V\r10000,1\r10001,2", {"Bus"}, "Bus,V\r101,1\r102,2", 2, {}, 1},
+    {"LF, CR LF and CR in one file", "Bus\n10000\r\n10001\r10002\n", {"Bus"}, "Bus\n101\r\n102\r2000\n", 3, {}, 1},
+    {"a byte-order mark before the header", "\xEF\xBB\xBF" "Bus,V\n10000,1\n", {"Bus"},
+     "\xEF\xBB\xBF" "Bus,V\n101,1\n", 1, {}, 1},
+    {"a byte-order mark before a first row of numbers", "\xEF\xBB\xBF" "10000,1\n", {"1"}, "\xEF\xBB\xBF" "101,1\n", 1,
+     {}, 0},
     {"numbers not given", "Bus\n10000\n77\n5\n77\n", {"Bus"}, "Bus\n101\n77\n5\n77\n", 1, {5, 77}, 1},
-    {"row shorter than the column", "V,Bus\n1.0\n2.0,10001\n", {"2"}, "V,Bus\n1.0\n2.0,102\n", 1, {}, 1},
     {"no header: the first row is numbers", "10000,10001\n10002,x\n", {"1", "2"}, "101,102\n2000,x\n", 3, {}, 0},
     {"a column given twice", "10000\n", {"1", "1"}, "101\n", 1, {}, 0},
 };
@@ -62,17 +78,42 @@ TEST(Restore, CsvColumnsBackToTheOriginalNumbers) {
     std::string out = "left over";
     RestoreResult result;
     std::string why;
-    ASSERT_TRUE(restoreCsvText(c.text, c.columns, originalOf, out, result, why)) << why;
+    ASSERT_TRUE(restoreCsvText(c.text, numbersIn(c.columns), backOf, nullptr, out, result, why)) << why;
     EXPECT_EQ(out, c.restored);
     EXPECT_EQ(result.numbers, c.numbers);
     EXPECT_EQ(result.unknown, c.unknown);
     EXPECT_EQ(result.headerRows, c.headerRows);
   }
-  std::string out;
-  RestoreResult result;
-  std::string why;
-  EXPECT_FALSE(restoreCsvText("Bus,V\n10000,1\n", {"Bus", "To Bus"}, originalOf, out, result, why));
-  EXPECT_NE(why.find("\"To Bus\""), std::string::npos) << why;
+}
+
+// A CSV that cannot be restored as asked: the line and why, never a text restored in part.
+TEST(Restore, CsvThatCannotBeRestoredNamesTheLine) {
+  struct Bad {
+    const char* what;
+    std::string text;
+    std::vector<std::string> columns;
+    const char* why;
+  };
+  const Bad cases[] = {
+      {"a named column not in the header", "Bus,V\n10000,1\n", {"Bus", "To Bus"},
+       "line 1: no column \"To Bus\" in the header row"},
+      {"a row shorter than the named column", "V,Bus\n1.0\n2.0,10001\n", {"Bus"},
+       "line 2: no field 2 (column Bus): the row has 1 field"},
+      {"a row shorter than the column by position", "10000,1\n10001\n", {"2"},
+       "line 2: no field 2 (column 2): the row has 1 field"},
+      {"semicolons for commas", "Bus;V\n10000;1\n", {"2"}, "line 1: no field 2 (column 2): the row has 1 field"},
+      {"a quote never closed", "Bus,Name\n10000,\"a\n10001,b\n", {"Bus"}, "line 2: a quote that is never closed"},
+      {"a quote never closed after CR line ends", "Bus\r10000\r\"10001\r", {"Bus"},
+       "line 3: a quote that is never closed"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    RestoreResult result;
+    std::string why;
+    EXPECT_FALSE(restoreCsvText(c.text, numbersIn(c.columns), backOf, nullptr, out, result, why));
+    EXPECT_EQ(why, c.why);
+  }
 }
 
 const std::string kTableHeader = "Input Fragment, Original Bus Number, New Assigned Bus Number\n";
@@ -82,7 +123,8 @@ const std::string kBusMapHeader = "Input Fragment,Original Bus Number,Original B
 TEST(Restore, TableAndNameMapRead) {
   test::TempDir dir;
   const std::string table = dir.file("table.csv");
-  test::writeFile(table, "Input Fragment, Original Bus Number, New Assigned Bus Number\r\n"
+  // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
+  test::writeFile(table, "\xEF\xBB\xBFInput Fragment, Original Bus Number, New Assigned Bus Number\r\n"
                          "1,101,10000\r\n2, 101 ,10001\r\n\r\n");
   std::vector<BusTableRow> rows;
   std::string why;
@@ -113,6 +155,10 @@ TEST(Restore, TableAndNameMapRead) {
        3, "'EST HUB 230 '", "'EST GSU 1   '", "'F, \"X\"'"},
       {"the bus names of a plain conversion", kBusMapHeader + "1,301,\"EST HUB 230 \",10000\n", 1, "'EST HUB 230 '",
        "'T1'", "'FACTS1'"},
+      {"after a byte-order mark, texts a spreadsheet would take for formulas",
+       "\xEF\xBB\xBF" + kNameMapHeader + "bus,1,\"301\",\"'=SUM(A1)\",\"BUS10000\"\n" +
+           "transformer,1,\"302 301 0 1\",\"''QUOTED\",\"T1\"\n" + "FACTS device,2,\"\",\"'-F\",\"FACTS1\"\n",
+       3, "'=SUM(A1)'", "''QUOTED'", "'-F'"},
   };
   for (const MapCase& m : maps) {
     SCOPED_TRACE(m.what);
@@ -149,6 +195,32 @@ TEST(Restore, BadTableOrNameMapNamesFileAndLine) {
        ": line 4: "},
       {"bus map row of three fields", false, kBusMapHeader + "1,301,\"A\"\n", ": line 2: "},
       {"bus map new number not a number", false, kBusMapHeader + "1,301,\"A\",BUSX\n", ": line 2: "},
+      {"table row of original bus 0", true, kTableHeader + "1,0,10000\n", ": line 2: original bus number 0 is not one"},
+      {"table row of a negative original", true, kTableHeader + "1,101,10000\n1,-5,10001\n", ": line 3: original bus"},
+      {"table row of an original beyond 999999", true, kTableHeader + "1,1000000,10000\n", ": line 2: original bus"},
+      {"table row of new number 0", true, kTableHeader + "1,101,0\n", ": line 2: new bus number 0"},
+      {"table row of four fields", true, kTableHeader + "1,101,10000,1\n", ": line 2: not a row"},
+      {"table row of a real", true, kTableHeader + "1,101.0,10000\n", ": line 2: not a row"},
+      {"table giving one original two buses of a fragment", true, kTableHeader + "1,101,10000\n1,101,10001\n",
+       ": line 3: bus 101 of fragment 1 is new bus 10000 on line 2 and 10001 here"},
+      {"table giving one new number two originals of a fragment", true, kTableHeader + "1,101,10000\n1,102,10000\n",
+       ": line 3: new bus 10000 of fragment 1 is bus 101 on line 2 and bus 102 here"},
+      {"table giving one new number two originals across fragments", true,
+       kTableHeader + "1,101,10000\n2,102,10000\n", ": line 3: new bus 10000 is bus 101 on line 2"},
+      {"table with a quote never closed", true, kTableHeader + "1,101,10000\n\"2,102,10001\n", ": line 3: a quote"},
+      {"a name map given as the table", true, kNameMapHeader, ": line 1: not the header of a bus-number table"},
+      {"name map giving one original two bus names", false,
+       kNameMapHeader + "bus,1,\"101\",\"A\",\"BUS10000\"\nbus,1,\"101\",\"A\",\"BUS10001\"\n",
+       ": line 3: bus 101 of fragment 1 is named \"BUS10000\" on line 2"},
+      {"name map of a bus row keyed 0", false, kNameMapHeader + "bus,1,\"0\",\"A\",\"BUS10000\"\n",
+       ": line 2: original bus number 0"},
+      {"bus map of original bus 0", false, kBusMapHeader + "1,0,\"A\",10000\n", ": line 2: original bus number 0"},
+      {"bus map giving one new number two originals", false, kBusMapHeader + "1,101,\"A\",10000\n1,102,\"B\",10000\n",
+       ": line 3: named \"BUS10000\" of fragment 1 is bus 101 on line 2"},
+      {"name map row of six fields", false, kNameMapHeader + "bus,1,\"1\",\"A\",\"BUS1\",x\n", ": line 2: not a row"},
+      {"name map with a quote never closed", false, kNameMapHeader + "area,1,\"1\",\"A,\"AREA1\"\n",
+       ": line 2: a quote that is never closed"},
+      {"the table given as a name map", false, kTableHeader + "1,101,10000\n", ": line 1: not the header of a name map"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,11 +231,32 @@ TEST(Restore, BadTableOrNameMapNamesFileAndLine) {
     NameRestorer names;
     EXPECT_FALSE(c.table ? readBusTable(path, rows, why) : readNameMap(path, names, why));
     EXPECT_EQ(why.rfind(path + c.where, 0), 0u) << why;
+    // The same text read from memory fails alike.
+    std::string again;
+    EXPECT_FALSE(c.table ? readBusTableText(c.text, path, rows, again) : readNameMapText(c.text, path, names, again));
+    EXPECT_EQ(again, why);
   }
   std::string why;
   std::vector<BusTableRow> rows;
   EXPECT_FALSE(readBusTable(dir.file("missing.csv"), rows, why));
   EXPECT_NE(why.find(dir.file("missing.csv")), std::string::npos) << why;
+}
+
+// The texts of a name map as spreadsheets show them: a leading apostrophe before what a
+// spreadsheet takes for a formula, one more before a leading apostrophe, and exactly one
+// taken off when read back.
+TEST(Restore, NameMapTextsAreSpreadsheetSafeAndReadBackUnchanged) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"PLAIN NAME", "PLAIN NAME"}, {"=SUM(A1)", "'=SUM(A1)"}, {"+1", "'+1"},  {"-X", "'-X"},
+      {"@cmd", "'@cmd"},            {"\tTAB", "'\tTAB"},        {"\rCR", "'\rCR"}, {"'Q", "''Q"},
+      {"''", "'''"},                {"", ""},                   {" =NOT FIRST", " =NOT FIRST"},
+      {"A'B", "A'B"},
+  };
+  for (const auto& [text, written] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(spreadsheetText(text), written);
+    EXPECT_EQ(textFromSpreadsheet(spreadsheetText(text)), text);
+  }
 }
 
 // A fragment of three buses (numbers first, first + 1, first + 2) in area `area`, its
