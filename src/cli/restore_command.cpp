@@ -4,6 +4,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
+#include "cli/output_guard.h"
 #include "cli/output.h"
 #include "driver/restore.h"
 #include "util/report.h"
@@ -25,6 +26,14 @@ std::string listed(const std::vector<int>& numbers) {
 }  // namespace
 
 int runRestore(const RestoreRequest& request) {
+  // What is at -o may be replaced (a regular file, not a private one), and no other run
+  // writes into its folder meanwhile.
+  if (const std::string refusal = outputRefusal(request.output); !refusal.empty()) {
+    writeError("vavuriv restore: " + refusal + "; nothing was written\n");
+    return kExitFailure;
+  }
+  FolderLock lock;
+  if (!lockFolderOf(request.output, lock)) return kExitFailure;
   installInterruptHandler();  // a Ctrl-C leaves no temporary file behind
   Reporter reporter([](std::string_view line) { writeError(std::string(line) + "\n"); });
   vavuriv::RestoreRequest job;

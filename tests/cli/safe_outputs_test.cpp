@@ -81,6 +81,8 @@ TEST_F(SafeOutputs, OutputsThatAreNotRegularFilesOrArePrivateFilesAreRefused) {
   writeFile(dir.file("costs.csv"), "header\n");
   writeFile(dir.file("target.csv"), "kept");
   const std::string table = "Input Fragment, Original Bus Number, New Assigned Bus Number\n1,101,10000\n";
+  writeFile(dir.file("table.csv"), table);
+  writeFile(dir.file("results.csv"), "10000\n");
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
@@ -104,7 +106,7 @@ TEST_F(SafeOutputs, OutputsThatAreNotRegularFilesOrArePrivateFilesAreRefused) {
       {"a bus-number table", [&](const std::string& p) { writeFile(p, table); }, " holds a bus-number table"},
   };
   for (const Case& c : cases) {
-    for (const std::string command : {"convert", "opf"}) {
+    for (const std::string command : {"convert", "opf", "restore"}) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
       fs::remove_all(dir.path() / "out");
       // Short names: a socket's path has little room.
@@ -112,10 +114,13 @@ TEST_F(SafeOutputs, OutputsThatAreNotRegularFilesOrArePrivateFilesAreRefused) {
       fs::remove(path);
       c.make(path);
       const std::vector<std::string> before = filesUnder(dir.path());
-      const Finished r = command == "convert" ? run({"convert", "-q", "-o", "out", "--name-map", "x.csv", "a.raw"})
-                                              : run({"opf", "--costs", "costs.csv", "-o", "x.csv", "a.raw"});
+      const Finished r =
+          command == "convert" ? run({"convert", "-q", "-o", "out", "--name-map", "x.csv", "a.raw"})
+          : command == "opf"   ? run({"opf", "--costs", "costs.csv", "-o", "x.csv", "a.raw"})
+                               : run({"restore", "--map", "table.csv", "--column", "1", "results.csv", "-o", "x.csv"});
       EXPECT_EQ(r.exitStatus, 1);
-      EXPECT_EQ(r.err.rfind("vavuriv: x.csv" + c.message, 0), 0u) << r.err;
+      const std::string prefix = command == "restore" ? "vavuriv restore: " : "vavuriv: ";
+      EXPECT_EQ(r.err.rfind(prefix + "x.csv" + c.message, 0), 0u) << r.err;
       EXPECT_NE(r.err.find("; nothing was written\n"), std::string::npos) << r.err;
       EXPECT_EQ(filesUnder(dir.path()), before);
       EXPECT_EQ(readFile(dir.file("target.csv")), "kept");
@@ -232,6 +237,11 @@ TEST_F(SafeOutputs, ConcurrencyTwoRunsIntoOneFolderDoNotMix) {
   const Finished opf = run({"opf", "--costs", "b.raw", "-o", "out/x.opf", "b.raw"});
   EXPECT_EQ(opf.exitStatus, 1);
   EXPECT_EQ(opf.err, "vavuriv: another run is writing into out; nothing was written\n");
+  writeFile(dir.file("table.csv"), "Input Fragment, Original Bus Number, New Assigned Bus Number\n1,101,10000\n");
+  writeFile(dir.file("results.csv"), "10000\n");
+  const Finished restore = run({"restore", "--map", "table.csv", "--column", "1", "results.csv", "-o", "out/r.csv"});
+  EXPECT_EQ(restore.exitStatus, 1);
+  EXPECT_EQ(restore.err, "vavuriv: another run is writing into out; nothing was written\n");
   const std::string fragment = busFragment({301});
   ASSERT_EQ(::write(fd, fragment.data(), fragment.size()), static_cast<ssize_t>(fragment.size()));
   ::close(fd);
