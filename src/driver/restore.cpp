@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,9 +41,12 @@ bool blankRow(const std::vector<CsvField>& fields) {
 // line, from 1; `end`: where its line end begins). A byte-order mark at the start is
 // passed over. Commas separate fields, a field in double quotes may hold commas, line
 // breaks and doubled quotes; a row ends at a line end outside quotes (LF, CR LF or CR).
-// Returns 0, or the line where a quote opened that the text never closes.
+// Returns 0, or the line where a quote opened that the text never closes. A row's fields
+// after the first `limit` are read over, not kept: a reader that wants a few fields of a
+// row never holds millions of them (`row` may lower the limit for the rows after it).
+constexpr std::size_t kEveryField = std::numeric_limits<std::size_t>::max();
 template <class Row>
-long forEachCsvRow(std::string_view text, Row&& row) {
+long forEachCsvRow(std::string_view text, Row&& row, const std::size_t& limit = kEveryField) {
   std::vector<CsvField> fields;
   std::size_t at = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
   long line = 1;
@@ -54,32 +58,33 @@ long forEachCsvRow(std::string_view text, Row&& row) {
     for (bool rowEnds = false; !rowEnds;) {
       CsvField f;
       f.begin = at;
+      const bool kept = fields.size() < limit;
       bool quoted = false;
       long opened = 0;
       for (; at < text.size(); ++at) {
         const char ch = text[at];
         if (quoted) {
           if (ch == '"' && at + 1 < text.size() && text[at + 1] == '"') {
-            f.value += '"';
+            if (kept) f.value += '"';
             ++at;
           } else if (ch == '"') {
             quoted = false;
           } else {
             if (lineEndAt(at)) ++line;
-            f.value += ch;
+            if (kept) f.value += ch;
           }
         } else if (ch == '"') {
           quoted = true;
           opened = line;
         } else if (ch == ',' || ch == '\n' || ch == '\r') {
           break;
-        } else {
+        } else if (kept) {
           f.value += ch;
         }
       }
       if (quoted) return opened;
       f.end = at;
-      fields.push_back(std::move(f));
+      if (kept) fields.push_back(std::move(f));
       if (at == text.size()) {
         rowEnds = true;
       } else if (text[at] == ',') {
@@ -180,6 +185,9 @@ class Pairing {
   std::map<std::pair<int, New>, std::pair<int, long>> byNew_;
 };
 
+// The fields of a table's or name map's row that its readers look at: one more than the
+// longest of their headers, so that a longer row is told from every header and row.
+constexpr std::size_t kFieldsLooked = 6;
 const char* const kTableHeader = "Input Fragment, Original Bus Number, New Assigned Bus Number";
 const char* const kNameMapHeader = "Family,Input Fragment,Key,Original Name,New Name";
 const char* const kBusNameMapHeader = "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number";
@@ -235,7 +243,7 @@ bool readBusTableText(std::string_view text, const std::string& path, std::vecto
     } else {
       rows.push_back({*fragment, *original, *renumbered, line});
     }
-  });
+  }, kFieldsLooked);
   if (why.empty() && open != 0) why = at(path, open) + "a quote that is never closed";
   if (why.empty() && header) why = path + ": empty, not a bus-number table";
   return why.empty();
@@ -307,7 +315,7 @@ bool readNameMapText(std::string_view text, const std::string& path, NameRestore
     } else {
       names.add(kind, *fragment, text(4), text(3));
     }
-  });
+  }, kFieldsLooked);
   if (why.empty() && open != 0) why = at(path, open) + "a quote that is never closed";
   if (why.empty() && form == Form::unknown) why = path + ": empty, not a name map";
   return why.empty();
@@ -375,6 +383,19 @@ bool restoreCsvText(std::string_view text, const CsvColumns& columns, const std:
     std::string text;
   };
   std::vector<Edit> edits;
+  // The fields kept of a row: up to the last one wanted (at least two, so that a row is
+  // told from a blank line), from the first row on when every column is given by its
+  // position, else once the header has named them.
+  const auto fieldsFor = [](std::size_t last) { return std::max<std::size_t>(last + 1, 2); };
+  std::size_t limit = 0;
+  for (const auto* list : {&columns.numbers, &columns.names})
+    for (const std::string& column : *list) {
+      const auto position = wholeInt(column);
+      limit = !position || *position < 1 || limit == kEveryField
+                  ? kEveryField
+                  : std::max(limit, fieldsFor(static_cast<std::size_t>(*position - 1)));
+    }
+  if (limit == 0) limit = kEveryField;
   const long open = forEachCsvRow(text, [&](const std::vector<CsvField>& fields, long line, std::size_t rowEnd) {
     if (!why.empty()) return;
     const auto rawOf = [&](const CsvField& f) { return text.substr(f.begin, f.end - f.begin); };
@@ -406,6 +427,7 @@ bool restoreCsvText(std::string_view text, const CsvColumns& columns, const std:
       }
       wanted.erase(std::unique(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.at == b.at; }),
                    wanted.end());
+      limit = wanted.empty() ? 2 : fieldsFor(wanted.back().at);
       header = named;
       for (const Wanted& w : wanted)
         header = header || (!w.name && w.at < fields.size() && !numberIn(rawOf(fields[w.at]), true));
