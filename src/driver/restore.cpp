@@ -590,7 +590,8 @@ bool restoreCase(const RestoreRequest& request, const BackwardMap& back, const N
   const auto& ids = c.caseIdentities();
   const CaseIdentity identity = ids.empty() ? defaultCaseIdentity() : ids.front();
   std::error_code writeWhy;
-  if (!writeAssembledRaw(request.output, &identity, {&sections}, request.writing, writeWhy)) {
+  // What is restored holds the original numbers and names: for its owner alone.
+  if (!writeAssembledRaw(request.output, &identity, {&sections}, request.writing, writeWhy, FileAccess::ownerOnly)) {
     result.failure = "cannot write " + request.output + (writeWhy ? ": " + writeWhy.message() : std::string());
     return false;
   }
@@ -612,7 +613,7 @@ bool restoreCsv(const RestoreRequest& request, const BackwardMap& back, const Na
     return false;
   }
   std::error_code writeWhy;
-  if (!writeFileAtomically(request.output, out, request.writing, writeWhy)) {
+  if (!writeFileAtomically(request.output, out, request.writing, writeWhy, FileAccess::ownerOnly)) {
     result.failure = "cannot write " + request.output + (writeWhy ? ": " + writeWhy.message() : std::string());
     return false;
   }

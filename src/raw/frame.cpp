@@ -867,9 +867,9 @@ bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity
 
 bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,
                        const std::vector<const SectionTexts*>& cases, const WriteOptions& options,
-                       std::error_code& why) {
+                       std::error_code& why, FileAccess access) {
   const std::string header = headerLines(identity, cases);
-  return writeFileAtomically(filename, assembledPieces(header, cases), options, why);
+  return writeFileAtomically(filename, assembledPieces(header, cases), options, why, access);
 }
 
 bool stageAssembledRaw(OutputBatch& batch, const std::string& filename, const CaseIdentity* identity,

@@ -93,7 +93,7 @@ bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity
 // The same through a host's write options, with the reason when it was not written.
 bool writeAssembledRaw(const std::string& filename, const CaseIdentity* identity,
                        const std::vector<const SectionTexts*>& cases, const WriteOptions& options,
-                       std::error_code& why);
+                       std::error_code& why, FileAccess access = FileAccess::shared);
 // The same into a batch of outputs, put in place with the others of the run.
 bool stageAssembledRaw(OutputBatch& batch, const std::string& filename, const CaseIdentity* identity,
                        const std::vector<const SectionTexts*>& cases, std::error_code& why);

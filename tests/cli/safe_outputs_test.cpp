@@ -130,7 +130,7 @@ TEST_F(SafeOutputs, OutputsThatAreNotRegularFilesOrArePrivateFilesAreRefused) {
 
 // The private folder: one that group or others can write, or (as root) that another user
 // owns, is refused before anything is written; one that others can list draws a warning;
-// its files, and a name map elsewhere, are for their owner alone.
+// its files, a name map elsewhere and what restore writes are for their owner alone.
 TEST_F(SafeOutputs, PrivateFoldersThatOthersOwnOrCanWriteAreRefused) {
   struct Case {
     const char* what;
@@ -170,6 +170,12 @@ TEST_F(SafeOutputs, PrivateFoldersThatOthersOwnOrCanWriteAreRefused) {
     EXPECT_EQ(modeOf(dir.path() / "keep" / "Out_global_mapper.csv"), 0600u);
     EXPECT_EQ(modeOf(dir.path() / "names.csv"), 0600u);
     EXPECT_EQ(modeOf(dir.path() / "share" / "Out_combo.raw") & 0600u, 0600u);  // the cases as the umask allows
+    // What restore writes holds the original numbers and names too.
+    const Finished back = run({"restore", "--map", "keep/Out_global_mapper.csv", "--fragment", "1",
+                               "share/Out_fragment_1_a.raw", "-o", "back.raw"});
+    EXPECT_EQ(back.exitStatus, 0) << back.err;
+    EXPECT_EQ(modeOf(dir.path() / "back.raw"), 0600u);
+    fs::remove(dir.path() / "back.raw");
   }
 }
 
