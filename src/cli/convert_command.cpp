@@ -291,6 +291,7 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress, Name
   options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
   options.closingFilesWhenNothingRead = false;  // a run that read nothing replaces nothing
   options.tellWriteFailures = false;            // told with the summary
+  options.puttingInPlace = holdStops;            // a signal never leaves half the outputs in place
   // The name map goes in place with the other outputs, for its owner alone. A run that
   // read nothing leaves an earlier name map as it was, as it does the table.
   if (!request.nameMap.empty())

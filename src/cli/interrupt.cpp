@@ -22,6 +22,8 @@ namespace {
 // Touched from the handler: lock-free atomics only (the registry's state is one too).
 constinit TemporaryFiles gTemporaryFiles;
 std::atomic<int> gInterrupts{0};
+std::atomic<bool> gHeld{false};      // the outputs are being put in place
+std::atomic<int> gHeldSignal{0};     // a stopping signal that came meanwhile
 std::atomic<bool> gProgressLineOpen{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -46,9 +48,15 @@ void writeToStandardError(const char* text, std::size_t size) {
 
 // Every temporary file of the run, whichever thread made it (one being written was
 // opened shared for deletion: it goes when the process ends).
-[[noreturn]] void stopNow(int signal) {
+[[noreturn]] void stopAndExit(int signal) {
   gTemporaryFiles.removeAll();
   ExitProcess(static_cast<UINT>(exitStatusFor(signal)));
+}
+
+// The handler's own thread waits while the outputs are put in place (a few renames).
+[[noreturn]] void stopNow(int signal) {
+  while (gHeld.load()) Sleep(1);
+  stopAndExit(signal);
 }
 
 #else
@@ -64,9 +72,18 @@ void writeToStandardError(const char* text, std::size_t size) {
 
 // Only async-signal-safe calls in the handlers: every temporary file of the run,
 // whichever thread made it, is unlinked.
-[[noreturn]] void stopNow(int signal) {
+[[noreturn]] void stopAndExit(int signal) {
   gTemporaryFiles.removeAll();
   ::_exit(exitStatusFor(signal));
+}
+
+// Held back while the outputs are put in place: holdStops(false) ends the process then.
+void stopNow(int signal) {
+  if (gHeld.load()) {
+    gHeldSignal.store(signal);
+    return;
+  }
+  stopAndExit(signal);
 }
 
 #endif
@@ -141,6 +158,12 @@ void installInterruptHandler() { install(onInterrupt); }
 void installStopHandler() { install(onStop); }
 
 bool interruptRequested() { return gInterrupts.load() > 0; }
+
+void holdStops(bool hold) {
+  gHeld.store(hold);
+  if (!hold)
+    if (const int signal = gHeldSignal.exchange(0); signal != 0) stopAndExit(signal);
+}
 
 void setProgressLineOpen() { gProgressLineOpen.store(true); }
 

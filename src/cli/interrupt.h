@@ -27,6 +27,10 @@ void installInterruptHandler();
 // 130, after removing every temporary file of the run; SIGTERM and SIGHUP as above.
 void installStopHandler();
 
+// While the outputs of a run are put in place (a few renames), a signal that ends the
+// process waits: it ends the process once they all are, never with half of them in place.
+void holdStops(bool hold);
+
 // Whether a Ctrl-C came since the handler was installed. Unlike the library's shared
 // flag, which a conversion clears when it starts, this one is never cleared.
 bool interruptRequested();

@@ -388,7 +388,9 @@ void Conversion::commitOutputs() {
     batch_.discard();
     result_.nothingReplaced = true;
   } else {
+    if (options_.puttingInPlace) options_.puttingInPlace(true);
     OutputBatch::Commit done = batch_.commit();
+    if (options_.puttingInPlace) options_.puttingInPlace(false);
     result_.committed = done.complete;
     if (!done.complete) {
       result_.commitFailedPath = done.failedPath;

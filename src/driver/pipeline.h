@@ -98,6 +98,10 @@ struct ConversionOptions {
   // nothing. The host's own outputs of the run (a name map) are staged here, before the
   // commit, into the same batch; false: one could not be, and nothing is put in place.
   std::function<bool(const ConversionResult&, OutputBatch&)> stageHostOutputs;
+  // Called with true just before the staged outputs are put in place and with false once
+  // they are: a host's signal handler that ends the process holds back meanwhile, so that
+  // a run is never left half put in place.
+  std::function<void(bool)> puttingInPlace;
   // Tell each output that could not be written through the reporter ("could not write
   // FILE: REASON"), and what was replaced then (the C interface's messages). The command
   // line tells them itself.

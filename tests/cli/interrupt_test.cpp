@@ -164,6 +164,29 @@ TEST(HostSignals, StoppingSignalsRemoveTheTemporaryFileBeingWritten) {
   }
 }
 
+// A stopping signal while the outputs are put in place waits until they all are: the
+// process then ends with the signal's status, never with half of them in place.
+TEST(HostSignals, AStopWhileTheOutputsArePutInPlaceWaitsForThem) {
+  TempDir dir;
+  const std::string marker = dir.file("all in place");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGTERM, SIG_DFL);
+    cli::installInterruptHandler();
+    cli::holdStops(true);
+    ::raise(SIGTERM);  // held: the renames go on
+    writeFile(marker, "");
+    cli::holdStops(false);  // ends the process now
+    ::_exit(11);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 143) << "11: the held signal was lost";
+  EXPECT_TRUE(exists(marker)) << "the signal did not wait";
+}
+
 // A closed standard output and error (`vavuriv convert ... 2>&1 | head -1`): the writes
 // to them are lost, the conversion is not.
 TEST(HostSignals, AClosedStandardOutputDoesNotStopTheConversion) {

@@ -235,6 +235,26 @@ TEST(Hostile, ACommitThatFailsPartWayListsTheFilesReplaced) {
             (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv", "a.raw"}));
 }
 
+// The host is told when the outputs are put in place: none before, all after.
+TEST(Hostile, TheHostIsToldWhileTheOutputsArePutInPlace) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), kCase);
+  std::vector<std::pair<bool, std::size_t>> calls;  // (putting in place, outputs in their place)
+  ConversionOptions options;
+  const auto outputs = [&] {
+    std::size_t n = 0;
+    for (const std::string& name : test::listFolder(dir.path())) n += name.rfind("Out_", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  options.puttingInPlace = [&](bool starting) { calls.emplace_back(starting, outputs()); };
+  CapturedMessages m;
+  const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m, options);
+  EXPECT_TRUE(r.committed);
+  EXPECT_EQ(calls, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 3}}));
+  EXPECT_EQ(test::listFolder(dir.path()),
+            (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv", "a.raw"}));
+}
+
 // Outputs never replace what is not a regular file (a symbolic link, even to a regular
 // file; a folder; a named pipe) nor a private file of another kind: the run is refused
 // before anything is read, with the path and why, and nothing is written.
