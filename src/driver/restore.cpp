@@ -181,8 +181,15 @@ class Pairing {
       return "\"" + n + "\"";
     }
   }
-  std::map<std::pair<int, int>, std::pair<New, long>> byOriginal_;
-  std::map<std::pair<int, New>, std::pair<int, long>> byNew_;
+  // Hashed: a table has a row per bus, millions for the largest runs.
+  template <class T>
+  struct PairHash {
+    std::size_t operator()(const std::pair<int, T>& p) const noexcept {
+      return std::hash<T>{}(p.second) * 0x9E3779B97F4A7C15u ^ std::hash<int>{}(p.first);
+    }
+  };
+  std::unordered_map<std::pair<int, int>, std::pair<New, long>, PairHash<int>> byOriginal_;
+  std::unordered_map<std::pair<int, New>, std::pair<int, long>, PairHash<New>> byNew_;
 };
 
 // The fields of a table's or name map's row that its readers look at: one more than the
@@ -210,7 +217,7 @@ bool readBusTableText(std::string_view text, const std::string& path, std::vecto
   bool header = true;
   // Across fragments too: a new number is one bus of the network.
   Pairing<int> pairs;
-  std::map<int, std::pair<int, long>> newNumbers;  // new -> (original, line)
+  std::unordered_map<int, std::pair<int, long>> newNumbers;  // new -> (original, line)
   const long open = forEachCsvRow(text, [&](const std::vector<CsvField>& fields, long line, std::size_t) {
     if (!why.empty()) return;
     if (header) {
