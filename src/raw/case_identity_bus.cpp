@@ -165,6 +165,16 @@ void ReadContext::reorderNotOwn(int& number, Family f) {
     number = *given;
   } else if (number != 0) {
     reader_.stats_.unresolved[static_cast<int>(f)].push_back(number);
+    // Numbers outside 1 to 999999 name no bus a table could give back: they stay.
+    constexpr int kLargestTieOriginal = 999999;
+    if (reader_.tieNext_ != nullptr && number > 0 && number <= kLargestTieOriginal) {
+      BusNumbering& n = case_.numbering;
+      if (n.tieMap.tryEmplace(number, *reader_.tieNext_)) {
+        n.ties.emplace_back(number, *reader_.tieNext_);
+        ++*reader_.tieNext_;
+      }
+      number = *n.tieMap.find(number);
+    }
   }
 }
 
