@@ -107,6 +107,11 @@ void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
   restore->add_option("--names", request.names, "The name map of the conversion: put the original names back")
       ->check(CLI::ExistingFile.description(""))
       ->type_name("NAMEMAP");
+  restore->add_option("--ties", request.ties,
+                      "The tie table of an anonymised conversion (default: Out_tie_mapper.csv beside TABLE, read "
+                      "when it is there)")
+      ->check(CLI::ExistingFile.description(""))
+      ->type_name("TIES");
   restore->add_option("--fragment", request.fragment,
                       "FILE is fragment K's own file (default: the combined case)")
       ->check(kFragmentNumber)
