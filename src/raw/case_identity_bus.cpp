@@ -137,6 +137,9 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   }
   r.name.assign("'BUS");
   appendInt(r.name, r.i);
+  // 'BUS' and nine digits at most: a number of ten takes a shorter prefix.
+  if (r.name.size() > 1 + kLongestGeneratedName) [[unlikely]]
+    r.name.assign(1, '\'').append(generatedName("BUS", std::to_string(r.i)));
   r.name.push_back('\'');
   busShunt(context, r);
   context.list<Family::bus>().push_back(std::move(r));

@@ -172,7 +172,7 @@ TEST_P(AnonymisedRoundTrip, RestoresTheCaseThatConvertsToTheSameFiles) {
   const std::string restoredPath = (dir.path() / "restored" / (stem + ".raw")).string();
   const Finished restored =
       runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv", "--fragment", "1",
-              "share/Out_fragment_1_" + stem + ".raw", "-o", restoredPath},
+              "share/Out_fragment_1.raw", "-o", restoredPath},
              dir.path().string());
   CapturedMessages m;
   const VELT original = readAsItIs(c.path, m.reporter);
