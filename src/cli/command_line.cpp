@@ -72,7 +72,9 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
       ->type_name("N");
   convert->add_flag("--anonymise,--anonymize", request.anonymise,
                     "Replace every name that can tell whose network it is (areas, zones, owners, transformers, DC "
-                    "lines and buses, FACTS and GNE devices) by a generated one; the name map lists them");
+                    "lines and buses, FACTS and GNE devices) by a generated one; the name map lists them. The "
+                    "fragments' files are Out_fragment_<k>.raw, and references to buses a fragment does not define "
+                    "take new numbers too (Out_tie_mapper.csv, beside the table)");
   convert->add_option("--private", request.privateDir,
                       "Write Out_global_mapper.csv and the name map (a relative --name-map inside DIR) into DIR, "
                       "apart from the cases to share; created when missing")
