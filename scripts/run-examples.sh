@@ -31,4 +31,4 @@ build/bin/vavuriv convert --complete --anonymise --private out/examples-private 
   -o out/examples-shared examples/north.raw examples/south.raw examples/east.raw
 echo
 build/bin/vavuriv restore --map out/examples-private/Out_global_mapper.csv --names out/examples-private/names.csv \
-  --fragment 1 out/examples-shared/Out_fragment_1_north.raw -o out/examples-private/north_restored.raw
+  --fragment 1 out/examples-shared/Out_fragment_1.raw -o out/examples-private/north_restored.raw

@@ -4,6 +4,7 @@
 
 #include "case/combine.h"
 #include "case/identity.h"
+#include "util/text.h"
 
 namespace vavuriv {
 
@@ -115,13 +116,13 @@ void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const s
   element += original;
   auto [given, fresh] = byElement_[k].try_emplace(std::move(element));
   if (fresh) {
-    std::string generated(nameKindRow(kind).prefix);
+    std::string generated;
     if (kind == NameKind::area || kind == NameKind::zone || kind == NameKind::owner) {
       // After their own numbers, which stay: one name per number, whatever it was.
-      generated += key;
+      generated = generatedName(nameKindRow(kind).prefix, key);
       if (numbered_[k].insert(generated).second) ++given_[k];
     } else {
-      generated += std::to_string(++given_[k]);
+      generated = generatedName(nameKindRow(kind).prefix, std::to_string(++given_[k]));
     }
     given->second = quotedText(generated);
     givenNames_.insert(given->second);

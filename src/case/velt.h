@@ -80,6 +80,9 @@ class VELT {
   std::unordered_map<int, int> getMapper() const { return case_.numbering.map.toUnorderedMap(); }
   // The map's pairs in the order of their bus records (ascending new number).
   const std::vector<std::pair<int, int>>& getMapperInOrder() const { return case_.numbering.order; }
+  // References to buses no fragment of the reading defines, and their new numbers
+  // (setTieNumbers), in the order of their first reference.
+  const std::vector<std::pair<int, int>>& getTiesInOrder() const { return case_.numbering.ties; }
 
   // ---- counts ----
   SizeGlobals getSizeGlobals() const { return case_.counts; }
@@ -206,6 +209,7 @@ class VELT {
   // A joined reading of fragment `fragment` (from 0) of a conversion (raw/reader.h).
   void setJoinedBuses(const JoinedBuses* joined, int fragment) { reader_.setJoinedBuses(joined, fragment); }
   void setGivenNumbers(const BusNumberMap* given) { reader_.setGivenNumbers(given); }
+  void setTieNumbers(int* next) { reader_.setTieNumbers(next); }
   // The record lists themselves, for a host that moves them on (a joined conversion's
   // combined case).
   RecordLists& recordLists() { return case_.records; }

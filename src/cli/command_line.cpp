@@ -72,7 +72,9 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
       ->type_name("N");
   convert->add_flag("--anonymise,--anonymize", request.anonymise,
                     "Replace every name that can tell whose network it is (areas, zones, owners, transformers, DC "
-                    "lines and buses, FACTS and GNE devices) by a generated one; the name map lists them");
+                    "lines and buses, FACTS and GNE devices) by a generated one; the name map lists them. The "
+                    "fragments' files are Out_fragment_<k>.raw, and references to buses a fragment does not define "
+                    "take new numbers too (Out_tie_mapper.csv, beside the table)");
   convert->add_option("--private", request.privateDir,
                       "Write Out_global_mapper.csv and the name map (a relative --name-map inside DIR) into DIR, "
                       "apart from the cases to share; created when missing")
@@ -107,6 +109,11 @@ void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
   restore->add_option("--names", request.names, "The name map of the conversion: put the original names back")
       ->check(CLI::ExistingFile.description(""))
       ->type_name("NAMEMAP");
+  restore->add_option("--ties", request.ties,
+                      "The tie table of an anonymised conversion (default: Out_tie_mapper.csv beside TABLE, read "
+                      "when it is there)")
+      ->check(CLI::ExistingFile.description(""))
+      ->type_name("TIES");
   restore->add_option("--fragment", request.fragment,
                       "FILE is fragment K's own file (default: the combined case)")
       ->check(kFragmentNumber)

@@ -30,6 +30,7 @@ struct ConvertRequest {
 struct RestoreRequest {
   std::string map;     // the bus-number table
   std::string names;   // the name map (empty: names stay)
+  std::string ties;    // the tie table (empty: Out_tie_mapper.csv beside the table, when there)
   int fragment = 0;    // the fragment the file is of (0: the combined case)
   std::vector<std::string> columns;  // a CSV's bus-number columns (both empty: a RAW case)
   std::vector<std::string> nameColumns;  // a CSV's columns of names given (with names)

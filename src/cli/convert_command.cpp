@@ -158,10 +158,11 @@ int checkPlaces(const ConvertRequest& request) {
   const std::vector<std::string> outputs = [&] {
     std::vector<std::string> v;
     for (std::size_t k = 0; k < request.fragments.size(); ++k)
-      v.push_back(outputPath(request.outputDir,
-                             "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(request.fragments[k]) + ".raw"));
+      v.push_back(outputPath(request.outputDir, fragmentOutputName(k + 1, request.fragments[k], request.anonymise)));
     v.push_back(outputPath(request.outputDir, "Out_combo.raw"));
     v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, "Out_global_mapper.csv"));
+    if (request.anonymise)
+      v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kTieTableName));
     return v;
   }();
   if (!request.nameMap.empty())
@@ -204,9 +205,11 @@ int checkPlaces(const ConvertRequest& request) {
       writeError("vavuriv: " + request.nameMap + " is not a regular file; nothing was written\n");
       return kExitFailure;
     }
-    if (privateFileAt(request.nameMap) == PrivateFileKind::busTable) {
-      writeError("vavuriv: " + request.nameMap +
-                 " holds a bus-number table, which the name map never replaces; nothing was written\n");
+    if (const PrivateFileKind there = privateFileAt(request.nameMap);
+        there == PrivateFileKind::busTable || there == PrivateFileKind::tieTable) {
+      writeError("vavuriv: " + request.nameMap + " holds a " +
+                 (there == PrivateFileKind::busTable ? "bus-number" : "tie") +
+                 " table, which the name map never replaces; nothing was written\n");
       return kExitFailure;
     }
   }
@@ -376,6 +379,7 @@ int runConvert(const ConvertRequest& request) {
   PrivateFiles privateFiles;
   privateFiles.nameMapAsked = !request.nameMap.empty();
   privateFiles.tableInOutput = result.mapWritten && liesIn(result.mapPath, request.outputDir);
+  privateFiles.tiesInOutput = result.tieWritten && liesIn(result.tiePath, request.outputDir);
   if (!request.nameMap.empty() && !result.closingFilesLeftOut) {
     files.push_back(nameMapOutput(request.nameMap, nameMap.staged, nameMap.why, result));
     if (files.back().written && liesIn(request.nameMap, request.outputDir)) privateFiles.nameMapInOutput = request.nameMap;

@@ -77,8 +77,11 @@ void appendReferenceWarnings(std::vector<std::string>& out, const ConversionResu
     std::string line = "Warning: " + file + ": " + count(references.size(), "reference", "references") + " in " +
                        familyText + " records to " + (perNumber.size() == 1 ? "a bus" : "buses") +
                        (r.joined ? " of no fragment " : " not in this fragment ") +
-                       (references.size() == 1 ? "keeps its" : "keep their") +
-                       " original number" + (perNumber.size() == 1 ? "" : "s") + ": ";
+                       (r.anonymised ? (references.size() == 1 ? "takes a new number" : "take new numbers") +
+                                           std::string(" of the tie table, after every fragment's own numbers; originals")
+                                     : std::string(references.size() == 1 ? "keeps its" : "keep their") +
+                                           " original number" + (perNumber.size() == 1 ? "" : "s")) +
+                       ": ";
     std::size_t listed = 0;
     for (const auto& [number, times] : perNumber) {
       if (listed == kNumbersListed) {
@@ -91,7 +94,8 @@ void appendReferenceWarnings(std::vector<std::string>& out, const ConversionResu
     out.push_back(std::move(line));
 
     for (const auto& [number, times] : perNumber) {
-      if (number < r.firstNewBus || number >= r.nextNewBus) continue;
+      // Anonymised, the reference took a number of its own: it names no bus of this run.
+      if (r.anonymised || number < r.firstNewBus || number >= r.nextNewBus) continue;
       loud.push_back("WARNING: " + file + ": bus " + std::to_string(number) + ", referred to by " + familyText +
                      " records (" + count(times, "reference", "references") +
                      "), is not in this fragment and keeps its number, which this run gave to " +
@@ -208,6 +212,15 @@ std::string busNumbersSummary(const ConversionResult& r) {
          count(static_cast<std::size_t>(r.nextNewBus - r.firstNewBus), "bus", "buses") + ")\n";
 }
 
+// Anonymised: the new numbers that references to buses their fragment (joined: no
+// fragment) does not define took.
+std::string tieNumbersSummary(const ConversionResult& r) {
+  if (!r.anonymised || r.nextTieBus <= r.firstTieBus) return {};
+  return "New numbers of buses referred to and not defined" + std::string(r.joined ? " in any fragment: " : " in their fragment: ") +
+         std::to_string(r.firstTieBus) + " to " + std::to_string(r.nextTieBus - 1) + " (" +
+         count(static_cast<std::size_t>(r.nextTieBus - r.firstTieBus), "number", "numbers") + ", in the tie table)\n";
+}
+
 std::string recordsSummary(const ConversionResult& r) {
   // In the output version's section order; a version 33 output counts its switching
   // devices with the branches, as it writes them.
@@ -228,10 +241,10 @@ std::string filesSummary(const std::vector<OutputFile>& files) {
   std::size_t writtenCount = 0, notWrittenCount = 0;
   for (const OutputFile& file : files) {
     if (file.written) {
-      written += "  " + file.path + "\n";
+      written += "  " + file.path + (file.about.empty() ? "" : " (" + file.about + ")") + "\n";
       ++writtenCount;
     } else {
-      notWritten += "  " + file.path + withReason(file.whyNot) + "\n";
+      notWritten += "  " + file.path + (file.about.empty() ? "" : " (" + file.about + ")") + withReason(file.whyNot) + "\n";
       ++notWrittenCount;
     }
   }
@@ -319,6 +332,15 @@ std::string gneNote(const ConversionResult& r) {
   std::size_t gne = 0;
   for (const FragmentOutcome& f : r.fragments) gne += f.records[static_cast<int>(Family::gne)];
   if (gne == 0) return {};
+  if (r.anonymised) {
+    std::size_t texts = 0;
+    for (const ReplacedName& n : r.replacedNames)
+      texts += n.kind == NameKind::text && n.key == familyName(Family::gne) ? 1 : 0;
+    return count(gne, "GNE record", "GNE records") + " carried over: their names and " +
+           count(texts, "character datum", "character data") +
+           " replaced; their MODEL names are kept (they name the model, not the network), and so is their integer "
+           "data, as read: where a model holds bus numbers there, they are the original numbers\n";
+  }
   return count(gne, "GNE record", "GNE records") +
          " carried over; GNE integer data is kept as read: where a model holds bus numbers there, they are the "
          "original numbers\n";
@@ -361,22 +383,26 @@ std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
   const auto heldBack = [](const std::error_code& e) { return e == FileError::notPutInPlace; };
   for (const FragmentOutcome& f : r.fragments) {
     if (!f.read) continue;
-    files.push_back({f.outputPath, f.written, whyNotWritten(f), heldBack(f.writeError)});
+    files.push_back({f.outputPath, f.written, whyNotWritten(f), heldBack(f.writeError), {}});
+    // An anonymised fragment's file name does not tell which fragment it is: the summary does.
+    if (r.anonymised) files.back().about = "fragment " + std::to_string(f.number) + ": " + nameOf(f);
   }
   if (r.closingFilesLeftOut) return files;
   files.push_back({r.combinedPath, r.combinedWritten, whyNotWritten(r.combinedIsFragment, r.combinedError),
-                   heldBack(r.combinedError)});
-  files.push_back({r.mapPath, r.mapWritten, whyNotWritten(r.mapIsFragment, r.mapError), heldBack(r.mapError)});
+                   heldBack(r.combinedError), {}});
+  files.push_back({r.mapPath, r.mapWritten, whyNotWritten(r.mapIsFragment, r.mapError), heldBack(r.mapError), {}});
+  if (!r.tiePath.empty())
+    files.push_back({r.tiePath, r.tieWritten, whyNotWritten(r.tieIsFragment, r.tieError), heldBack(r.tieError), {}});
   return files;
 }
 
 OutputFile nameMapOutput(const std::string& path, bool staged, const std::error_code& why, const ConversionResult& r) {
-  if (!staged) return {path, false, reason(why), false};
+  if (!staged) return {path, false, reason(why), false, {}};
   const bool inPlace = r.committed || std::find(r.replacedBeforeFailure.begin(), r.replacedBeforeFailure.end(), path) !=
                                           r.replacedBeforeFailure.end();
-  if (inPlace) return {path, true, {}, false};
-  if (path == r.commitFailedPath) return {path, false, reason(r.commitError), false};
-  return {path, false, reason(FileError::notPutInPlace), true};
+  if (inPlace) return {path, true, {}, false, {}};
+  if (path == r.commitFailedPath) return {path, false, reason(r.commitError), false, {}};
+  return {path, false, reason(FileError::notPutInPlace), true, {}};
 }
 
 std::vector<std::string> failureLines(const ConversionResult& r, const std::vector<OutputFile>& files) {
@@ -492,6 +518,11 @@ std::string namesSummary(const ConversionResult& r, const PrivateFiles& privateF
 
 // The last line of a run whose table or name map lies among the cases to share.
 std::string privateFilesLine(const PrivateFiles& p) {
+  if (p.tiesInOutput && p.tableInOutput)
+    return std::string("Out_global_mapper.csv and ") + std::string(kTieTableName) +
+           (p.nameMapInOutput.empty() ? "" : " and the name map " + p.nameMapInOutput) +
+           " in the output folder hold the original bus numbers" + (p.nameMapInOutput.empty() ? "" : " and names") +
+           ": do not share them with the cases (--private DIR writes them into a folder of their own)\n";
   if (p.tableInOutput && !p.nameMapInOutput.empty())
     return "Out_global_mapper.csv and the name map " + p.nameMapInOutput +
            " in the output folder hold the original bus numbers and names: do not share them with the cases "
@@ -507,7 +538,8 @@ std::string privateFilesLine(const PrivateFiles& p) {
 
 std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files, const OtherRunFiles& others,
                         const PrivateFiles& privateFiles) {
-  std::string s = fragmentsSummary(r) + busNumbersSummary(r) + recordsSummary(r) + joinSummary(r) + filesSummary(files);
+  std::string s = fragmentsSummary(r) + busNumbersSummary(r) + tieNumbersSummary(r) + recordsSummary(r) + joinSummary(r) +
+                  filesSummary(files);
   if (r.closingFilesLeftOut)
     s += "No fragment could be read: no combined case, bus-number table or name map written (those of an earlier "
          "run stay as they were)\n";

@@ -22,6 +22,7 @@ struct OutputFile {
   bool written = false;
   std::string whyNot;  // when not written and the reason is known ("Permission denied")
   bool heldBack = false;  // written whole, not put in place: another output was not written
+  std::string about;      // what the file is, when its name does not tell ("fragment 2: south.raw")
 };
 
 // "fragment 2 of 5: north.raw, 120 buses, 0.4 s" (or "..., could not be read, ...").
@@ -81,6 +82,7 @@ struct PrivateFiles {
   bool tableInOutput = false;    // the table was written into the output folder
   std::string nameMapInOutput;   // the name map written into the output folder (empty: none)
   bool nameMapAsked = false;     // a name map was asked for
+  bool tiesInOutput = false;     // the tie table was written into the output folder
 };
 
 // The closing summary for standard output: fragments converted and failed (with the

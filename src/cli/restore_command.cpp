@@ -41,6 +41,7 @@ int runRestore(const RestoreRequest& request) {
   job.output = request.output;
   job.table = request.map;
   job.names = request.names;
+  job.ties = request.ties;
   job.fragment = request.fragment;
   job.columns = request.columns;
   job.nameColumns = request.nameColumns;
@@ -83,6 +84,7 @@ int runRestore(const RestoreRequest& request) {
       s += "  rows of other fragments' numbers, left as they were: " + std::to_string(result.otherRows) + "\n";
     if (request.addFragmentColumn) s += "  a last column, Input Fragment, added: each row's fragment\n";
   }
+  if (!result.tiePath.empty()) s += "  tie table read: " + result.tiePath + "\n";
   s += "  numbers not in the table, kept: " + std::to_string(result.unknown.size()) + "\n";
   writeOutput(s);
   return interruptRequested() ? kExitCancelled : kExitSuccess;

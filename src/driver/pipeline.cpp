@@ -35,6 +35,17 @@ std::string fragmentStem(std::string_view fileName) {
   return std::string(base);
 }
 
+std::string fragmentOutputName(std::size_t number, std::string_view fileName, bool anonymised) {
+  std::string name("Out_fragment_");
+  name.append(std::to_string(number));
+  if (!anonymised) {
+    name.push_back('_');
+    name.append(fragmentStem(fileName));
+  }
+  name.append(".raw");
+  return name;
+}
+
 std::string outputPath(std::string_view folder, std::string_view name) {
 #ifdef _WIN32
   constexpr char kSeparator = '\\';
@@ -64,6 +75,7 @@ PrivateFileKind privateFileAt(const std::string& path) {
   if (line.starts_with("Input Fragment,Original Bus Number,Original Bus Name") ||
       line.starts_with("Family,Input Fragment,Key,Original Name,New Name"))
     return PrivateFileKind::nameMap;
+  if (line.starts_with(kTieTableHeader)) return PrivateFileKind::tieTable;
   return PrivateFileKind::none;
 }
 
@@ -102,14 +114,17 @@ int fragmentAt(const std::string& path, const std::vector<std::optional<FileIden
 
 // Reads one fragment into `c`, numbering its buses from `first`; `why` tells why it
 // could not be read.
-bool readFragment(VELT& c, const std::string& fileName, int first, int version, const ConversionOptions& options,
-                  Reporter& reporter, TextBuffer& text, std::error_code& why) {
+void prepareReading(VELT& c, int first, int version, const ConversionOptions& options, Reporter& reporter) {
   c.setReporter(&reporter);
   c.setKeepOriginalNames(options.keepOriginalNames);
   c.setForm(options.form);
   c.setInputVersion(version);
   c.setOutputVersion(options.outputVersion);
   c.setIBeginBus(first);
+}
+bool readFragment(VELT& c, const std::string& fileName, int first, int version, const ConversionOptions& options,
+                  Reporter& reporter, TextBuffer& text, std::error_code& why) {
+  prepareReading(c, first, version, options, reporter);
   return c.readPTI33Raw(fileName, text, why);
 }
 
@@ -175,7 +190,8 @@ class Conversion {
         // check has passed, its messages are held until fragment k is done, and the
         // counter and the callbacks follow fragment order: a run looks as it would one
         // fragment at a time.
-        readAhead_(options.readAhead && names.size() > 1 && availableCores() > 1) {}
+        // An anonymised plain run reads every text before the first fragment (countOwnBuses).
+        readAhead_(options.readAhead && names.size() > 1 && availableCores() > 1 && !(options.anonymise && !options.join)) {}
 
   // Every fragment in order, up to a cancel or a failure; first, which outputs would
   // replace a fragment.
@@ -187,6 +203,9 @@ class Conversion {
   // section's records fragment after fragment; nothing is renumbered again.
   void writeCombinedCase();
   void writeBusNumberTable();
+  // Anonymised: the references to buses their fragment (joined: no fragment) defines, and
+  // the new numbers they took (kTieTableName), for the owner alone.
+  void writeTieTable();
   // Every output of the run put in place, or none.
   void commitOutputs();
   // The result made whole, before the commit: the host's outputs are made of it.
@@ -199,6 +218,10 @@ class Conversion {
     std::stable_sort(result_.replacedNames.begin(), result_.replacedNames.end(),
                      [](const ReplacedName& a, const ReplacedName& b) { return a.fragment < b.fragment; });
     result_.namesGiven = anonymiser_.given();
+    if (options_.anonymise) {
+      result_.firstTieBus = firstTieBus_;
+      result_.nextTieBus = tieNext_;
+    }
   }
   ConversionResult takeResult() { return std::move(result_); }
 
@@ -212,7 +235,10 @@ class Conversion {
                       "Out_global_mapper.csv");
   }
   std::string fragmentOutputPath(std::size_t k) const {
-    return outputPath(outputDir_, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(nameAt(k)) + ".raw");
+    return outputPath(outputDir_, fragmentOutputName(k + 1, nameAt(k), options_.anonymise));
+  }
+  std::string tieTablePath() const {
+    return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir), kTieTableName);
   }
   // The closing files are left out: nothing was read and the host asked for that.
   bool closingFilesLeftOut() const;
@@ -255,6 +281,10 @@ class Conversion {
     return combinedIs_ == 0 && !writeFailed_.load();
   }
   void readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& joined);
+  // Anonymised and not joined: every fragment's text and the numbers of its buses, before
+  // the first fragment is read whole, so that the references to buses a fragment does not
+  // define are numbered after every fragment's own numbers.
+  void countOwnBuses();
   // Anonymised: fragment k's names replaced (and its references followed unless joined,
   // where they follow once every fragment's names are known).
   void replaceNames(std::size_t k);
@@ -288,6 +318,17 @@ class Conversion {
   OutputBatch batch_{options_.writing};
   std::atomic<bool> writeFailed_{false};
   std::vector<FolderLock> locks_;
+  // Anonymised: the next number for a reference to a bus that its fragment (joined: no
+  // fragment) defines, counted on after every fragment's own numbers; where it began.
+  int tieNext_ = 0;
+  int firstTieBus_ = 0;
+  int tieIs_ = 0;  // the fragment the tie table would replace (0: none)
+  // Anonymised and not joined: each fragment's text as countOwnBuses read it, whether it
+  // could be opened, why not and its messages then (told when the fragment's turn comes).
+  std::vector<TextBuffer> countedTexts_;
+  std::vector<char> counted_;
+  std::vector<std::error_code> countedWhy_;
+  std::vector<std::vector<std::string>> countedMessages_;
   // Anonymised: the original number of each new one given so far (from firstBus on;
   // INT_MIN: none), for the keys of the name map.
   std::vector<int> originals_;
@@ -334,12 +375,19 @@ void Conversion::findCollisions() {
     }
     const PrivateFileKind there = privateFileAt(path);
     if (there != PrivateFileKind::none && there != own)
-      refuse(path + " holds " + (there == PrivateFileKind::busTable ? "a bus-number table" : "a name map") +
+      refuse(path + " holds " +
+             (there == PrivateFileKind::busTable  ? "a bus-number table"
+              : there == PrivateFileKind::nameMap ? "a name map"
+                                                  : "a tie table") +
              ", which an output of another kind never replaces");
   };
   for (std::size_t k = 0; k < names_.size(); ++k) look(fragmentOutputPath(k), PrivateFileKind::none);
   look(outputPath(outputDir_, "Out_combo.raw"), PrivateFileKind::none);
   look(tablePath(), PrivateFileKind::busTable);
+  if (options_.anonymise) {
+    tieIs_ = fragmentAt(tieTablePath(), fragments);
+    look(tieTablePath(), PrivateFileKind::tieTable);
+  }
   collisionsKnown_ = !refused_;
 }
 
@@ -409,6 +457,7 @@ void Conversion::commitOutputs() {
   for (FragmentOutcome& f : result_.fragments) settle(f.outputPath, f.written, f.writeError);
   settle(result_.combinedPath, result_.combinedWritten, result_.combinedError);
   settle(result_.mapPath, result_.mapWritten, result_.mapError);
+  if (!result_.tiePath.empty()) settle(result_.tiePath, result_.tieWritten, result_.tieError);
   if (!options_.tellWriteFailures) return;
   const auto tell = [&](const std::string& path, const std::error_code& why) {
     if (why && why != FileError::notPutInPlace) reporter_.message("could not write " + path + ": " + why.message());
@@ -417,6 +466,7 @@ void Conversion::commitOutputs() {
     if (f.read) tell(f.outputPath, f.writeError);
   tell(result_.combinedPath, result_.combinedError);
   tell(result_.mapPath, result_.mapError);
+  if (!result_.tiePath.empty()) tell(result_.tiePath, result_.tieError);
   if (result_.nothingReplaced) {
     reporter_.message("Nothing was replaced: the outputs of an earlier run stay as they were");
   } else if (!result_.committed) {
@@ -442,6 +492,7 @@ void Conversion::convertFragments() {
   }
   try {
     if (!begin()) return;
+    if (options_.anonymise) countOwnBuses();
     for (std::size_t k = 0; k < names_.size(); ++k) {
       if (ahead_ == nullptr && cancelRequested()) {
         result_.cancelled = true;
@@ -474,6 +525,10 @@ void Conversion::convertFragments() {
   }
 }
 
+namespace {
+std::span<const Section> busSectionOnly(int version);
+}  // namespace
+
 // Reads fragment k, or takes it from the reading ahead, numbering its buses on from
 // base_; returns its text.
 TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
@@ -482,6 +537,19 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
   if (ahead_ != nullptr) {
     outcome.read = ahead_->finish(reporter_, text, outcome.readError);
     ahead_.reset();
+  } else if (k < counted_.size()) {
+    // Anonymised: the text that countOwnBuses read, or why it could not be.
+    for (const std::string& m : countedMessages_[k]) reporter_.message(m);
+    if (counted_[k] != 0) {
+      prepareReading(c, base_, options_.inputVersionOf(k), options_, reporter_);
+      c.setTieNumbers(&tieNext_);
+      outcome.read = c.readPTI33RawText(countedTexts_[k].view(), outcome.fileName);
+      if (!outcome.read) outcome.readError = CaseError::notARawCase;
+      c.setTieNumbers(nullptr);
+      text = std::move(countedTexts_[k]);
+    } else {
+      outcome.readError = countedWhy_[k];
+    }
   } else {
     outcome.read = readFragment(c, outcome.fileName, base_, options_.inputVersionOf(k), options_, reporter_, text,
                                 outcome.readError);
@@ -489,6 +557,38 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
   if (outcome.read) base_ = c.getIBeginBus();
   outcome.nextNewBus = base_;
   return text;
+}
+
+void Conversion::countOwnBuses() {
+  const std::size_t n = names_.size();
+  countedTexts_.resize(n);
+  counted_.assign(n, 0);
+  countedWhy_.resize(n);
+  countedMessages_.resize(n);
+  int next = options_.firstBus;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (cancelRequested()) break;  // the run stops before fragment k + 1 anyway
+    std::vector<std::string>& held = countedMessages_[k];
+    Reporter opening([&held](std::string_view line) { held.emplace_back(line); });
+    VELT file;
+    file.setReporter(&opening);
+    file.setInputVersion(options_.inputVersionOf(k));
+    if (!file.openPTI33Raw(nameAt(k), countedTexts_[k], countedWhy_[k])) continue;
+    counted_[k] = 1;
+    Reporter quiet([](std::string_view) {});  // the whole reading tells what there is to tell
+    RawReader reader;
+    reader.setReporter(&quiet);
+    const int told = versionToRead(countedTexts_[k].view(), options_.inputVersionOf(k));
+    const int version = isReadVersion(told) ? told : 33;
+    reader.setVersion(version);
+    RawCase buses;
+    buses.numbering.next = next;
+    reader.readText(buses, countedTexts_[k].view(), nameAt(k), busSectionOnly(version));
+    next = buses.numbering.next;
+  }
+  counted_.resize(n);
+  tieNext_ = next;
+  firstTieBus_ = next;
 }
 
 // Reading ahead, starts fragment k + 1 now that fragment k has been read, unless a
@@ -594,7 +694,7 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
   std::exception_ptr failure;
   std::vector<char> unreadable(result_.fragments.size(), 0);
   try {
-    onThreads(toRead.size(), [&](std::size_t i) {
+    const auto readOne = [&](std::size_t i) {
       const std::size_t k = toRead[i];
       const FragmentOutcome& outcome = result_.fragments[k];
       VELT& c = result_.cases[k];
@@ -605,9 +705,18 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
       c.setOutputVersion(options_.outputVersion);
       c.setJoinedBuses(&joined, static_cast<int>(k));
       c.setIBeginBus(outcome.firstNewBus);
+      // Anonymised, the references to buses of no fragment are numbered in fragment
+      // order: the fragments are read one after another.
+      c.setTieNumbers(options_.anonymise ? &tieNext_ : nullptr);
       if (!c.readPTI33RawText(texts[k].view(), outcome.fileName)) unreadable[k] = 1;
       c.setJoinedBuses(nullptr, 0);
-    });
+      c.setTieNumbers(nullptr);
+    };
+    if (options_.anonymise) {
+      for (std::size_t i = 0; i < toRead.size(); ++i) readOne(i);
+    } else {
+      onThreads(toRead.size(), readOne);
+    }
   } catch (...) {
     failure = std::current_exception();  // after the messages of what was read
   }
@@ -643,6 +752,8 @@ void Conversion::convertJoined() {
       if (options_.fragmentRead) options_.fragmentRead(result_.fragments.back());
     }
     result_.nextNewBus = base_;
+    tieNext_ = base_;
+    firstTieBus_ = base_;
     // Per-unit values on different bases cannot be joined by renumbering.
     const FragmentOutcome* first = nullptr;
     for (const FragmentOutcome& f : result_.fragments) {
@@ -796,6 +907,37 @@ void Conversion::writeBusNumberTable() {
   }
 }
 
+void Conversion::writeTieTable() {
+  if (!options_.anonymise || !collisionsKnown_ || refused_) return;
+  try {
+    result_.tiePath = tieTablePath();
+    if (closingFilesLeftOut()) return;
+    result_.tieIsFragment = tieIs_;
+    if (tieIs_ != 0) return;
+    if (writeFailed_.load()) {
+      result_.tieError = FileError::notPutInPlace;
+      return;
+    }
+    LineWriter w(",");
+    w.line(kTieTableHeader);
+    for (const FragmentOutcome& f : result_.fragments) {
+      if (!f.read) continue;
+      for (const auto& [original, renumbered] : result_.cases[f.number - 1].getTiesInOrder()) {
+        w.field(f.number);
+        w.field(original);
+        w.field(renumbered);
+        w.endLine();
+      }
+    }
+    result_.tieWritten = batch_.stage(result_.tiePath, w.take().view(), result_.tieError, FileAccess::ownerOnly);
+    if (!result_.tieWritten) stagingFailed();
+  } catch (const std::exception& e) {
+    failed("Unexpected failure while writing the tie table " + result_.tiePath + ": " + e.what());
+  } catch (...) {
+    failed("Unexpected failure while writing the tie table " + result_.tiePath);
+  }
+}
+
 // A step that failed unexpectedly; `message` (unless empty) is told.
 void Conversion::failed(const std::string& message) {
   result_.failedUnexpectedly = true;
@@ -825,6 +967,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   // The closing steps run after the last fragment, a cancel or a failure alike.
   conversion.writeCombinedCase();
   conversion.writeBusNumberTable();
+  conversion.writeTieTable();
   conversion.completeResult();
   conversion.commitOutputs();
   return conversion.takeResult();

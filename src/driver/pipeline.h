@@ -162,19 +162,36 @@ struct ConversionResult {
   bool anonymised = false;
   std::vector<ReplacedName> replacedNames;
   std::array<std::size_t, kNameKindCount> namesGiven{};
+  // Anonymised: references to buses that their fragment (joined: no fragment) defines
+  // took new numbers of their own, [firstTieBus, nextTieBus), after every fragment's own
+  // numbers; the tie table (kTieTableName, beside the bus-number table) holds them.
+  int firstTieBus = 0;
+  int nextTieBus = 0;
+  std::string tiePath;  // empty: no tie table belongs to this run (not anonymised)
+  bool tieWritten = false;
+  std::error_code tieError;
+  int tieIsFragment = 0;  // not written: it is that fragment of this call (0: none)
 };
 
 // The stem of a fragment's name: what follows its last slash or backslash, without its
 // last four characters (the extension, whatever it is); all of it when shorter.
 std::string fragmentStem(std::string_view fileName);
+// The name of fragment `number`'s (from 1) own file: Out_fragment_<k>_<stem>.raw, or
+// Out_fragment_<k>.raw when anonymised (a fragment's file name may tell whose it is).
+std::string fragmentOutputName(std::size_t number, std::string_view fileName, bool anonymised);
+// The private file of an anonymised run that gives the references to buses their
+// fragment does not hold back their original numbers: a header line, then one row
+// "fragment,original,new" per such bus number of each fragment.
+inline constexpr std::string_view kTieTableName = "Out_tie_mapper.csv";
+inline constexpr std::string_view kTieTableHeader = "Input Fragment,Original Referenced Bus Number,New Assigned Bus Number";
 // An output path: the folder, the platform's separator and the name; an empty folder
 // is the current directory.
 std::string outputPath(std::string_view folder, std::string_view name);
 
 // What an existing file at `path` is, by its first line: a bus-number table, a name map
-// (of either form), or neither (also when there is no file). Outputs that are not the
-// same private file never replace one.
-enum class PrivateFileKind { none, busTable, nameMap };
+// (of either form), a tie table, or neither (also when there is no file). Outputs that
+// are not the same private file never replace one.
+enum class PrivateFileKind { none, busTable, nameMap, tieTable };
 PrivateFileKind privateFileAt(const std::string& path);
 
 // Runs one conversion. `names` may hold null entries (a file that cannot be opened).

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "case/identity.h"
+#include "driver/pipeline.h"
 #include "case/velt.h"
 #include "util/file_identity.h"
 #include "util/text_buffer.h"
@@ -210,10 +211,10 @@ bool isHeader(const std::vector<CsvField>& fields, std::string_view header) {
   return k + 1 == fields.size();
 }
 
-}  // namespace
-
-bool readBusTableText(std::string_view text, const std::string& path, std::vector<BusTableRow>& rows,
-                      std::string& why) {
+// The rows of a table of `header` (`what`: "a bus-number table"), as readBusTableText
+// reads them.
+bool readNumberRows(std::string_view text, const std::string& path, std::string_view header_, std::string_view what,
+                    std::vector<BusTableRow>& rows, std::string& why) {
   bool header = true;
   // Across fragments too: a new number is one bus of the network.
   Pairing<int> pairs;
@@ -222,10 +223,14 @@ bool readBusTableText(std::string_view text, const std::string& path, std::vecto
     if (!why.empty()) return;
     if (header) {
       header = false;
-      if (isHeader(fields, kTableHeader)) return;
-      why = at(path, line) + "not the header of a bus-number table (" + kTableHeader + ")";
+      if (isHeader(fields, header_)) return;
+      why = at(path, line) + "not the header of " + std::string(what) + " (" + std::string(header_) + ")";
       if (isHeader(fields, kNameMapHeader) || isHeader(fields, kBusNameMapHeader))
         why += ": it is a name map's (--names)";
+      else if (isHeader(fields, kTableHeader))
+        why += ": it is a bus-number table's (--map)";
+      else if (isHeader(fields, kTieTableHeader))
+        why += ": it is a tie table's (--ties)";
       return;
     }
     if (blankRow(fields)) return;
@@ -252,8 +257,30 @@ bool readBusTableText(std::string_view text, const std::string& path, std::vecto
     }
   }, kFieldsLooked);
   if (why.empty() && open != 0) why = at(path, open) + "a quote that is never closed";
-  if (why.empty() && header) why = path + ": empty, not a bus-number table";
+  if (why.empty() && header) why = path + ": empty, not " + std::string(what);
   return why.empty();
+}
+
+}  // namespace
+
+bool readBusTableText(std::string_view text, const std::string& path, std::vector<BusTableRow>& rows,
+                      std::string& why) {
+  return readNumberRows(text, path, kTableHeader, "a bus-number table", rows, why);
+}
+
+bool readTieTableText(std::string_view text, const std::string& path, std::vector<BusTableRow>& rows,
+                      std::string& why) {
+  return readNumberRows(text, path, kTieTableHeader, "a tie table", rows, why);
+}
+
+bool readTieTable(const std::string& path, std::vector<BusTableRow>& rows, std::string& why) {
+  TextBuffer text;
+  if (!readText(path, text, why)) return false;
+  return readTieTableText(text.view(), path, rows, why);
+}
+
+std::string tieTableBeside(const std::string& table) {
+  return outputPath(nativePath(table).parent_path().string(), kTieTableName);
 }
 
 bool readBusTable(const std::string& path, std::vector<BusTableRow>& rows, std::string& why) {
@@ -529,9 +556,15 @@ struct BackwardMap {
   }
 };
 
-bool backwardMap(const std::vector<BusTableRow>& rows, int fragment, bool byRow, bool csv, BackwardMap& back,
-                 std::string& why) {
+bool backwardMap(const std::vector<BusTableRow>& rows, const std::vector<BusTableRow>& ties, int fragment, bool byRow,
+                 bool csv, BackwardMap& back, std::string& why) {
   for (const BusTableRow& r : rows) back.fragmentOf.try_emplace(r.renumbered, r.fragment);
+  // A tie number stands for one reference's original number in one fragment: never a
+  // bus record, so it never clashes with one of the same original number.
+  for (const BusTableRow& r : ties) {
+    back.fragmentOf.try_emplace(r.renumbered, r.fragment);
+    if (fragment == 0 || r.fragment == fragment) back.original.try_emplace(r.renumbered, r.original);
+  }
   if (fragment != 0) {
     for (const BusTableRow& r : rows)
       if (r.fragment == fragment) back.original.try_emplace(r.renumbered, r.original);
@@ -633,11 +666,14 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
   RestoreResult result;
   try {
     // Never replace an input.
+    const std::string tiePath = request.ties.empty() ? tieTableBeside(request.table) : request.ties;
+    const std::optional<FileIdentity> tieFile = fileIdentity(tiePath);
     const std::vector<std::optional<FileIdentity>> inputs{fileIdentity(request.input), fileIdentity(request.table),
                                                           request.names.empty() ? std::nullopt
-                                                                                : fileIdentity(request.names)};
+                                                                                : fileIdentity(request.names),
+                                                          tieFile};
     if (const std::size_t k = positionOfFile(request.output, inputs); k != 0) {
-      const char* what[] = {"the file to restore", "the bus-number table", "the name map"};
+      const char* what[] = {"the file to restore", "the bus-number table", "the name map", "the tie table"};
       result.failure = request.output + " is " + what[k - 1] + "; the restored file would replace it";
       return result;
     }
@@ -651,6 +687,24 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
       result.failure = why;
       return result;
     }
+    // The tie table of an anonymised conversion: named, or beside the table when there.
+    std::vector<BusTableRow> ties;
+    if (!request.ties.empty() || tieFile) {
+      if (!readTieTable(tiePath, ties, why)) {
+        result.failure = why;
+        return result;
+      }
+      std::unordered_map<int, long> tableNumbers;
+      for (const BusTableRow& r : rows) tableNumbers.try_emplace(r.renumbered, r.line);
+      for (const BusTableRow& t : ties)
+        if (const auto clash = tableNumbers.find(t.renumbered); clash != tableNumbers.end()) {
+          result.failure = tiePath + ": line " + std::to_string(t.line) + ": new number " + std::to_string(t.renumbered) +
+                           " is a bus of the table " + request.table + " (line " + std::to_string(clash->second) +
+                           "): the tie table is another conversion's";
+          return result;
+        }
+      result.tiePath = tiePath;
+    }
     NameRestorer names;
     if (!request.names.empty() && !readNameMap(request.names, names, why)) {
       result.failure = why;
@@ -658,7 +712,7 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
     }
     result.busNamesOnly = names.busNamesOnly();
     BackwardMap back;
-    if (!backwardMap(rows, request.fragment, request.addFragmentColumn, request.csv(), back, why)) {
+    if (!backwardMap(rows, ties, request.fragment, request.addFragmentColumn, request.csv(), back, why)) {
       result.failure = why;
       return result;
     }

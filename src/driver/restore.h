@@ -36,6 +36,14 @@ bool readBusTable(const std::string& path, std::vector<BusTableRow>& rows, std::
 // The same of a table's text; `path` names it in `why`.
 bool readBusTableText(std::string_view text, const std::string& path, std::vector<BusTableRow>& rows,
                       std::string& why);
+// Reads the tie table of an anonymised conversion (kTieTableName: rows of fragment,
+// original number and new number of the references to buses the fragment did not
+// define), with the checks of readBusTable.
+bool readTieTable(const std::string& path, std::vector<BusTableRow>& rows, std::string& why);
+bool readTieTableText(std::string_view text, const std::string& path, std::vector<BusTableRow>& rows,
+                      std::string& why);
+// Where restore looks for the tie table when none is named: beside the bus-number table.
+std::string tieTableBeside(const std::string& table);
 
 // Reads a name map: the rows of every replaced name (an anonymised conversion's), or the
 // bus names alone (a plain conversion's: `names.busNamesOnly()`). Its texts are read as
@@ -49,6 +57,8 @@ struct RestoreRequest {
   std::string output;  // where the restored one goes
   std::string table;   // Out_global_mapper.csv
   std::string names;   // the name map (empty: names are not restored)
+  // The tie table (empty: kTieTableName beside the table, read when it is there).
+  std::string ties;
   int fragment = 0;    // the fragment the input is a file of (0: the combined case)
   // Not both empty: the input is a CSV, these columns hold bus numbers and names given
   // (a header's name, or a position from 1).
@@ -75,6 +85,7 @@ struct RestoreResult {
   std::size_t otherRows = 0;   // CSV of a fragment: rows of other fragments' numbers, left as they were
   std::vector<std::string> renamed;  // devices of the combined case renamed, as their restore found them
   bool busNamesOnly = false;         // the name map held bus names alone: the other names stay
+  std::string tiePath;               // the tie table read (empty: none)
 };
 
 // Restores the input into the output; warnings go to `reporter`. Never throws; an output

@@ -137,6 +137,9 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   }
   r.name.assign("'BUS");
   appendInt(r.name, r.i);
+  // 'BUS' and nine digits at most: a number of ten takes a shorter prefix.
+  if (r.name.size() > 1 + kLongestGeneratedName) [[unlikely]]
+    r.name.assign(1, '\'').append(generatedName("BUS", std::to_string(r.i)));
   r.name.push_back('\'');
   busShunt(context, r);
   context.list<Family::bus>().push_back(std::move(r));
@@ -165,6 +168,16 @@ void ReadContext::reorderNotOwn(int& number, Family f) {
     number = *given;
   } else if (number != 0) {
     reader_.stats_.unresolved[static_cast<int>(f)].push_back(number);
+    // Numbers outside 1 to 999999 name no bus a table could give back: they stay.
+    constexpr int kLargestTieOriginal = 999999;
+    if (reader_.tieNext_ != nullptr && number > 0 && number <= kLargestTieOriginal) {
+      BusNumbering& n = case_.numbering;
+      if (n.tieMap.tryEmplace(number, *reader_.tieNext_)) {
+        n.ties.emplace_back(number, *reader_.tieNext_);
+        ++*reader_.tieNext_;
+      }
+      number = *n.tieMap.find(number);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // texts, each group at most ten a line, the lines taken by count whatever they begin
 // with. Every terminal bus moves to the new numbering; NMETR is a terminal, and the
 // integers are kept as read (a model may hold bus numbers there: they are not moved).
+// The texts are identifying texts (anonymised); MODEL is data.
 // A value a line omits reads 0, 0.0 or ''; the counts are written as the sizes of the
 // lists, so a written record is always whole.
 #include <algorithm>
@@ -134,12 +135,14 @@ std::vector<LineDescription> describeGneDevice() {
     line1.columns.push_back({c, std::string_view(c) == "BUS1...BUSNTERM" ? Role::busReference : Role::count});
   return {line1, describe("line 2", kLine2), {"reals", {{"REAL1...REAL(MIN(10,NREAL))", Role::data}}},
           {"integers", {{"INTG1...INTG(MIN(10,NINTG))", Role::data}}},
-          {"texts", {{"CHAR1...CHAR(MIN(10,NCHAR))", Role::data}}}};
+          {"texts", {{"CHAR1...CHAR(MIN(10,NCHAR))", Role::identifyingText}}}};
 }
 
 void textsGneDevice(GneDevice& r, Role role, const TextVisitor& visit) {
   visitTexts(r, kNames, role, visit);
-  if (role == Role::data)
+  // The character data may name anything of the network (a bus, a device, a place): it is
+  // replaced as an identifying text. MODEL names a model of the program, and stays.
+  if (role == Role::identifyingText)
     for (std::string& t : r.texts) visit(t);
 }
 

@@ -40,6 +40,11 @@ struct BusNumbering {
   // When buses share numbers with other fragments (a joined reading): original -> the
   // position of its first bus record in the list, which the new number no longer tells.
   BusNumberMap recordOf;
+  // A reading with tie numbers: each bus number that the case's references name and
+  // neither the case nor (joined) any fragment defines, and the new number it was given
+  // (original -> new), in the order of first reference.
+  BusNumberMap tieMap;
+  std::vector<std::pair<int, int>> ties;
 };
 
 // The buses of a joined reading: the fragments of one network share one numbering plan,
@@ -91,6 +96,12 @@ class RawReader {
   // and keeps its name as read; a reference moves as its bus does, or through `given`
   // when the case has no bus record of that number. Null: the buses are numbered anew.
   void setGivenNumbers(const BusNumberMap* given) { given_ = given; }
+  // A reading whose references to buses that neither the case nor (joined) any fragment
+  // defines move to new numbers too: each such original number (1 to 999999) one of its
+  // own, counted on from `*next` (shared by the fragments of a run, read one after
+  // another), kept in BusNumbering::ties. They are remembered in stats().unresolved as
+  // before, by their original numbers. Null: such a reference keeps its number.
+  void setTieNumbers(int* next) { tieNext_ = next; }
   // The RAW version of the text to read (raw/description.h): 0 tells it from the
   // header (REV, else the version its comment names, else 33 with a warning).
   void setVersion(int version) { givenVersion_ = version; }
@@ -162,6 +173,7 @@ class RawReader {
   const JoinedBuses* joined_ = nullptr;
   int joinedFragment_ = 0;
   const BusNumberMap* given_ = nullptr;
+  int* tieNext_ = nullptr;
   ReadStats stats_;
   int busSectionStart_ = 0;  // the next new number when the first bus record was read
   bool busSectionStarted_ = false;

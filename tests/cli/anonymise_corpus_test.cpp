@@ -16,6 +16,8 @@
 #include "case/identity.h"
 #include "case/names.h"
 #include "cli/child_process.h"
+#include "cli/fragments.h"
+#include "driver/restore.h"
 #include "raw/bus_number_map.h"
 #include "support/test_support.h"
 #include "util/line_writer.h"
@@ -172,7 +174,7 @@ TEST_P(AnonymisedRoundTrip, RestoresTheCaseThatConvertsToTheSameFiles) {
   const std::string restoredPath = (dir.path() / "restored" / (stem + ".raw")).string();
   const Finished restored =
       runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv", "--fragment", "1",
-              "share/Out_fragment_1_" + stem + ".raw", "-o", restoredPath},
+              "share/Out_fragment_1.raw", "-o", restoredPath},
              dir.path().string());
   CapturedMessages m;
   const VELT original = readAsItIs(c.path, m.reporter);
@@ -230,10 +232,8 @@ std::set<std::string> idTexts(const VELT& c) {
   for (const auto& r : c.records<Family::interareaTransfer>()) add(r.trid);
   for (const auto& r : c.records<Family::switchedShunt>())
     if (r.modsw != 4 && r.modsw != 6) add(r.rmidnt);
-  for (const auto& r : c.records<Family::gne>()) {
-    add(r.model);
-    for (const auto& t : r.texts) add(t);
-  }
+  // A GNE device's character data is replaced as names are; its model stays.
+  for (const auto& r : c.records<Family::gne>()) add(r.model);
   for (const auto& r : c.records<Family::inductionMachine>()) add(r.id);
   return ids;
 }
@@ -278,6 +278,126 @@ TEST_P(AnonymisedOutputsHoldNoName, NoOriginalNameIsAQuotedTextOfTheSharedFiles)
   }
   EXPECT_TRUE(leaked.str().empty()) << "original names in the shared files:" << leaked.str()
                                     << "\nexcused:" << (excused.str().empty() ? " none" : excused.str());
+
+  // Every name of the shared files is one RAW can hold: at most 12 characters.
+  for (const std::string& f : listFolder(dir.path() / "share")) {
+    VELT shared = readAsItIs((dir.path() / "share" / f).string(), m.reporter);
+    forEachName(shared.recordLists(), [&](NameKind kind, std::string& q) {
+      EXPECT_LE(nameKey(q).size(), 12u) << f << ": " << nameKindRow(kind).family << " " << q;
+    });
+  }
+}
+
+// Under --anonymise a reference to a bus that its fragment (joined: no fragment) does not
+// define takes a number of this run too: south's line to north's bus 102 and its area's
+// slack bus there, and a line to bus 999 that no fragment defines. Every bus field of every
+// shared file (as the roles of the columns make the reader take them) holds a number of
+// the table or the tie table; no shared file's name or text holds a fragment's stem; the
+// fragment's file and the combined case restore to the originals record for record.
+TEST(AnonymisedTies, EveryBusFieldSharedIsANumberOfTheRunAndRestoresToTheOriginal) {
+  const std::string north = rawCase({busLine(101, "N ONE") + busLine(102, "N TWO"), loadLine(102), "", "",
+                                     branchLine(101, 102), "", "1,101,0.0,10.0,'NORTH'\n"});
+  const std::string south = rawCase({busLine(201, "S ONE") + busLine(202, "S TWO"), loadLine(201), "", "",
+                                     branchLine(201, 102) + branchLine(202, 999) + branchLine(201, 202), "",
+                                     "2,102,0.0,10.0,'SOUTH'\n"});
+  struct Case {
+    const char* label;
+    bool join;
+    std::string ties;  // the tie table's rows
+  };
+  const Case cases[] = {
+      // Plain: 102 and 999 are south's ties (after the four buses' 10000 to 10003).
+      {"plain", false, "2,102,10004\n2,999,10005\n"},
+      // Joined: 102 is north's bus; 999 alone is no fragment's.
+      {"joined", true, "2,999,10004\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    writeFile(dir.file("northgrid.raw"), north);
+    writeFile(dir.file("southgrid.raw"), south);
+    std::vector<std::string> args{"convert", "-q", "--complete", "--anonymise", "--private", "keep", "--name-map",
+                                  "names.csv", "-o", "share"};
+    if (c.join) args.push_back("--join");
+    args.insert(args.end(), {"northgrid.raw", "southgrid.raw"});
+    const Finished converted = runCli(args, dir.path().string());
+    ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+    // The summary, private to the user, tells which fragment each file is.
+    EXPECT_NE(converted.out.find("share/Out_fragment_2.raw (fragment 2: southgrid.raw)\n"), std::string::npos)
+        << converted.out;
+    EXPECT_EQ(readFile(dir.path() / "keep" / "Out_tie_mapper.csv"),
+              "Input Fragment,Original Referenced Bus Number,New Assigned Bus Number\n" + c.ties);
+
+    std::vector<BusTableRow> rows, ties;
+    std::string why;
+    ASSERT_TRUE(readBusTable((dir.path() / "keep" / "Out_global_mapper.csv").string(), rows, why)) << why;
+    ASSERT_TRUE(readTieTable((dir.path() / "keep" / "Out_tie_mapper.csv").string(), ties, why)) << why;
+    BusNumberMap ofThisRun;  // every number the run gave, as itself
+    for (const auto* table : {&rows, &ties})
+      for (const BusTableRow& r : *table) ofThisRun.tryEmplace(r.renumbered, r.renumbered);
+    const std::vector<std::string> shared = listFolder(dir.path() / "share");
+    EXPECT_EQ(shared, (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1.raw", "Out_fragment_2.raw"}));
+    for (const std::string& f : shared) {
+      SCOPED_TRACE(f);
+      const std::string text = readFile(dir.path() / "share" / f);
+      for (const char* stem : {"northgrid", "southgrid"}) EXPECT_EQ(text.find(stem), std::string::npos) << stem;
+      CapturedMessages m;
+      VELT read;
+      read.setReporter(&m.reporter);
+      read.setForm(CaseForm::complete);
+      read.setGivenNumbers(&ofThisRun);
+      ASSERT_TRUE(read.readPTI33Raw((dir.path() / "share" / f).string()));
+      EXPECT_EQ(read.readStats().busesNotGiven, std::vector<int>{});
+      for (int family = 0; family < kFamilyCount; ++family)
+        EXPECT_EQ(read.readStats().unresolved[family], std::vector<int>{}) << familyName(static_cast<Family>(family));
+    }
+
+    // South's file, and the combined case (north's records, then south's).
+    CapturedMessages m;
+    const Finished back = runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv",
+                                  "--fragment", "2", "share/Out_fragment_2.raw", "-o", "south_back.raw"},
+                                 dir.path().string());
+    ASSERT_EQ(back.exitStatus, 0) << back.err;
+    EXPECT_EQ(back.err, "");
+    expectSameRecords(readAsItIs(dir.file("southgrid.raw"), m.reporter),
+                      readAsItIs(dir.file("south_back.raw"), m.reporter), std::make_index_sequence<kFamilyCount>{});
+    const Finished combined = runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv",
+                                      "share/Out_combo.raw", "-o", "combo_back.raw"},
+                                     dir.path().string());
+    ASSERT_EQ(combined.exitStatus, 0) << combined.err;
+    writeFile(dir.file("both.raw"), rawCase({busLine(101, "N ONE") + busLine(102, "N TWO") + busLine(201, "S ONE") +
+                                                 busLine(202, "S TWO"),
+                                             loadLine(102) + loadLine(201), "", "",
+                                             branchLine(101, 102) + branchLine(201, 102) + branchLine(202, 999) +
+                                                 branchLine(201, 202),
+                                             "", "1,101,0.0,10.0,'NORTH'\n2,102,0.0,10.0,'SOUTH'\n"}));
+    expectSameRecords(readAsItIs(dir.file("both.raw"), m.reporter), readAsItIs(dir.file("combo_back.raw"), m.reporter),
+                      std::make_index_sequence<kFamilyCount>{});
+  }
+}
+
+// Areas, zones and owners are named after their numbers, which may be long: the name
+// keeps to 12 characters by a shorter prefix, and comes back.
+TEST(AnonymisedNames, ANameAfterALongNumberKeepsTo12Characters) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), rawCase({"101,'A ONE',138.0,3,123456789,2147483647,1\n", "", "", "", "", "",
+                                        "123456789,101,0.0,10.0,'LONG AREA'\n", "", "", "", "", "",
+                                        "2147483647,'LONG ZONE'\n"}));
+  const Finished converted =
+      runCli({"convert", "-q", "--complete", "--anonymise", "--private", "keep", "--name-map", "names.csv", "-o",
+              "share", "a.raw"},
+             dir.path().string());
+  ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+  const std::string shared = readFile(dir.path() / "share" / "Out_fragment_1.raw");
+  EXPECT_NE(shared.find("'ARE123456789'"), std::string::npos) << shared;
+  EXPECT_NE(shared.find("'ZO2147483647'"), std::string::npos) << shared;
+  const Finished back = runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv",
+                                "--fragment", "1", "share/Out_fragment_1.raw", "-o", "back.raw"},
+                               dir.path().string());
+  ASSERT_EQ(back.exitStatus, 0) << back.err;
+  CapturedMessages m;
+  expectSameRecords(readAsItIs(dir.file("a.raw"), m.reporter), readAsItIs(dir.file("back.raw"), m.reporter),
+                    std::make_index_sequence<kFamilyCount>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnonymisedRoundTrip, ::testing::ValuesIn(caseFiles()),

@@ -146,16 +146,16 @@ TEST(AnonymiseCli, NameMapListsEveryNameReplacedUnderItsOriginalKey) {
   const std::string block =
       "Names replaced:\n  bus: 5\n  area: 1\n  zone: 1\n  owner: 1\n  transformer: 2\n  two-terminal DC: 1\n"
       "  VSC DC: 1\n  multi-terminal DC: 1\n  multi-terminal DC bus: 2\n  FACTS device: 1\n  GNE device: 1\n";
-  EXPECT_NE(r.out.find(block + kTableInOutputLine), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(block + kTablesInOutputLine), std::string::npos) << r.out;
 
   // The shared files hold the generated names alone; the references by name follow.
-  for (const char* file : {"Out_fragment_1_a.raw", "Out_fragment_2_b.raw", "Out_combo.raw"}) {
+  for (const char* file : {"Out_fragment_1.raw", "Out_fragment_2.raw", "Out_combo.raw"}) {
     SCOPED_TRACE(file);
     const std::string text = readFile(dir.path() / "out" / file);
     EXPECT_EQ(text.find("ALPHA"), std::string::npos);
     EXPECT_EQ(text.find("BETA"), std::string::npos);
   }
-  const std::string alpha = readFile(dir.path() / "out" / "Out_fragment_1_a.raw");
+  const std::string alpha = readFile(dir.path() / "out" / "Out_fragment_1.raw");
   for (const char* name : {"'BUS10002'", "'AREA1'", "'ZONE1'", "'OWNER1'", "'T1'", "'DC1'", "'VSC1'", "'MTDC1'",
                            "'DCB2'", "'FACTS1'", "'GNE1'"})
     EXPECT_NE(alpha.find(name), std::string::npos) << name;
@@ -163,7 +163,7 @@ TEST(AnonymiseCli, NameMapListsEveryNameReplacedUnderItsOriginalKey) {
   ASSERT_EQ(shunts.size(), 2u);
   EXPECT_EQ(writtenField(shunts[0], 8), "'VSC1'");
   EXPECT_EQ(writtenField(shunts[1], 8), "'FACTS1'");
-  const std::string beta = readFile(dir.path() / "out" / "Out_fragment_2_b.raw");
+  const std::string beta = readFile(dir.path() / "out" / "Out_fragment_2.raw");
   EXPECT_NE(beta.find(",\t'T2',\t"), std::string::npos);
   EXPECT_EQ(writtenField(writtenSection(beta, kArea).at(0), 4), "'AREA1'");
 }
@@ -185,13 +185,13 @@ TEST(AnonymiseCli, NameMapSummaryAndNamesFollowTheOptions) {
        "",
        "Names replaced:\n  bus: 2\n  area: 1\nNo name map was asked for (--name-map FILE): the original names are kept "
        "nowhere and cannot be restored\n" +
-           std::string(kTableInOutputLine),
+           std::string(kTablesInOutputLine),
        "'BUS10000'",
        "'AREA1'"},
       {"anonymised with a name map",
        {"--anonymise", "--name-map", "names.csv"},
        "Family,Input Fragment,Key,Original Name,New Name\nbus,1,\"101\",\"ALPHA ONE\",\"BUS10000\"\n",
-       "Names replaced:\n  bus: 2\n  area: 1\n" + std::string(kTableInOutputLine),
+       "Names replaced:\n  bus: 2\n  area: 1\n" + std::string(kTablesInOutputLine),
        "'BUS10000'",
        "'AREA1'"},
       {"not anonymised, a name map",
@@ -218,7 +218,9 @@ TEST(AnonymiseCli, NameMapSummaryAndNamesFollowTheOptions) {
     if (!c.nameMapStart.empty()) {
       EXPECT_EQ(readFile(dir.path() / "names.csv").rfind(c.nameMapStart, 0), 0u);
     }
-    const std::string fragment = readFile(dir.path() / "out" / "Out_fragment_1_a.raw");
+    // Anonymised, a fragment's file name leaves its stem out.
+    const std::string fragment = readFile(dir.path() / "out" /
+                                          (c.options.front() == "--anonymise" ? "Out_fragment_1.raw" : "Out_fragment_1_a.raw"));
     EXPECT_EQ(writtenField(writtenSection(fragment, 0).at(0), 1), c.busName);
     EXPECT_EQ(writtenField(writtenSection(fragment, kArea).at(0), 4), c.areaName);
   }
@@ -256,7 +258,7 @@ TEST(PrivateCli, TableAndNameMapGoWhereAskedAndTheLastLineTellsOfThoseAmongTheCa
       {"private, anonymised, no name map",
        {"--private", "keep", "-o", "share", "--anonymise"},
        "share",
-       casesOnly,
+       {"Out_combo.raw", "Out_fragment_1.raw"},
        "keep/Out_global_mapper.csv",
        "",
        "No name map was asked for (--name-map FILE): the original names are kept nowhere and cannot be restored"},
@@ -370,21 +372,21 @@ TEST(RestoreCli, AFragmentsFileComesBackToItsOriginalNumbersAndNames) {
   };
   const Case cases[] = {
       {1,
-       "out/Out_fragment_1_a.raw",
+       "out/Out_fragment_1.raw",
        "a.raw",
        {101, 102, 103},
-       "Restored out/Out_fragment_1_a.raw (fragment 1's file) into back.raw\n  buses back on their original numbers: "
+       "Restored out/Out_fragment_1.raw (fragment 1's file) into back.raw\n  buses back on their original numbers: "
        "3\n"
-       "  names put back: 16\n  numbers not in the table, kept: 0\n",
+       "  names put back: 16\n  tie table read: out/Out_tie_mapper.csv\n  numbers not in the table, kept: 0\n",
        {"101 'ALPHA ONE'", "102 'ALPHA TWO'", "103 'ALPHA THREE'"},
        "'ALPHA AREA'"},
       {2,
-       "out/Out_fragment_2_b.raw",
+       "out/Out_fragment_2.raw",
        "b.raw",
        {101, 201},
-       "Restored out/Out_fragment_2_b.raw (fragment 2's file) into back.raw\n  buses back on their original numbers: "
+       "Restored out/Out_fragment_2.raw (fragment 2's file) into back.raw\n  buses back on their original numbers: "
        "2\n"
-       "  names put back: 5\n  numbers not in the table, kept: 0\n",
+       "  names put back: 5\n  tie table read: out/Out_tie_mapper.csv\n  numbers not in the table, kept: 0\n",
        {"101 'BETA ONE'", "201 'BETA TWO'"},
        "'BETA AREA'"},
   };
@@ -435,7 +437,7 @@ TEST(RestoreCli, AJoinedConversionsCombinedCaseComesBack) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "Restored out/Out_combo.raw (the combined case) into back.raw\n  buses back on their original numbers: 3\n"
-            "  names put back: 4\n  numbers not in the table, kept: 0\n");
+            "  names put back: 4\n  tie table read: out/Out_tie_mapper.csv\n  numbers not in the table, kept: 0\n");
   writeFile(dir.file("network.raw"),
             rawCase({busLine(101, "A ONE") + busLine(102, "A TWO") + busLine(201, "B ONE"), loadLine(201), "", "",
                      branchLine(101, 102) + branchLine(102, 201), "", area}));
@@ -753,8 +755,9 @@ TEST(RestoreCli, NameMapTextsAreSafeInSpreadsheetsAndRestoreUnchanged) {
     EXPECT_NE(map.find(c.row), std::string::npos) << map;
     EXPECT_NE(map.find("\"'+1\""), std::string::npos) << map;
     EXPECT_NE(map.find("\"'-5\""), std::string::npos) << map;
+    const bool anonymised = c.convert.front() == "--anonymise";  // the file name then has no stem
     const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "--fragment", "1",
-                               "out/Out_fragment_1_a.raw", "-o", "back.raw"},
+                               anonymised ? "out/Out_fragment_1.raw" : "out/Out_fragment_1_a.raw", "-o", "back.raw"},
                               dir.path().string());
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::string back = readFile(dir.path() / "back.raw");
@@ -790,7 +793,8 @@ TEST(RestoreCli, CsvNamesFragmentColumnAndOneFragmentsRows) {
        {"--fragment", "2", "--column", "1", "--name-column", "3", "--names", "names.csv"},
        "10003,a,AREA1\n10000,b,AREA1\n99,c,\n10004.0,d,BUS10004\n",
        "101,a,BETA AREA\n10000,b,AREA1\n99,c,\n201,d,BETA TWO\n",
-       "  rows of other fragments' numbers, left as they were: 1\n  numbers not in the table, kept: 1\n"},
+       "  rows of other fragments' numbers, left as they were: 1\n  tie table read: out/Out_tie_mapper.csv\n"
+       "  numbers not in the table, kept: 1\n"},
   };
   std::string alpha = kAlpha;
   alpha.replace(alpha.find("'ALPHA GSU'"), 11, "'ALPHA, GSU'");

@@ -41,5 +41,9 @@ inline std::string busFragment(std::initializer_list<int> numbers) { return rawC
 inline constexpr const char* kTableInOutputLine =
     "Out_global_mapper.csv in the output folder holds the original bus numbers: do not share it with the cases "
     "(--private DIR writes it into a folder of its own)\n";
+// The same of an anonymised run, which writes the tie table beside the table.
+inline constexpr const char* kTablesInOutputLine =
+    "Out_global_mapper.csv and Out_tie_mapper.csv in the output folder hold the original bus numbers: do not share "
+    "them with the cases (--private DIR writes them into a folder of their own)\n";
 
 }  // namespace vavuriv::test

@@ -171,11 +171,11 @@ TEST(Versions, AnAnonymisedVersion35OutputIsRestoredInVersion35) {
                                      "--private", "keep", "--name-map", "names.csv", "-o", "share", "d35.raw"},
                                     dir.path().string());
   ASSERT_EQ(converted.exitStatus, 0) << converted.err;
-  const std::string shared = readFile(dir.path() / "share" / "Out_fragment_1_d35.raw");
+  const std::string shared = readFile(dir.path() / "share" / "Out_fragment_1.raw");
   EXPECT_EQ(shared.find("NORTH TIE"), std::string::npos);
   EXPECT_EQ(shared.find("'BRK'"), std::string::npos);
   const Finished restored = runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv",
-                                    "--fragment", "1", "share/Out_fragment_1_d35.raw", "-o", "back.raw"},
+                                    "--fragment", "1", "share/Out_fragment_1.raw", "-o", "back.raw"},
                                    dir.path().string());
   ASSERT_EQ(restored.exitStatus, 0) << restored.out << restored.err;
   const std::string back = readFile(dir.path() / "back.raw");

@@ -119,15 +119,18 @@ TEST(AnonymisedExamples, OutputsMatchTheDerivedGoldensAndTheTableIsApart) {
   std::filesystem::create_directories(dir.path() / "keep");
   const ConversionResult r = runConversion(test::cStrings(names), (dir.path() / "share").string(), options);
   EXPECT_TRUE(messages.lines.empty());
-  const std::vector<std::string> files = {"Out_combo.raw", "Out_fragment_1_north.raw", "Out_fragment_2_south.raw",
-                                          "Out_fragment_3_east.raw"};
+  const std::vector<std::string> files = {"Out_combo.raw", "Out_fragment_1.raw", "Out_fragment_2.raw",
+                                          "Out_fragment_3.raw"};
   EXPECT_EQ(test::listFolder(dir.path() / "share"), files);
   for (const auto& f : files) {
     SCOPED_TRACE(f);
     EXPECT_EQ(test::readFile(dir.path() / "share" / f),
               test::withPlatformLineEnds(test::readFile(test::sourcePath("tests/golden/examples-shared/" + f))));
   }
-  EXPECT_EQ(test::listFolder(dir.path() / "keep"), std::vector<std::string>{"Out_global_mapper.csv"});
+  EXPECT_EQ(test::listFolder(dir.path() / "keep"), (std::vector<std::string>{"Out_global_mapper.csv", "Out_tie_mapper.csv"}));
+  // South's tie line to bus 102 of north: a number after every fragment's own.
+  EXPECT_EQ(test::readFile(dir.path() / "keep" / "Out_tie_mapper.csv"),
+            test::withPlatformLineEnds("Input Fragment,Original Referenced Bus Number,New Assigned Bus Number\n2,102,10018\n"));
   EXPECT_EQ(test::readFile(dir.path() / "keep" / "Out_global_mapper.csv"),
             test::withPlatformLineEnds(
                 test::readFile(test::sourcePath("tests/golden/examples-complete/Out_global_mapper.csv"))));

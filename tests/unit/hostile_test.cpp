@@ -284,6 +284,11 @@ TEST(Hostile, OutputsThatAreNotRegularFilesOrArePrivateFilesRefuseTheRun) {
       {"a name map", "Out_global_mapper.csv",
        [](const std::string& path, TempDir&) { writeFile(path, "Family,Input Fragment,Key,Original Name,New Name\n"); },
        " holds a name map, which an output of another kind never replaces"},
+      {"a tie table", "Out_global_mapper.csv",
+       [](const std::string& path, TempDir&) {
+         writeFile(path, "Input Fragment,Original Referenced Bus Number,New Assigned Bus Number\n2,102,10018\n");
+       },
+       " holds a tie table, which an output of another kind never replaces"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -349,7 +349,7 @@ TEST(PipelineConcurrency, ReadingAheadGivesTheSameFilesMessagesAndCounts) {
     EXPECT_EQ(a.records, b.records) << k;
   }
   const std::vector<std::string> files = test::listFolder(one.out);
-  EXPECT_EQ(files.size(), 7u);
+  EXPECT_EQ(files.size(), 8u);  // with the tie table
   EXPECT_EQ(test::listFolder(ahead.out), files);
   for (const std::string& f : files) EXPECT_EQ(readFile(ahead.out + "/" + f), readFile(one.out + "/" + f)) << f;
   EXPECT_FALSE(one.result.replacedNames.empty());
