@@ -162,6 +162,8 @@ int checkPlaces(const ConvertRequest& request) {
                              "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(request.fragments[k]) + ".raw"));
     v.push_back(outputPath(request.outputDir, "Out_combo.raw"));
     v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, "Out_global_mapper.csv"));
+    if (request.renumberAreas)
+      v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kAreaTableName));
     return v;
   }();
   if (!request.nameMap.empty())
@@ -204,9 +206,10 @@ int checkPlaces(const ConvertRequest& request) {
       writeError("vavuriv: " + request.nameMap + " is not a regular file; nothing was written\n");
       return kExitFailure;
     }
-    if (privateFileAt(request.nameMap) == PrivateFileKind::busTable) {
-      writeError("vavuriv: " + request.nameMap +
-                 " holds a bus-number table, which the name map never replaces; nothing was written\n");
+    if (const PrivateFileKind there = privateFileAt(request.nameMap);
+        there == PrivateFileKind::busTable || there == PrivateFileKind::areaTable) {
+      writeError("vavuriv: " + request.nameMap + " holds " + std::string(privateFileKindName(there)) +
+                 ", which the name map never replaces; nothing was written\n");
       return kExitFailure;
     }
   }
@@ -285,6 +288,7 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress, Name
   options.join = request.join;
   options.firstBus = request.firstBus;
   options.anonymise = request.anonymise;
+  options.renumberAreas = request.renumberAreas;
   options.tableDir = request.privateDir;
   options.reporter = &reporter;
   options.writing.temporaryFiles = &temporaryFiles();
@@ -376,6 +380,7 @@ int runConvert(const ConvertRequest& request) {
   PrivateFiles privateFiles;
   privateFiles.nameMapAsked = !request.nameMap.empty();
   privateFiles.tableInOutput = result.mapWritten && liesIn(result.mapPath, request.outputDir);
+  privateFiles.areaTableInOutput = result.areaTableWritten && liesIn(result.areaTablePath, request.outputDir);
   if (!request.nameMap.empty() && !result.closingFilesLeftOut) {
     files.push_back(nameMapOutput(request.nameMap, nameMap.staged, nameMap.why, result));
     if (files.back().written && liesIn(request.nameMap, request.outputDir)) privateFiles.nameMapInOutput = request.nameMap;
