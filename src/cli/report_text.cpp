@@ -547,11 +547,12 @@ std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>
   if (others.fragmentFiles > 0)
     s += "Other files in " + (others.folder.empty() ? std::string("the current directory") : others.folder) +
          " from another run: " + count(others.fragmentFiles, "Out_fragment_* file", "Out_fragment_* files") + "\n";
-  s += notCarriedOver(r) + gneNote(r) + namesSummary(r, privateFiles) + areasSummary(r) + privateFilesLine(privateFiles);
+  s += notCarriedOver(r) + gneNote(r) + areasSummary(r);
   if (privateFiles.areaTableInOutput)
     s += std::string(kAreaTableName) +
-         " in the output folder holds the original area, zone and owner numbers: do not share it with the cases\n";
-  return s;
+         " in the output folder holds the original area, zone and owner numbers: do not share it with the cases "
+         "(--private DIR writes it into a folder of its own)\n";
+  return s + namesSummary(r, privateFiles) + privateFilesLine(privateFiles);
 }
 
 bool namedLikeAnOutput(std::string_view fileName) {
