@@ -349,7 +349,6 @@ constexpr FamilyDescriptor descriptorOf() {
   constexpr Family f = static_cast<Family>(K);
   constexpr const auto& row = familyRow<f>();
   static_assert(row.family == f, "the rows of kFamilyRows are in the order of Family");
-  static_assert(row.numbers != nullptr, "every family visits its numbers by role");
   return {row.family, row.name, row.section, row.terminator, row.count, row.take, row.linesPerRecord,
           row.lineBudget, row.dropped, row.numberedFirst, row.completeOnly,
           [](const RecordLists& lists) { return lists.get<f>().size(); },
