@@ -388,6 +388,14 @@ int runConvert(const ConvertRequest& request) {
 
   std::string errors;
   for (const std::string& line : warningLines(result)) errors += line + "\n";
+  // An area table of an earlier run beside this run's table: restore would take it.
+  if (!request.renumberAreas && result.mapWritten) {
+    const std::string beside =
+        outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kAreaTableName);
+    if (privateFileAt(beside) == PrivateFileKind::areaTable)
+      errors += "Warning: " + beside + " is an earlier run's area table, beside this run's table, which renumbered "
+                "no areas: restore takes the area table beside the table; remove it (or give restore --areas)\n";
+  }
   for (const std::string& line : failureLines(result, files)) errors += line + "\n";
   writeError(errors);
   writeOutput(summaryText(result, files, otherRunFiles(request, result), privateFiles));

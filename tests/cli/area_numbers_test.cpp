@@ -155,6 +155,11 @@ TEST(AreaNumbersCli, TheAreaTableIsNeverReplacedAndABadOneIsRefused) {
   const Finished over = convert(dir, {fragment(100, "A")}, {"--name-map", "out/Out_area_mapper.csv"});
   EXPECT_EQ(over.exitStatus, 1);
   EXPECT_NE(over.err.find("holds an area table, which the name map never replaces"), std::string::npos) << over.err;
+  // A later run that renumbers nothing leaves it, and says that restore would take it.
+  const Finished later = convert(dir, {fragment(100, "A")}, {});
+  EXPECT_EQ(later.exitStatus, 0);
+  EXPECT_NE(later.err.find("out/Out_area_mapper.csv is an earlier run's area table"), std::string::npos) << later.err;
+  ASSERT_EQ(convert(dir, {fragment(100, "A")}, {"--renumber-areas"}).exitStatus, 0);
 
   struct Case {
     const char* label;
