@@ -104,7 +104,8 @@ void forEachName(RecordLists& r, const std::function<void(NameKind, std::string&
   forEachRatingDescription(r, [&](std::string& t) { visit(NameKind::text, t); });
 }
 
-void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const std::string& identity, std::string key) {
+void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const std::string& identity, std::string key,
+                         int number) {
   if (blankName(name)) return;
   const auto k = static_cast<std::size_t>(kind);
   const std::string original(nameKey(name));
@@ -119,7 +120,7 @@ void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const s
     std::string generated;
     if (kind == NameKind::area || kind == NameKind::zone || kind == NameKind::owner) {
       // After their own numbers, which stay: one name per number, whatever it was.
-      generated = generatedName(nameKindRow(kind).prefix, key);
+      generated = generatedName(nameKindRow(kind).prefix, std::to_string(number));
       if (numbered_[k].insert(generated).second) ++given_[k];
     } else {
       generated = generatedName(nameKindRow(kind).prefix, std::to_string(++given_[k]));
@@ -138,11 +139,15 @@ Anonymiser::Names& Anonymiser::ownNamesOf(int fragment) {
   return ownNames_[static_cast<std::size_t>(fragment - 1)];
 }
 
-void Anonymiser::replaceNames(int fragment, RecordLists& r, const std::function<int(int)>& originalOf) {
-  for (Area& x : r.get<Family::area>()) replace(NameKind::area, fragment, x.arname, identityOf(x.i), std::to_string(x.i));
-  for (Zone& x : r.get<Family::zone>()) replace(NameKind::zone, fragment, x.zoname, identityOf(x.i), std::to_string(x.i));
+void Anonymiser::replaceNames(int fragment, RecordLists& r, const std::function<int(int)>& originalOf,
+                              const std::function<int(NameKind, int)>& areaOriginalOf) {
+  const auto numberKey = [&](NameKind kind, int n) { return std::to_string(areaOriginalOf ? areaOriginalOf(kind, n) : n); };
+  for (Area& x : r.get<Family::area>())
+    replace(NameKind::area, fragment, x.arname, identityOf(x.i), numberKey(NameKind::area, x.i), x.i);
+  for (Zone& x : r.get<Family::zone>())
+    replace(NameKind::zone, fragment, x.zoname, identityOf(x.i), numberKey(NameKind::zone, x.i), x.i);
   for (Owner& x : r.get<Family::owner>())
-    replace(NameKind::owner, fragment, x.owname, identityOf(x.i), std::to_string(x.i));
+    replace(NameKind::owner, fragment, x.owname, identityOf(x.i), numberKey(NameKind::owner, x.i), x.i);
   for (auto& x : r.get<Family::xfmr>())
     replace(NameKind::transformer, fragment, x->name, transformerIdentity(*x),
             keyOf({x->i, x->j, x->k}, originalOf, idKey(x->ckt)));

@@ -88,8 +88,11 @@ class Anonymiser {
   explicit Anonymiser(bool joined) : joined_(joined) {}
 
   // Replaces the names of fragment `fragment` (from 1). `originalOf` gives the original
-  // number of a new bus number, for the keys of the name map.
-  void replaceNames(int fragment, RecordLists& records, const std::function<int(int)>& originalOf);
+  // number of a new bus number, for the keys of the name map; `areaOriginalOf` (when
+  // given) the original of a new area, zone or owner number (case/area_plan.h): the
+  // generated name follows the number the case holds, the key the original.
+  void replaceNames(int fragment, RecordLists& records, const std::function<int(int)>& originalOf,
+                    const std::function<int(NameKind, int)>& areaOriginalOf = {});
   // Moves the references by name of fragment `fragment` to the replaced names: its own
   // devices first, then (joined) any fragment's of that name; a name that no device
   // carries is replaced like one, with an empty key. In a joined conversion, after
@@ -104,7 +107,9 @@ class Anonymiser {
  private:
   using Names = std::array<std::unordered_map<std::string, std::string>, kNameKindCount>;
   // Replaces `name` (quoted) by the name of the element `identity` of `kind`.
-  void replace(NameKind kind, int fragment, std::string& name, const std::string& identity, std::string key);
+  // An area, zone or owner is named after `number`.
+  void replace(NameKind kind, int fragment, std::string& name, const std::string& identity, std::string key,
+               int number = 0);
   // Fragment `fragment`'s (from 1) own names: its original names -> the names given.
   Names& ownNamesOf(int fragment);
 

@@ -75,6 +75,12 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
                     "lines and buses, FACTS and GNE devices) by a generated one; the name map lists them. The "
                     "fragments' files are Out_fragment_<k>.raw, and references to buses a fragment does not define "
                     "take new numbers too (Out_tie_mapper.csv, beside the table)");
+  convert->add_flag("--renumber-areas", request.renumberAreasFlag,
+                    "Give every fragment's areas, zones and owners numbers of their own (1 to 9999; joined "
+                    "fragments: one plan), kept in Out_area_mapper.csv beside the table (the default with "
+                    "--anonymise)");
+  convert->add_flag("--keep-area-numbers", request.keepAreaNumbers,
+                    "With --anonymise: areas, zones and owners keep their numbers");
   convert->add_option("--private", request.privateDir,
                       "Write Out_global_mapper.csv and the name map (a relative --name-map inside DIR) into DIR, "
                       "apart from the cases to share; created when missing")
@@ -114,6 +120,11 @@ void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
                       "when it is there)")
       ->check(CLI::ExistingFile.description(""))
       ->type_name("TIES");
+  restore->add_option("--areas", request.areas,
+                      "The area table of the conversion (default: Out_area_mapper.csv beside TABLE, when there): "
+                      "put the original area, zone and owner numbers back")
+      ->check(CLI::ExistingFile.description(""))
+      ->type_name("AREATABLE");
   restore->add_option("--fragment", request.fragment,
                       "FILE is fragment K's own file (default: the combined case)")
       ->check(kFragmentNumber)
@@ -263,8 +274,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     parsed.opf = std::move(opfRequest);
   } else if (!restoreRequest.input.empty()) {
     if (outputNamesAnInput("restore", "-o", restoreRequest.output,
-                           {restoreRequest.input, restoreRequest.map, restoreRequest.names},
-                           {"the file to restore", "the bus-number table (--map)", "the name map (--names)"},
+                           {restoreRequest.input, restoreRequest.map, restoreRequest.names, restoreRequest.areas},
+                           {"the file to restore", "the bus-number table (--map)", "the name map (--names)",
+                            "the area table (--areas)"},
                            "the restored file")) {
       parsed.exitStatus = kExitUsage;
       return parsed;
@@ -276,6 +288,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     }
     parsed.restore = std::move(restoreRequest);
   } else {
+    if (request.renumberAreasFlag && request.keepAreaNumbers) {
+      std::fprintf(stderr, "vavuriv convert: --renumber-areas and --keep-area-numbers ask for opposite things: give "
+                           "one of them\nRun with --help for more information.\n");
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
+    request.renumberAreas = request.renumberAreasFlag || (request.anonymise && !request.keepAreaNumbers);
     // A relative name map goes with the table, into the private folder.
     if (!request.privateDir.empty() && !request.nameMap.empty() &&
         nativePath(request.nameMap).is_relative())

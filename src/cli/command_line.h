@@ -18,6 +18,11 @@ struct ConvertRequest {
   bool strict = false;    // unresolved references and join conflicts fail the run
   int firstBus = 10000;   // the first new bus number
   bool anonymise = false; // every identifying name replaced by a generated one
+  // Areas, zones and owners numbered anew per fragment: --renumber-areas, or --anonymise
+  // without --keep-area-numbers (settled when parsed).
+  bool renumberAreasFlag = false;
+  bool keepAreaNumbers = false;
+  bool renumberAreas = false;
   std::string privateDir; // the folder of the table and the name map (empty: the output folder)
   // The RAW version of the fragments whose header does not tell it: "N" for every
   // fragment, "K=N" for fragment K (from 1); parsed into inputVersions.
@@ -31,6 +36,8 @@ struct RestoreRequest {
   std::string map;     // the bus-number table
   std::string names;   // the name map (empty: names stay)
   std::string ties;    // the tie table (empty: Out_tie_mapper.csv beside the table, when there)
+  // The area table (empty: Out_area_mapper.csv beside the bus-number table, when there).
+  std::string areas;
   int fragment = 0;    // the fragment the file is of (0: the combined case)
   std::vector<std::string> columns;  // a CSV's bus-number columns (both empty: a RAW case)
   std::vector<std::string> nameColumns;  // a CSV's columns of names given (with names)

@@ -163,6 +163,8 @@ int checkPlaces(const ConvertRequest& request) {
     v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, "Out_global_mapper.csv"));
     if (request.anonymise)
       v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kTieTableName));
+    if (request.renumberAreas)
+      v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kAreaTableName));
     return v;
   }();
   if (!request.nameMap.empty())
@@ -206,10 +208,10 @@ int checkPlaces(const ConvertRequest& request) {
       return kExitFailure;
     }
     if (const PrivateFileKind there = privateFileAt(request.nameMap);
-        there == PrivateFileKind::busTable || there == PrivateFileKind::tieTable) {
-      writeError("vavuriv: " + request.nameMap + " holds a " +
-                 (there == PrivateFileKind::busTable ? "bus-number" : "tie") +
-                 " table, which the name map never replaces; nothing was written\n");
+        there == PrivateFileKind::busTable || there == PrivateFileKind::tieTable ||
+        there == PrivateFileKind::areaTable) {
+      writeError("vavuriv: " + request.nameMap + " holds " + std::string(privateFileKindName(there)) +
+                 ", which the name map never replaces; nothing was written\n");
       return kExitFailure;
     }
   }
@@ -288,6 +290,7 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress, Name
   options.join = request.join;
   options.firstBus = request.firstBus;
   options.anonymise = request.anonymise;
+  options.renumberAreas = request.renumberAreas;
   options.tableDir = request.privateDir;
   options.reporter = &reporter;
   options.writing.temporaryFiles = &temporaryFiles();
@@ -380,6 +383,7 @@ int runConvert(const ConvertRequest& request) {
   privateFiles.nameMapAsked = !request.nameMap.empty();
   privateFiles.tableInOutput = result.mapWritten && liesIn(result.mapPath, request.outputDir);
   privateFiles.tiesInOutput = result.tieWritten && liesIn(result.tiePath, request.outputDir);
+  privateFiles.areaTableInOutput = result.areaTableWritten && liesIn(result.areaTablePath, request.outputDir);
   if (!request.nameMap.empty() && !result.closingFilesLeftOut) {
     files.push_back(nameMapOutput(request.nameMap, nameMap.staged, nameMap.why, result));
     if (files.back().written && liesIn(request.nameMap, request.outputDir)) privateFiles.nameMapInOutput = request.nameMap;
@@ -387,6 +391,14 @@ int runConvert(const ConvertRequest& request) {
 
   std::string errors;
   for (const std::string& line : warningLines(result)) errors += line + "\n";
+  // An area table of an earlier run beside this run's table: restore would take it.
+  if (!request.renumberAreas && result.mapWritten) {
+    const std::string beside =
+        outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kAreaTableName);
+    if (privateFileAt(beside) == PrivateFileKind::areaTable)
+      errors += "Warning: " + beside + " is an earlier run's area table, beside this run's table, which renumbered "
+                "no areas: restore takes the area table beside the table; remove it (or give restore --areas)\n";
+  }
   for (const std::string& line : failureLines(result, files)) errors += line + "\n";
   writeError(errors);
   writeOutput(summaryText(result, files, otherRunFiles(request, result), privateFiles));

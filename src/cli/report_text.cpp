@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 namespace vavuriv::cli {
@@ -393,6 +394,9 @@ std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
   files.push_back({r.mapPath, r.mapWritten, whyNotWritten(r.mapIsFragment, r.mapError), heldBack(r.mapError), {}});
   if (!r.tiePath.empty())
     files.push_back({r.tiePath, r.tieWritten, whyNotWritten(r.tieIsFragment, r.tieError), heldBack(r.tieError), {}});
+  if (!r.areaTablePath.empty())
+    files.push_back({r.areaTablePath, r.areaTableWritten, whyNotWritten(r.areaTableIsFragment, r.areaTableError),
+                     heldBack(r.areaTableError), {}});
   return files;
 }
 
@@ -516,6 +520,35 @@ std::string namesSummary(const ConversionResult& r, const PrivateFiles& privateF
   return s;
 }
 
+// Areas kept: the numbers that fragments share with different records; areas
+// renumbered: how many numbers were given.
+std::string areasSummary(const ConversionResult& r) {
+  std::string s;
+  if (r.areasRenumbered) {
+    std::array<std::set<int>, kAreaKindCount> given;
+    for (const AreaRow& row : r.areaRows) given[static_cast<std::size_t>(row.kind)].insert(row.renumbered);
+    s += "Areas, zones and owners renumbered (the area table holds the originals):";
+    for (const AreaKindRow& kind : kAreaKinds)
+      s += (kind.kind == AreaKind::area ? " " : ", ") + std::string(kind.plural) + " " +
+           std::to_string(given[static_cast<std::size_t>(kind.kind)].size());
+    return s + "\n";
+  }
+  constexpr std::size_t kListedNumbers = 20;
+  for (const AreaKindRow& kind : kAreaKinds) {
+    const std::vector<int>& shared = r.sharedAreaNumbers[static_cast<std::size_t>(kind.kind)];
+    if (shared.empty()) continue;
+    std::string list;
+    for (std::size_t k = 0; k < shared.size() && k < kListedNumbers; ++k)
+      list += (k == 0 ? "" : ", ") + std::to_string(shared[k]);
+    if (shared.size() > kListedNumbers) list += " and " + std::to_string(shared.size() - kListedNumbers) + " more";
+    std::string plural(kind.plural);
+    plural[0] = static_cast<char>(plural[0] - 'a' + 'A');
+    s += plural + " shared by number between fragments with different records: " + std::to_string(shared.size()) +
+         " (" + list + "): readers merge them; --renumber-areas gives each its own\n";
+  }
+  return s;
+}
+
 // The last line of a run whose table or name map lies among the cases to share.
 std::string privateFilesLine(const PrivateFiles& p) {
   if (p.tiesInOutput && p.tableInOutput)
@@ -546,7 +579,12 @@ std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>
   if (others.fragmentFiles > 0)
     s += "Other files in " + (others.folder.empty() ? std::string("the current directory") : others.folder) +
          " from another run: " + count(others.fragmentFiles, "Out_fragment_* file", "Out_fragment_* files") + "\n";
-  return s + notCarriedOver(r) + gneNote(r) + namesSummary(r, privateFiles) + privateFilesLine(privateFiles);
+  s += notCarriedOver(r) + gneNote(r) + areasSummary(r);
+  if (privateFiles.areaTableInOutput)
+    s += std::string(kAreaTableName) +
+         " in the output folder holds the original area, zone and owner numbers: do not share it with the cases "
+         "(--private DIR writes it into a folder of its own)\n";
+  return s + namesSummary(r, privateFiles) + privateFilesLine(privateFiles);
 }
 
 bool namedLikeAnOutput(std::string_view fileName) {

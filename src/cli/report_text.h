@@ -83,6 +83,7 @@ struct PrivateFiles {
   std::string nameMapInOutput;   // the name map written into the output folder (empty: none)
   bool nameMapAsked = false;     // a name map was asked for
   bool tiesInOutput = false;     // the tie table was written into the output folder
+  bool areaTableInOutput = false;  // the area table was written into the output folder
 };
 
 // The closing summary for standard output: fragments converted and failed (with the

@@ -1,12 +1,15 @@
 #include "cli/restore_command.h"
 
+#include <filesystem>
 #include <string>
 
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/output_guard.h"
 #include "cli/output.h"
+#include "driver/pipeline.h"
 #include "driver/restore.h"
+#include "util/file_io.h"
 #include "util/report.h"
 
 namespace vavuriv::cli {
@@ -42,6 +45,13 @@ int runRestore(const RestoreRequest& request) {
   job.table = request.map;
   job.names = request.names;
   job.ties = request.ties;
+  // The area table goes with the bus-number table: the one beside it unless another is named.
+  job.areas = request.areas;
+  if (job.areas.empty()) {
+    const std::filesystem::path beside = nativePath(request.map).parent_path() / std::string(kAreaTableName);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(beside, ec)) job.areas = beside.string();
+  }
   job.fragment = request.fragment;
   job.columns = request.columns;
   job.nameColumns = request.nameColumns;
@@ -86,6 +96,16 @@ int runRestore(const RestoreRequest& request) {
   }
   if (!result.tiePath.empty()) s += "  tie table read: " + result.tiePath + "\n";
   s += "  numbers not in the table, kept: " + std::to_string(result.unknown.size()) + "\n";
+  if (!job.areas.empty() && !csv) {
+    s += "  area, zone and owner numbers put back (" + job.areas + "): " + std::to_string(result.areaNumbers) + "\n";
+    for (const AreaKindRow& kind : kAreaKinds) {
+      const std::vector<int>& kept = result.unknownAreas[static_cast<std::size_t>(kind.kind)];
+      if (kept.empty()) continue;
+      writeError("Warning: " + std::string(kind.name) + " number" + (kept.size() == 1 ? " " : "s ") + listed(kept) +
+                 " of " + request.input + (kept.size() == 1 ? " is" : " are") + " not in " +
+                 (request.fragment != 0 ? fragment + "'s rows of " : std::string()) + job.areas + ", kept as in the file\n");
+    }
+  }
   writeOutput(s);
   return interruptRequested() ? kExitCancelled : kExitSuccess;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "util/cores.h"
 #include "util/file_identity.h"
@@ -76,7 +77,19 @@ PrivateFileKind privateFileAt(const std::string& path) {
       line.starts_with("Family,Input Fragment,Key,Original Name,New Name"))
     return PrivateFileKind::nameMap;
   if (line.starts_with(kTieTableHeader)) return PrivateFileKind::tieTable;
+  if (line.starts_with(kAreaTableHeader)) return PrivateFileKind::areaTable;
   return PrivateFileKind::none;
+}
+
+std::string_view privateFileKindName(PrivateFileKind kind) {
+  switch (kind) {
+    case PrivateFileKind::busTable: return "a bus-number table";
+    case PrivateFileKind::nameMap: return "a name map";
+    case PrivateFileKind::tieTable: return "a tie table";
+    case PrivateFileKind::areaTable: return "an area table";
+    case PrivateFileKind::none: break;
+  }
+  return "nothing private";
 }
 
 namespace {
@@ -94,6 +107,20 @@ TextBuffer formatBusNumberTable(const ConversionResult& r) {
       w.field(renumbered);
       w.endLine();
     }
+  }
+  return w.take();
+}
+
+// The area table: per fragment, per kind (areas, zones, owners), the originals ascending.
+TextBuffer formatAreaTable(const std::vector<AreaRow>& rows) {
+  LineWriter w(",");
+  w.line(kAreaTableHeader);
+  for (const AreaRow& r : rows) {
+    w.field(r.fragment);
+    w.field(areaKindRow(r.kind).name);
+    w.field(r.original);
+    w.field(r.renumbered);
+    w.endLine();
   }
   return w.take();
 }
@@ -206,6 +233,7 @@ class Conversion {
   // Anonymised: the references to buses their fragment (joined: no fragment) defines, and
   // the new numbers they took (kTieTableName), for the owner alone.
   void writeTieTable();
+  void writeAreaTable();
   // Every output of the run put in place, or none.
   void commitOutputs();
   // The result made whole, before the commit: the host's outputs are made of it.
@@ -222,6 +250,9 @@ class Conversion {
       result_.firstTieBus = firstTieBus_;
       result_.nextTieBus = tieNext_;
     }
+    result_.areasRenumbered = options_.renumberAreas;
+    result_.areaRows = areaPlan_.takeRows();
+    result_.sharedAreaNumbers = sharedAreas_.differing();
   }
   ConversionResult takeResult() { return std::move(result_); }
 
@@ -233,6 +264,9 @@ class Conversion {
   std::string tablePath() const {
     return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir),
                       "Out_global_mapper.csv");
+  }
+  std::string areaTablePath() const {
+    return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir), kAreaTableName);
   }
   std::string fragmentOutputPath(std::size_t k) const {
     return outputPath(outputDir_, fragmentOutputName(k + 1, nameAt(k), options_.anonymise));
@@ -288,6 +322,10 @@ class Conversion {
   // Anonymised: fragment k's names replaced (and its references followed unless joined,
   // where they follow once every fragment's names are known).
   void replaceNames(std::size_t k);
+  // Fragment k's areas, zones and owners given numbers of the plan (options_.renumberAreas),
+  // or its area records noted (kept numbers, not joined); false: the plan has no more
+  // numbers, and the run is refused.
+  bool planAreas(std::size_t k);
   void failed(const std::string& message);
   // Takes the locks of the output and table folders and removes what a run ended by
   // force left there; false: another run is writing there (result_.refusal says so).
@@ -314,6 +352,9 @@ class Conversion {
   int mapIs_ = 0;
   bool collisionsKnown_ = false;  // false: the closing files are not written either
   Anonymiser anonymiser_{options_.join};
+  AreaPlan areaPlan_{options_.join};
+  SharedAreaRecords sharedAreas_;
+  int areaTableIs_ = 0;
   // The outputs of the run, put in place together at the end.
   OutputBatch batch_{options_.writing};
   std::atomic<bool> writeFailed_{false};
@@ -348,8 +389,45 @@ void Conversion::replaceNames(std::size_t k) {
     return n >= first && at < originals_.size() && originals_[at] != INT_MIN ? originals_[at] : n;
   };
   const int fragment = static_cast<int>(k + 1);
-  anonymiser_.replaceNames(fragment, c.recordLists(), originalOf);
+  // The names of renumbered areas follow their new numbers; the name map's keys are the originals.
+  std::array<std::unordered_map<int, int>, kAreaKindCount> areaOriginals;
+  for (const AreaRow& r : areaPlan_.rows())
+    if (r.fragment == fragment) areaOriginals[static_cast<std::size_t>(r.kind)].emplace(r.renumbered, r.original);
+  const auto areaOriginalOf = [&areaOriginals](NameKind kind, int n) {
+    const auto& back = areaOriginals[kind == NameKind::area ? 0 : kind == NameKind::zone ? 1 : 2];
+    const auto it = back.find(n);
+    return it == back.end() ? n : it->second;
+  };
+  anonymiser_.replaceNames(fragment, c.recordLists(), originalOf,
+                           options_.renumberAreas ? std::function<int(NameKind, int)>(areaOriginalOf)
+                                                  : std::function<int(NameKind, int)>());
   if (!options_.join) anonymiser_.followReferences(fragment, c.recordLists());
+}
+
+bool Conversion::planAreas(std::size_t k) {
+  VELT& c = result_.cases[k];
+  const int fragment = static_cast<int>(k + 1);
+  if (options_.renumberAreas) {
+    std::string why;
+    if (areaPlan_.renumber(fragment, c.recordLists(), why)) return true;
+    refused_ = true;
+    result_.refusal = why;
+    return false;
+  }
+  if (options_.join) return true;  // one plan: the same number is the same area
+  const auto& areas = c.recordLists().get<Family::area>();
+  if (std::none_of(areas.begin(), areas.end(), [](const Area& a) { return a.isw != 0; })) {
+    sharedAreas_.add(fragment, c.recordLists(), [](int n) { return n; });
+    return true;
+  }
+  // An area's slack bus is compared by its original number.
+  std::unordered_map<int, int> originals;
+  for (const auto& [original, renumbered] : c.getMapperInOrder()) originals.emplace(renumbered, original);
+  sharedAreas_.add(fragment, c.recordLists(), [&originals](int n) {
+    const auto it = originals.find(n);
+    return it == originals.end() ? n : it->second;
+  });
+  return true;
 }
 
 // The inputs are those that exist now; an output path that does not exist yet names none.
@@ -361,6 +439,7 @@ void Conversion::findCollisions() {
   for (std::size_t k = 0; k < names_.size(); ++k) fragmentOutputIs_[k] = fragmentAt(fragmentOutputPath(k), fragments);
   combinedIs_ = fragmentAt(outputPath(outputDir_, "Out_combo.raw"), fragments);
   mapIs_ = fragmentAt(tablePath(), fragments);
+  if (options_.renumberAreas) areaTableIs_ = fragmentAt(areaTablePath(), fragments);
   const auto refuse = [this](const std::string& why) {
     if (refused_) return;
     refused_ = true;
@@ -375,10 +454,7 @@ void Conversion::findCollisions() {
     }
     const PrivateFileKind there = privateFileAt(path);
     if (there != PrivateFileKind::none && there != own)
-      refuse(path + " holds " +
-             (there == PrivateFileKind::busTable  ? "a bus-number table"
-              : there == PrivateFileKind::nameMap ? "a name map"
-                                                  : "a tie table") +
+      refuse(path + " holds " + std::string(privateFileKindName(there)) +
              ", which an output of another kind never replaces");
   };
   for (std::size_t k = 0; k < names_.size(); ++k) look(fragmentOutputPath(k), PrivateFileKind::none);
@@ -388,6 +464,7 @@ void Conversion::findCollisions() {
     tieIs_ = fragmentAt(tieTablePath(), fragments);
     look(tieTablePath(), PrivateFileKind::tieTable);
   }
+  if (options_.renumberAreas) look(areaTablePath(), PrivateFileKind::areaTable);
   collisionsKnown_ = !refused_;
 }
 
@@ -458,6 +535,7 @@ void Conversion::commitOutputs() {
   settle(result_.combinedPath, result_.combinedWritten, result_.combinedError);
   settle(result_.mapPath, result_.mapWritten, result_.mapError);
   if (!result_.tiePath.empty()) settle(result_.tiePath, result_.tieWritten, result_.tieError);
+  settle(result_.areaTablePath, result_.areaTableWritten, result_.areaTableError);
   if (!options_.tellWriteFailures) return;
   const auto tell = [&](const std::string& path, const std::error_code& why) {
     if (why && why != FileError::notPutInPlace) reporter_.message("could not write " + path + ": " + why.message());
@@ -467,6 +545,7 @@ void Conversion::commitOutputs() {
   tell(result_.combinedPath, result_.combinedError);
   tell(result_.mapPath, result_.mapError);
   if (!result_.tiePath.empty()) tell(result_.tiePath, result_.tieError);
+  if (!result_.areaTablePath.empty()) tell(result_.areaTablePath, result_.areaTableError);
   if (result_.nothingReplaced) {
     reporter_.message("Nothing was replaced: the outputs of an earlier run stay as they were");
   } else if (!result_.committed) {
@@ -501,6 +580,10 @@ void Conversion::convertFragments() {
       FragmentOutcome outcome = outcomeAt(k);
       TextBuffer text = read(k, outcome);
       const bool stopAfterThis = readAheadAfter(k);
+      if (outcome.read && !planAreas(k)) {
+        ahead_.reset();
+        break;
+      }
       if (outcome.read) {
         replaceNames(k);
         formatAndWrite(k, outcome, std::move(text));
@@ -772,6 +855,8 @@ void Conversion::convertJoined() {
       }
     }
     readJoined(texts, joined);
+    for (const FragmentOutcome& f : result_.fragments)
+      if (f.read && !planAreas(static_cast<std::size_t>(f.number - 1))) return;
     if (options_.anonymise) {
       for (const FragmentOutcome& f : result_.fragments)
         if (f.read) replaceNames(static_cast<std::size_t>(f.number - 1));
@@ -938,6 +1023,28 @@ void Conversion::writeTieTable() {
   }
 }
 
+void Conversion::writeAreaTable() {
+  if (!options_.renumberAreas || !collisionsKnown_ || refused_) return;
+  try {
+    result_.areaTablePath = areaTablePath();
+    if (closingFilesLeftOut()) return;
+    result_.areaTableIsFragment = areaTableIs_;
+    if (areaTableIs_ != 0) return;
+    if (writeFailed_.load()) {
+      result_.areaTableError = FileError::notPutInPlace;
+      return;
+    }
+    // The table holds the original numbers: for its owner alone.
+    result_.areaTableWritten = batch_.stage(result_.areaTablePath, formatAreaTable(areaPlan_.rows()).view(),
+                                            result_.areaTableError, FileAccess::ownerOnly);
+    if (!result_.areaTableWritten) stagingFailed();
+  } catch (const std::exception& e) {
+    failed("Unexpected failure while writing the area table " + result_.areaTablePath + ": " + e.what());
+  } catch (...) {
+    failed("Unexpected failure while writing the area table " + result_.areaTablePath);
+  }
+}
+
 // A step that failed unexpectedly; `message` (unless empty) is told.
 void Conversion::failed(const std::string& message) {
   result_.failedUnexpectedly = true;
@@ -968,6 +1075,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   conversion.writeCombinedCase();
   conversion.writeBusNumberTable();
   conversion.writeTieTable();
+  conversion.writeAreaTable();
   conversion.completeResult();
   conversion.commitOutputs();
   return conversion.takeResult();

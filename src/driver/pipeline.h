@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "case/area_plan.h"
 #include "case/combine.h"
 #include "case/islands.h"
 #include "case/names.h"
@@ -71,6 +72,12 @@ struct ConversionOptions {
   // Every name that can tell whose network it is replaced by a generated one before a
   // fragment is written (case/names.h); ConversionResult::replacedNames lists them.
   bool anonymise = false;
+  // Every fragment's areas, zones and owners get numbers of their own (joined: one plan),
+  // kept in the area table beside the bus-number table (case/area_plan.h); the names
+  // generated for them follow the new numbers. False: they keep their numbers, and
+  // ConversionResult::sharedAreaNumbers tells the numbers that fragments share with
+  // different records.
+  bool renumberAreas = false;
   // The folder of the bus-number table (empty: the output folder).
   std::string tableDir;
   // Joined: called after each fragment has been read, before any is written.
@@ -158,6 +165,16 @@ struct ConversionResult {
   // Temporary files that a run ended by force had left in the output or private
   // folder, removed before this one started (their paths).
   std::vector<std::string> leftTemporariesRemoved;
+  // Areas renumbered: the area table's rows (fragment, kind, original, new) and the file.
+  bool areasRenumbered = false;
+  std::vector<AreaRow> areaRows;
+  std::string areaTablePath;
+  bool areaTableWritten = false;
+  std::error_code areaTableError;
+  int areaTableIsFragment = 0;
+  // Areas kept, not joined: per kind, the numbers that several fragments give records
+  // that differ (readers of the combined case take each for one).
+  std::array<std::vector<int>, kAreaKindCount> sharedAreaNumbers;
   // Anonymised: every name replaced, fragment by fragment, and per kind the names given.
   bool anonymised = false;
   std::vector<ReplacedName> replacedNames;
@@ -189,9 +206,12 @@ inline constexpr std::string_view kTieTableHeader = "Input Fragment,Original Ref
 std::string outputPath(std::string_view folder, std::string_view name);
 
 // What an existing file at `path` is, by its first line: a bus-number table, a name map
-// (of either form), a tie table, or neither (also when there is no file). Outputs that
-// are not the same private file never replace one.
-enum class PrivateFileKind { none, busTable, nameMap, tieTable };
+// (of either form), a tie table, an area table, or neither (also when there is no
+// file). Outputs that are not the same private file never replace one.
+enum class PrivateFileKind { none, busTable, nameMap, tieTable, areaTable };
+// The area table's name and header are case/area_plan.h's.
+// What a private file of that kind is, in messages: "a bus-number table".
+std::string_view privateFileKindName(PrivateFileKind kind);
 PrivateFileKind privateFileAt(const std::string& path);
 
 // Runs one conversion. `names` may hold null entries (a file that cannot be opened).

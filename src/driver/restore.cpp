@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 
@@ -231,6 +232,8 @@ bool readNumberRows(std::string_view text, const std::string& path, std::string_
         why += ": it is a bus-number table's (--map)";
       else if (isHeader(fields, kTieTableHeader))
         why += ": it is a tie table's (--ties)";
+      else if (isHeader(fields, kAreaTableHeader))
+        why += ": it is an area table's (--areas)";
       return;
     }
     if (blankRow(fields)) return;
@@ -287,6 +290,67 @@ bool readBusTable(const std::string& path, std::vector<BusTableRow>& rows, std::
   TextBuffer text;
   if (!readText(path, text, why)) return false;
   return readBusTableText(text.view(), path, rows, why);
+}
+
+bool readAreaTableText(std::string_view text, const std::string& path, std::vector<AreaRow>& rows, std::string& why) {
+  bool header = true;
+  using Key = std::tuple<int, int, int>;  // (fragment or 0, kind, number)
+  std::map<Key, std::pair<int, long>> byOriginal, byNew, newAcross;
+  const long open = forEachCsvRow(text, [&](const std::vector<CsvField>& fields, long line, std::size_t) {
+    if (!why.empty()) return;
+    if (header) {
+      header = false;
+      if (isHeader(fields, kAreaTableHeader)) return;
+      why = at(path, line) + "not the header of an area table (" + std::string(kAreaTableHeader) + ")";
+      return;
+    }
+    if (blankRow(fields)) return;
+    AreaKind kind = AreaKind::area;
+    const bool four = fields.size() == 4;
+    int fragment = 0, original = 0, renumbered = 0;
+    bool good = four && areaKindNamed(trimmed(fields[1].value), kind);
+    for (const auto& [field, value] : {std::pair{0, &fragment}, std::pair{2, &original}, std::pair{3, &renumbered}}) {
+      const auto n = good ? wholeInt(fields[static_cast<std::size_t>(field)].value) : std::nullopt;
+      good = good && n.has_value();
+      *value = n.value_or(0);
+    }
+    const int k = static_cast<int>(kind);
+    const std::string what = std::string(areaKindRow(kind).name);
+    const auto clash = [&](std::map<Key, std::pair<int, long>>& seen, const Key& key, int other, const std::string& is,
+                           const std::string& tail) {
+      const auto [it, fresh] = seen.try_emplace(key, other, line);
+      if (fresh || it->second.first == other) return false;
+      why = at(path, line) + is + " is " + std::to_string(it->second.first) + " on " + lineText(it->second.second) +
+            " and " + std::to_string(other) + " here" + tail;
+      return true;
+    };
+    if (!good) {
+      why = at(path, line) + "not a row of fragment, kind (area, zone or owner), original number and new number";
+    } else if (fragment < 1) {
+      why = at(path, line) + "fragment " + std::to_string(fragment) + " is not a fragment's number (from 1)";
+    } else if (original < 1 || renumbered < 1 || renumbered > kLargestAreaNumber) {
+      why = at(path, line) + "the numbers of an area table are from 1 (new ones to " +
+            std::to_string(kLargestAreaNumber) + "): " + std::to_string(original) + ", " + std::to_string(renumbered);
+    } else if (clash(byOriginal, {fragment, k, original}, renumbered,
+                     what + " " + std::to_string(original) + " of fragment " + std::to_string(fragment), "")) {
+    } else if (clash(byNew, {fragment, k, renumbered}, original,
+                     "new " + what + " " + std::to_string(renumbered) + " of fragment " + std::to_string(fragment),
+                     "")) {
+    } else if (clash(newAcross, {0, k, renumbered}, original, "new " + what + " " + std::to_string(renumbered),
+                     ": a new number is one " + what + " of the conversion")) {
+    } else {
+      rows.push_back({fragment, kind, original, renumbered});
+    }
+  }, kFieldsLooked);
+  if (why.empty() && open != 0) why = at(path, open) + "a quote that is never closed";
+  if (why.empty() && header) why = path + ": empty, not an area table";
+  return why.empty();
+}
+
+bool readAreaTable(const std::string& path, std::vector<AreaRow>& rows, std::string& why) {
+  TextBuffer text;
+  if (!readText(path, text, why)) return false;
+  return readAreaTableText(text.view(), path, rows, why);
 }
 
 bool readNameMapText(std::string_view text, const std::string& path, NameRestorer& names, std::string& why) {
@@ -589,7 +653,7 @@ bool backwardMap(const std::vector<BusTableRow>& rows, const std::vector<BusTabl
 }
 
 bool restoreCase(const RestoreRequest& request, const BackwardMap& back, const NameRestorer* names,
-                 Reporter& reporter, RestoreResult& result) {
+                 const std::vector<AreaRow>* areas, Reporter& reporter, RestoreResult& result) {
   BusNumberMap given;
   given.reserve(back.original.size());
   for (const auto& [renumbered, original] : back.original) given.tryEmplace(renumbered, original);
@@ -625,6 +689,8 @@ bool restoreCase(const RestoreRequest& request, const BackwardMap& back, const N
   for (const auto& references : stats.unresolved) unknown.insert(references.begin(), references.end());
   result.unknown.assign(unknown.begin(), unknown.end());
   result.numbers = c.buses().size() - stats.busesNotGiven.size();
+  if (areas != nullptr)
+    result.areaNumbers = restoreAreaNumbers(c.recordLists(), *areas, request.fragment, result.unknownAreas);
   if (names != nullptr) result.names = names->restore(c.recordLists(), request.fragment, &result.renamed);
   const VELT::SectionTexts sections = c.formatSections(0, std::move(text));
   const auto& ids = c.caseIdentities();
@@ -671,9 +737,12 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
     const std::vector<std::optional<FileIdentity>> inputs{fileIdentity(request.input), fileIdentity(request.table),
                                                           request.names.empty() ? std::nullopt
                                                                                 : fileIdentity(request.names),
-                                                          tieFile};
+                                                          tieFile,
+                                                          request.areas.empty() ? std::nullopt
+                                                                                : fileIdentity(request.areas)};
     if (const std::size_t k = positionOfFile(request.output, inputs); k != 0) {
-      const char* what[] = {"the file to restore", "the bus-number table", "the name map", "the tie table"};
+      const char* what[] = {"the file to restore", "the bus-number table", "the name map", "the tie table",
+                            "the area table"};
       result.failure = request.output + " is " + what[k - 1] + "; the restored file would replace it";
       return result;
     }
@@ -711,6 +780,11 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
       return result;
     }
     result.busNamesOnly = names.busNamesOnly();
+    std::vector<AreaRow> areas;
+    if (!request.areas.empty() && !readAreaTable(request.areas, areas, why)) {
+      result.failure = why;
+      return result;
+    }
     BackwardMap back;
     if (!backwardMap(rows, ties, request.fragment, request.addFragmentColumn, request.csv(), back, why)) {
       result.failure = why;
@@ -731,7 +805,8 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
     }
     const NameRestorer* nameMap = request.names.empty() ? nullptr : &names;
     result.written = request.csv() ? restoreCsv(request, back, nameMap, result)
-                                   : restoreCase(request, back, nameMap, reporter, result);
+                                   : restoreCase(request, back, nameMap, request.areas.empty() ? nullptr : &areas,
+                                                 reporter, result);
     if (request.fragment != 0)
       for (const int n : result.unknown)
         if (back.fragmentOf.count(n) != 0) result.othersNumbers.push_back(n);

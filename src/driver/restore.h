@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "case/area_plan.h"
 #include "case/names.h"
 #include "util/file_io.h"
 #include "util/report.h"
@@ -52,6 +53,15 @@ std::string tieTableBeside(const std::string& table);
 bool readNameMap(const std::string& path, NameRestorer& names, std::string& why);
 bool readNameMapText(std::string_view text, const std::string& path, NameRestorer& names, std::string& why);
 
+// Reads the area table that a conversion which renumbered areas wrote (header
+// kAreaTableHeader, then rows of fragment, kind, original and new number). False with
+// `why` for a row that is not one, a fragment below 1, a kind other than area, zone or
+// owner, a number below 1 or a new one beyond 9999, and a table that gives one
+// fragment's original number of a kind two new ones, or one new number two originals
+// (in one fragment, or in two: a new number is one area of the combined case).
+bool readAreaTable(const std::string& path, std::vector<AreaRow>& rows, std::string& why);
+bool readAreaTableText(std::string_view text, const std::string& path, std::vector<AreaRow>& rows, std::string& why);
+
 struct RestoreRequest {
   std::string input;   // the case or the CSV
   std::string output;  // where the restored one goes
@@ -59,6 +69,7 @@ struct RestoreRequest {
   std::string names;   // the name map (empty: names are not restored)
   // The tie table (empty: kTieTableName beside the table, read when it is there).
   std::string ties;
+  std::string areas;   // the area table (empty: area, zone and owner numbers stay)
   int fragment = 0;    // the fragment the input is a file of (0: the combined case)
   // Not both empty: the input is a CSV, these columns hold bus numbers and names given
   // (a header's name, or a position from 1).
@@ -86,6 +97,9 @@ struct RestoreResult {
   std::vector<std::string> renamed;  // devices of the combined case renamed, as their restore found them
   bool busNamesOnly = false;         // the name map held bus names alone: the other names stay
   std::string tiePath;               // the tie table read (empty: none)
+  std::size_t areaNumbers = 0;       // area, zone and owner fields put back
+  // Per kind, the distinct numbers the area table does not give (kept), ascending.
+  std::array<std::vector<int>, kAreaKindCount> unknownAreas;
 };
 
 // Restores the input into the output; warnings go to `reporter`. Never throws; an output

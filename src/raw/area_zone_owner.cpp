@@ -1,5 +1,6 @@
 // Area interchange, zone, inter-area transfer and owner records. Only the area slack
-// bus is a bus reference; area, zone and owner numbers are not renumbered.
+// bus is a bus reference; area, zone and owner numbers are renumbered only by an area
+// plan (case/area_plan.h), through their roles.
 #include <array>
 
 #include "raw/columns.h"
@@ -73,5 +74,18 @@ void identityArea(const Area& r, Identity& id) { identityOf(r, kAreaColumns, id)
 void identityZone(const Zone& r, Identity& id) { identityOf(r, kZoneColumns, id); }
 void identityInterareaTransfer(const InterareaTransfer& r, Identity& id) { identityOf(r, kInterareaTransferColumns, id); }
 void identityOwner(const Owner& r, Identity& id) { identityOf(r, kOwnerColumns, id); }
+
+void numbersArea(Area& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kAreaColumns, role, visit);
+}
+void numbersZone(Zone& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kZoneColumns, role, visit);
+}
+void numbersInterareaTransfer(InterareaTransfer& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kInterareaTransferColumns, role, visit);
+}
+void numbersOwner(Owner& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kOwnerColumns, role, visit);
+}
 
 }  // namespace vavuriv

@@ -65,6 +65,13 @@ void textsZone(Zone& r, Role role, const TextVisitor& visit);
 void textsInterareaTransfer(InterareaTransfer& r, Role role, const TextVisitor& visit);
 void textsOwner(Owner& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersArea(Area& r, Role role, const NumberVisitor& visit);
+void numbersZone(Zone& r, Role role, const NumberVisitor& visit);
+void numbersInterareaTransfer(InterareaTransfer& r, Role role, const NumberVisitor& visit);
+void numbersOwner(Owner& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsArea(const Area& r, const BusJoiner& join);
 void connectsZone(const Zone& r, const BusJoiner& join);

@@ -68,4 +68,8 @@ void connectsBranch(const Branch& r, const BusJoiner& join) { connectElement(r, 
 
 void identityBranch(const Branch& r, Identity& id) { identityOf(r, kBranchColumns, id); }
 
+void numbersBranch(Branch& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kBranchColumns, role, visit);
+}
+
 }  // namespace vavuriv

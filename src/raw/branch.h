@@ -53,6 +53,10 @@ std::vector<LineDescription> describeBranch();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsBranch(Branch& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersBranch(Branch& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsBranch(const Branch& r, const BusJoiner& join);
 

@@ -208,4 +208,8 @@ void connectsBus(const Bus& r, const BusJoiner& join) { connectElement(r, kBusCo
 
 void identityBus(const Bus& r, Identity& id) { identityOf(r, kBusColumns, id); }
 
+void numbersBus(Bus& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kBusColumns, role, visit);
+}
+
 }  // namespace vavuriv

@@ -242,6 +242,18 @@ void visitTexts(R& rec, const ColumnTable<R, N>& t, Role role, const TextVisitor
   }
 }
 
+// Visits the integer members of `rec` whose column in `t` has role `role`, each once.
+template <class R, std::size_t N>
+void visitNumbers(R& rec, const ColumnTable<R, N>& t, Role role, const NumberVisitor& visit) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const Column<R>& c = t.all[k];
+    if (c.ip == nullptr || c.role != role) continue;
+    bool earlier = false;  // a column renamed or moved between versions: one member
+    for (std::size_t j = 0; j < k; ++j) earlier = earlier || t.all[j].ip == c.ip;
+    if (!earlier) visit(rec.*c.ip);
+  }
+}
+
 // The magnitude of a bus number (a negative one names a metered end or a side).
 constexpr int busOf(int b) { return b == INT_MIN ? b : b < 0 ? -b : b; }
 

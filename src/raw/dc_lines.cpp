@@ -168,4 +168,15 @@ void connectsVscDc(const VscDc& d, const BusJoiner& join) {
 void identityTwoTerminalDc(const TwoTerminalDc& r, Identity& id) { identityOf(r, kTwoTerminalLine1, id); }
 void identityVscDc(const VscDc& r, Identity& id) { identityOf(r, kVscLine1, id); }
 
+void numbersTwoTerminalDc(TwoTerminalDc& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kTwoTerminalLine1, role, visit);
+  visitNumbers(r.rectifier, kTwoTerminalEnd, role, visit);
+  visitNumbers(r.inverter, kTwoTerminalInverter, role, visit);
+}
+void numbersVscDc(VscDc& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kVscLine1, role, visit);
+  visitNumbers(r.converter1, kVscConverter, role, visit);
+  visitNumbers(r.converter2, kVscConverter, role, visit);
+}
+
 }  // namespace vavuriv

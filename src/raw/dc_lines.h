@@ -83,6 +83,11 @@ std::vector<LineDescription> describeVscDc();
 void textsTwoTerminalDc(TwoTerminalDc& r, Role role, const TextVisitor& visit);
 void textsVscDc(VscDc& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersTwoTerminalDc(TwoTerminalDc& r, Role role, const NumberVisitor& visit);
+void numbersVscDc(VscDc& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsTwoTerminalDc(const TwoTerminalDc& r, const BusJoiner& join);
 void connectsVscDc(const VscDc& r, const BusJoiner& join);

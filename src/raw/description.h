@@ -59,6 +59,8 @@ enum class Role : std::uint8_t {
 
 // Visits a text member of a record (quoted, as stored).
 using TextVisitor = std::function<void(std::string&)>;
+// Visits an integer member of a record (an area, zone or owner number).
+using NumberVisitor = std::function<void(int&)>;
 
 // What makes a record one element, as the roles of its first line's columns tell: its
 // own numbers (the leading area, zone, owner or table numbers, and numbers that are

@@ -105,4 +105,11 @@ void connectsInductionMachine(const InductionMachine& r, const BusJoiner& join) 
 void identityFactsDevice(const FactsDevice& r, Identity& id) { identityOf(r, kFactsColumns, id); }
 void identityInductionMachine(const InductionMachine& r, Identity& id) { identityOf(r, kInductionColumns, id); }
 
+void numbersFactsDevice(FactsDevice& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kFactsColumns, role, visit);
+}
+void numbersInductionMachine(InductionMachine& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kInductionColumns, role, visit);
+}
+
 }  // namespace vavuriv

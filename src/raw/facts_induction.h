@@ -49,6 +49,11 @@ std::vector<LineDescription> describeInductionMachine();
 void textsFactsDevice(FactsDevice& r, Role role, const TextVisitor& visit);
 void textsInductionMachine(InductionMachine& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersFactsDevice(FactsDevice& r, Role role, const NumberVisitor& visit);
+void numbersInductionMachine(InductionMachine& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsFactsDevice(const FactsDevice& r, const BusJoiner& join);
 void connectsInductionMachine(const InductionMachine& r, const BusJoiner& join);

@@ -178,75 +178,77 @@ struct FamilyRow {
   void (*connects)(const R&, const BusJoiner&) = nullptr;
   // What makes the record one element (by the roles of its columns).
   void (*identity)(const R&, Identity&) = nullptr;
+  // Visits the integer members of a record whose columns have a role, every line of it.
+  void (*numbers)(R&, Role, const NumberVisitor&) = nullptr;
 };
 
 // The families in file order.
 inline constexpr std::tuple kFamilyRows{
     FamilyRow<Bus>{Family::bus, "bus", 0, "0 / END OF BUS DATA, BEGIN LOAD DATA",
-                   &SizeGlobals::nBus, takeBus, writeBus, 1, 160, nullptr, true, false, "BUS", describeBus, textsBus, connectsBus, identityBus},
+                   &SizeGlobals::nBus, takeBus, writeBus, 1, 160, nullptr, true, false, "BUS", describeBus, textsBus, connectsBus, identityBus, numbersBus},
     FamilyRow<Load>{Family::load, "load", 1, "0 / END OF LOAD DATA, BEGIN FIXED SHUNT DATA",
-                    &SizeGlobals::nLoad, takeLoad, writeLoad, 1, 200, nullptr, true, false, "LOAD", describeLoad, textsLoad, connectsLoad, identityLoad},
+                    &SizeGlobals::nLoad, takeLoad, writeLoad, 1, 200, nullptr, true, false, "LOAD", describeLoad, textsLoad, connectsLoad, identityLoad, numbersLoad},
     FamilyRow<FixedShunt>{Family::fixedShunt, "fixed shunt", 2, "0 / END OF FIXED SHUNT DATA, BEGIN GENERATOR DATA",
-                          &SizeGlobals::nFixedShunt, takeFixedShunt, writeFixedShunt, 1, 120, nullptr, true, false, "FIXED SHUNT", describeFixedShunt, textsFixedShunt, connectsFixedShunt, identityFixedShunt},
+                          &SizeGlobals::nFixedShunt, takeFixedShunt, writeFixedShunt, 1, 120, nullptr, true, false, "FIXED SHUNT", describeFixedShunt, textsFixedShunt, connectsFixedShunt, identityFixedShunt, numbersFixedShunt},
     FamilyRow<Generator>{Family::generator, "generator", 3, "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA",
                          &SizeGlobals::nGenerator, takeGenerator, writeGenerator, 1, 300,
-                         &ReadStats::droppedGenerators, true, false, "GENERATOR", describeGenerator, textsGenerator, connectsGenerator, identityGenerator},
+                         &ReadStats::droppedGenerators, true, false, "GENERATOR", describeGenerator, textsGenerator, connectsGenerator, identityGenerator, numbersGenerator},
     FamilyRow<Branch>{Family::branch, "branch", 4, "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA",
-                      &SizeGlobals::nBranch, takeBranch, writeBranch, 1, 260, &ReadStats::droppedBranches, true, false, "BRANCH", describeBranch, textsBranch, connectsBranch, identityBranch},
+                      &SizeGlobals::nBranch, takeBranch, writeBranch, 1, 260, &ReadStats::droppedBranches, true, false, "BRANCH", describeBranch, textsBranch, connectsBranch, identityBranch, numbersBranch},
     // Four lines for two windings, five for three.
     FamilyRow<Xfmr, std::shared_ptr<Xfmr>>{Family::xfmr, "transformer", 5,
                                            "0 / END OF TRANSFORMER DATA, BEGIN AREA DATA", &SizeGlobals::nXfmr,
-                                           takeXfmr, writeXfmr, 4, 1100, &ReadStats::droppedXfmrs, true, false, "TRANSFORMER", describeXfmr, textsXfmr, connectsXfmr, identityXfmr},
+                                           takeXfmr, writeXfmr, 4, 1100, &ReadStats::droppedXfmrs, true, false, "TRANSFORMER", describeXfmr, textsXfmr, connectsXfmr, identityXfmr, numbersXfmr},
     FamilyRow<Area>{Family::area, "area", 6, "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA",
-                    &SizeGlobals::nArea, takeArea, writeArea, 1, 120, nullptr, true, false, "AREA", describeArea, textsArea, connectsArea, identityArea},
+                    &SizeGlobals::nArea, takeArea, writeArea, 1, 120, nullptr, true, false, "AREA", describeArea, textsArea, connectsArea, identityArea, numbersArea},
     // The complete form's families are counted by their lists; their first field is a
     // quoted name (an induction machine's is its bus).
     FamilyRow<TwoTerminalDc>{Family::twoTerminalDc, "two-terminal DC", 7,
                              "0 / END OF TWO-TERMINAL DC DATA, BEGIN VOLTAGE SOURCE DC DATA", nullptr,
-                             takeTwoTerminalDc, writeTwoTerminalDc, 3, 1200, nullptr, false, true, "TWO-TERMINAL DC", describeTwoTerminalDc, textsTwoTerminalDc, connectsTwoTerminalDc, identityTwoTerminalDc},
+                             takeTwoTerminalDc, writeTwoTerminalDc, 3, 1200, nullptr, false, true, "TWO-TERMINAL DC", describeTwoTerminalDc, textsTwoTerminalDc, connectsTwoTerminalDc, identityTwoTerminalDc, numbersTwoTerminalDc},
     FamilyRow<VscDc>{Family::vscDc, "VSC DC", 8,
                      "0 / END OF VOLTAGE SOURCE DC DATA, BEGIN IMPEDANCE CORRECTIOIN DATA", nullptr, takeVscDc,
-                     writeVscDc, 3, 1000, nullptr, false, true, "VSC DC LINE", describeVscDc, textsVscDc, connectsVscDc, identityVscDc},
+                     writeVscDc, 3, 1000, nullptr, false, true, "VSC DC LINE", describeVscDc, textsVscDc, connectsVscDc, identityVscDc, numbersVscDc},
     FamilyRow<ImpTable>{Family::impTable, "impedance correction", 9,
                         "0 / END OF IMPEDANCE CORRECTION DATA, BEGIN MULTI-TERMINAL DC DATA",
-                        &SizeGlobals::nImpTable, takeImpTable, writeImpTable, 1, 120, nullptr, true, false, "IMPEDANCE CORRECTION", describeImpTable, textsImpTable, connectsImpTable, identityImpTable},
+                        &SizeGlobals::nImpTable, takeImpTable, writeImpTable, 1, 120, nullptr, true, false, "IMPEDANCE CORRECTION", describeImpTable, textsImpTable, connectsImpTable, identityImpTable, numbersImpTable},
     // A header line, then its converter, DC bus and DC link lines (their counts are the header's).
     FamilyRow<MultiTerminalDc>{Family::multiTerminalDc, "multi-terminal DC", 10,
                                "0 / END OF MULTI-TERMINAL DC DATA, BEGIN MULTI-SECTION LINE DATA", nullptr,
-                               takeMultiTerminalDc, writeMultiTerminalDc, 4, 8000, nullptr, false, true, "MULTI-TERMINAL DC", describeMultiTerminalDc, textsMultiTerminalDc, connectsMultiTerminalDc, identityMultiTerminalDc},
+                               takeMultiTerminalDc, writeMultiTerminalDc, 4, 8000, nullptr, false, true, "MULTI-TERMINAL DC", describeMultiTerminalDc, textsMultiTerminalDc, connectsMultiTerminalDc, identityMultiTerminalDc, numbersMultiTerminalDc},
     FamilyRow<Multisection>{Family::multisection, "multi-section line", 11,
                             "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA", &SizeGlobals::nMultisection,
-                            takeMultisection, writeMultisection, 1, 120, nullptr, true, false, "MULTI-SECTION LINE", describeMultisection, textsMultisection, connectsMultisection, identityMultisection},
+                            takeMultisection, writeMultisection, 1, 120, nullptr, true, false, "MULTI-SECTION LINE", describeMultisection, textsMultisection, connectsMultisection, identityMultisection, numbersMultisection},
     FamilyRow<Zone>{Family::zone, "zone", 12, "0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA",
-                    &SizeGlobals::nZone, takeZone, writeZone, 1, 120, nullptr, true, false, "ZONE", describeZone, textsZone, connectsZone, identityZone},
+                    &SizeGlobals::nZone, takeZone, writeZone, 1, 120, nullptr, true, false, "ZONE", describeZone, textsZone, connectsZone, identityZone, numbersZone},
     FamilyRow<InterareaTransfer>{Family::interareaTransfer, "inter-area transfer", 13,
                                  "0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA",
                                  &SizeGlobals::nInterareaTransfer, takeInterareaTransfer, writeInterareaTransfer, 1,
-                                 120, nullptr, true, false, "INTER-AREA TRANSFER", describeInterareaTransfer, textsInterareaTransfer, connectsInterareaTransfer, identityInterareaTransfer},
+                                 120, nullptr, true, false, "INTER-AREA TRANSFER", describeInterareaTransfer, textsInterareaTransfer, connectsInterareaTransfer, identityInterareaTransfer, numbersInterareaTransfer},
     FamilyRow<Owner>{Family::owner, "owner", 14, "0 / END OF OWNER DATA, BEGIN FACTS DEVICE DATA",
-                     &SizeGlobals::nOwner, takeOwner, writeOwner, 1, 120, nullptr, true, false, "OWNER", describeOwner, textsOwner, connectsOwner, identityOwner},
+                     &SizeGlobals::nOwner, takeOwner, writeOwner, 1, 120, nullptr, true, false, "OWNER", describeOwner, textsOwner, connectsOwner, identityOwner, numbersOwner},
     FamilyRow<FactsDevice>{Family::facts, "FACTS device", 15, "0 / END OF FACTS DEVICE DATA, BEGIN SWITCHED SHUNT DATA",
-                           nullptr, takeFactsDevice, writeFactsDevice, 1, 600, nullptr, false, true, "FACTS DEVICE", describeFactsDevice, textsFactsDevice, connectsFactsDevice, identityFactsDevice},
+                           nullptr, takeFactsDevice, writeFactsDevice, 1, 600, nullptr, false, true, "FACTS DEVICE", describeFactsDevice, textsFactsDevice, connectsFactsDevice, identityFactsDevice, numbersFactsDevice},
     FamilyRow<SwitchedShunt>{Family::switchedShunt, "switched shunt", 16,
                              "0 / END OF SWITCHED SHUNT DATA, BEGIN GNE DATA", &SizeGlobals::nSwitchedShunt,
-                             takeSwitchedShunt, writeSwitchedShunt, 1, 240, nullptr, true, false, "SWITCHED SHUNT", describeSwitchedShunt, textsSwitchedShunt, connectsSwitchedShunt, identitySwitchedShunt},
+                             takeSwitchedShunt, writeSwitchedShunt, 1, 240, nullptr, true, false, "SWITCHED SHUNT", describeSwitchedShunt, textsSwitchedShunt, connectsSwitchedShunt, identitySwitchedShunt, numbersSwitchedShunt},
     // Two lines, then the reals, the integers and the texts, at most ten a line.
     FamilyRow<GneDevice>{Family::gne, "GNE device", 17, "0 / END OF GNE DATA, BEGIN INDUCTION MACHINE DATA", nullptr,
-                         takeGneDevice, writeGneDevice, 3, 1600, nullptr, false, true, "GNE", describeGneDevice, textsGneDevice, connectsGneDevice, identityGneDevice},
+                         takeGneDevice, writeGneDevice, 3, 1600, nullptr, false, true, "GNE", describeGneDevice, textsGneDevice, connectsGneDevice, identityGneDevice, numbersGneDevice},
     FamilyRow<InductionMachine>{Family::inductionMachine, "induction machine", 18,
                                 "0 / END OF INDUCTION MACHINE DATA", nullptr, takeInductionMachine,
-                                writeInductionMachine, 1, 900, nullptr, true, true, "INDUCTION MACHINE", describeInductionMachine, textsInductionMachine, connectsInductionMachine, identityInductionMachine},
+                                writeInductionMachine, 1, 900, nullptr, true, true, "INDUCTION MACHINE", describeInductionMachine, textsInductionMachine, connectsInductionMachine, identityInductionMachine, numbersInductionMachine},
     // Versions 34 and 35 only. A version 33 output holds a switching device as a branch.
     FamilyRow<SwitchingDevice>{Family::switchingDevice, "system switching device", 19,
                                "0 / END OF SYSTEM SWITCHING DEVICE DATA", nullptr, takeSwitchingDevice,
                                writeSwitchingDevice, 1, 400, nullptr, true, false, "SYSTEM SWITCHING DEVICE",
-                               describeSwitchingDevice, textsSwitchingDevice, connectsSwitchingDevice, identitySwitchingDevice},
+                               describeSwitchingDevice, textsSwitchingDevice, connectsSwitchingDevice, identitySwitchingDevice, numbersSwitchingDevice},
     // A substation line, its nodes, switching devices and terminals, each group closed by a 0.
     FamilyRow<Substation>{Family::substation, "substation", 20, "0 / END OF SUBSTATION DATA", nullptr, takeSubstation,
-                          writeSubstation, 40, 4000, nullptr, true, true, "SUBSTATION", describeSubstation, textsSubstation, connectsSubstation, identitySubstation},
+                          writeSubstation, 40, 4000, nullptr, true, true, "SUBSTATION", describeSubstation, textsSubstation, connectsSubstation, identitySubstation, numbersSubstation},
     FamilyRow<SystemWideLine>{Family::systemWide, "system-wide", 21, "0 / END OF SYSTEM-WIDE DATA", nullptr,
                               takeSystemWideLine, writeSystemWideLine, 1, 200, nullptr, false, true, "SYSTEM-WIDE",
-                              describeSystemWide, textsSystemWide, connectsSystemWide, identitySystemWide},
+                              describeSystemWide, textsSystemWide, connectsSystemWide, identitySystemWide, numbersSystemWide},
 };
 
 // ---- derived from the rows ----
@@ -319,6 +321,9 @@ struct FamilyDescriptor {
   // Joins the buses every record connects but those at the positions `leftOut` lists
   // (ascending; null: none).
   void (*connectAll)(const RecordLists&, const std::vector<std::uint32_t>* leftOut, const BusJoiner&) = nullptr;
+  // Visits the integer members of every record whose columns have role `role` (an area,
+  // zone or owner number).
+  void (*forEachNumber)(RecordLists&, Role, const NumberVisitor&) = nullptr;
 };
 
 namespace detail {
@@ -377,6 +382,9 @@ constexpr FamilyDescriptor descriptorOf() {
               }
               familyRow<f>().connects(recordOf(list[k]), join);
             }
+          },
+          [](RecordLists& lists, Role role, const NumberVisitor& visit) {
+            for (auto& r : lists.get<f>()) familyRow<f>().numbers(recordOfMutable(r), role, visit);
           }};
 }
 template <std::size_t... K>

@@ -60,4 +60,8 @@ void connectsGenerator(const Generator& r, const BusJoiner& join) { connectEleme
 
 void identityGenerator(const Generator& r, Identity& id) { identityOf(r, kGeneratorColumns, id); }
 
+void numbersGenerator(Generator& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kGeneratorColumns, role, visit);
+}
+
 }  // namespace vavuriv

@@ -58,6 +58,10 @@ std::vector<LineDescription> describeGenerator();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsGenerator(Generator& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersGenerator(Generator& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsGenerator(const Generator& r, const BusJoiner& join);
 

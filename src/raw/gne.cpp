@@ -151,4 +151,9 @@ void connectsGneDevice(const GneDevice&, const BusJoiner&) {}
 
 void identityGneDevice(const GneDevice& r, Identity& id) { identityOf(r, kNames, id); }
 
+void numbersGneDevice(GneDevice& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kNames, role, visit);
+  visitNumbers(r, kLine2, role, visit);
+}
+
 }  // namespace vavuriv

@@ -36,6 +36,10 @@ std::vector<LineDescription> describeGneDevice();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsGneDevice(GneDevice& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersGneDevice(GneDevice& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsGneDevice(const GneDevice& r, const BusJoiner& join);
 

@@ -162,4 +162,9 @@ void identityImpTable(const ImpTable& r, Identity& id) {
 }
 void identityMultisection(const Multisection& r, Identity& id) { identityOf(r, kMultisectionColumns, id); }
 
+void numbersMultisection(Multisection& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kMultisectionColumns, role, visit);
+}
+void numbersImpTable(ImpTable&, Role, const NumberVisitor&) {}
+
 }  // namespace vavuriv

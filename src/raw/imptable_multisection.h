@@ -46,6 +46,11 @@ std::vector<LineDescription> describeMultisection();
 void textsMultisection(Multisection& r, Role role, const TextVisitor& visit);
 void textsImpTable(ImpTable& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersMultisection(Multisection& r, Role role, const NumberVisitor& visit);
+void numbersImpTable(ImpTable& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsImpTable(const ImpTable& r, const BusJoiner& join);
 void connectsMultisection(const Multisection& r, const BusJoiner& join);

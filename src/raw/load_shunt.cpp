@@ -71,4 +71,11 @@ void connectsFixedShunt(const FixedShunt& r, const BusJoiner& join) { connectEle
 void identityLoad(const Load& r, Identity& id) { identityOf(r, kLoadColumns, id); }
 void identityFixedShunt(const FixedShunt& r, Identity& id) { identityOf(r, kFixedShuntColumns, id); }
 
+void numbersLoad(Load& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kLoadColumns, role, visit);
+}
+void numbersFixedShunt(FixedShunt& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kFixedShuntColumns, role, visit);
+}
+
 }  // namespace vavuriv

@@ -58,6 +58,11 @@ std::vector<LineDescription> describeFixedShunt();
 void textsLoad(Load& r, Role role, const TextVisitor& visit);
 void textsFixedShunt(FixedShunt& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersLoad(Load& r, Role role, const NumberVisitor& visit);
+void numbersFixedShunt(FixedShunt& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsLoad(const Load& r, const BusJoiner& join);
 void connectsFixedShunt(const FixedShunt& r, const BusJoiner& join);

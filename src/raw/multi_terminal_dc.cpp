@@ -161,4 +161,12 @@ void connectsMultiTerminalDc(const MultiTerminalDc& d, const BusJoiner& join) {
 
 void identityMultiTerminalDc(const MultiTerminalDc& r, Identity& id) { identityOf(r, kHeaderName, id); }
 
+void numbersMultiTerminalDc(MultiTerminalDc& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kHeaderName, role, visit);
+  visitNumbers(r, kHeaderTail, role, visit);
+  for (MtdcConverter& c : r.converters) visitNumbers(c, kConverter, role, visit);
+  for (MtdcDcBus& b : r.dcBuses) visitNumbers(b, kDcBus, role, visit);
+  for (MtdcDcLink& l : r.dcLinks) visitNumbers(l, kDcLink, role, visit);
+}
+
 }  // namespace vavuriv

@@ -83,6 +83,10 @@ std::vector<LineDescription> describeMultiTerminalDc();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsMultiTerminalDc(MultiTerminalDc& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersMultiTerminalDc(MultiTerminalDc& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsMultiTerminalDc(const MultiTerminalDc& r, const BusJoiner& join);
 

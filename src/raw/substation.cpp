@@ -174,4 +174,12 @@ void connectsSubstation(const Substation&, const BusJoiner&) {}
 void identitySystemWide(const SystemWideLine&, Identity&) {}
 void identitySubstation(const Substation& r, Identity& id) { identityOf(r, kSubstationColumns, id); }
 
+void numbersSystemWide(SystemWideLine&, Role, const NumberVisitor&) {}
+void numbersSubstation(Substation& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kSubstationColumns, role, visit);
+  for (SubstationNode& n : r.nodes) visitNumbers(n, kNodeColumns, role, visit);
+  for (SubstationSwitch& s : r.switches) visitNumbers(s, kSwitchColumns, role, visit);
+  for (SubstationTerminal& t : r.terminals) visitNumbers(t, kTerminalColumns, role, visit);
+}
+
 }  // namespace vavuriv

@@ -88,6 +88,11 @@ std::vector<LineDescription> describeSubstation();
 void textsSystemWide(SystemWideLine& r, Role role, const TextVisitor& visit);
 void textsSubstation(Substation& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersSystemWide(SystemWideLine& r, Role role, const NumberVisitor& visit);
+void numbersSubstation(Substation& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsSystemWide(const SystemWideLine& r, const BusJoiner& join);
 void connectsSubstation(const Substation& r, const BusJoiner& join);

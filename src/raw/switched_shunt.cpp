@@ -103,4 +103,8 @@ void connectsSwitchedShunt(const SwitchedShunt& r, const BusJoiner& join) { conn
 
 void identitySwitchedShunt(const SwitchedShunt& r, Identity& id) { identityOf(r, kSwitchedShuntColumns, id); }
 
+void numbersSwitchedShunt(SwitchedShunt& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kSwitchedShuntColumns, role, visit);
+}
+
 }  // namespace vavuriv

@@ -42,6 +42,10 @@ std::vector<LineDescription> describeSwitchedShunt();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsSwitchedShunt(SwitchedShunt& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersSwitchedShunt(SwitchedShunt& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsSwitchedShunt(const SwitchedShunt& r, const BusJoiner& join);
 

@@ -86,4 +86,8 @@ void connectsSwitchingDevice(const SwitchingDevice& r, const BusJoiner& join) { 
 
 void identitySwitchingDevice(const SwitchingDevice& r, Identity& id) { identityOf(r, kDeviceColumns, id); }
 
+void numbersSwitchingDevice(SwitchingDevice& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kDeviceColumns, role, visit);
+}
+
 }  // namespace vavuriv

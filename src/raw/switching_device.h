@@ -41,6 +41,10 @@ std::vector<LineDescription> describeSwitchingDevice();
 std::string branchCircuitOf(const SwitchingDevice& r);
 void textsSwitchingDevice(SwitchingDevice& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersSwitchingDevice(SwitchingDevice& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsSwitchingDevice(const SwitchingDevice& r, const BusJoiner& join);
 

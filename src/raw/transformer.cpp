@@ -214,4 +214,12 @@ void connectsXfmr(const Xfmr& t, const BusJoiner& join) {
 
 void identityXfmr(const Xfmr& r, Identity& id) { identityOf(r, kLine1, id); }
 
+void numbersXfmr(Xfmr& r, Role role, const NumberVisitor& visit) {
+  visitNumbers(r, kLine1, role, visit);
+  visitNumbers(r, kLine2, role, visit);
+  visitNumbers(r, kWinding1, role, visit);
+  visitNumbers(r, kWinding2, role, visit);
+  visitNumbers(r, kWinding3, role, visit);
+}
+
 }  // namespace vavuriv

@@ -66,6 +66,10 @@ std::vector<LineDescription> describeXfmr();
 // Visits the texts of a record whose columns have a role (raw/description.h).
 void textsXfmr(Xfmr& r, Role role, const TextVisitor& visit);
 
+// Visits the integer members of a record whose columns have a role (an area, zone or
+// owner number), every line of it.
+void numbersXfmr(Xfmr& r, Role role, const NumberVisitor& visit);
+
 // Joins the buses the record connects while in service (raw/description.h).
 void connectsXfmr(const Xfmr& r, const BusJoiner& join);
 

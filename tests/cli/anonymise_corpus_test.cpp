@@ -384,7 +384,7 @@ TEST(AnonymisedNames, ANameAfterALongNumberKeepsTo12Characters) {
                                         "123456789,101,0.0,10.0,'LONG AREA'\n", "", "", "", "", "",
                                         "2147483647,'LONG ZONE'\n"}));
   const Finished converted =
-      runCli({"convert", "-q", "--complete", "--anonymise", "--private", "keep", "--name-map", "names.csv", "-o",
+      runCli({"convert", "-q", "--complete", "--anonymise", "--keep-area-numbers", "--private", "keep", "--name-map", "names.csv", "-o",
               "share", "a.raw"},
              dir.path().string());
   ASSERT_EQ(converted.exitStatus, 0) << converted.err;

@@ -140,11 +140,11 @@ TEST(AnonymiseCli, NameMapListsEveryNameReplacedUnderItsOriginalKey) {
             "GNE device,1,\"101 102\",\"ALPHA GNE\",\"GNE1\"\n"
             "bus,2,\"101\",\"BETA ONE\",\"BUS10003\"\n"
             "bus,2,\"201\",\"BETA TWO\",\"BUS10004\"\n"
-            "area,2,\"1\",\"BETA AREA\",\"AREA1\"\n"
-            "zone,2,\"1\",\"BETA ZONE\",\"ZONE1\"\n"
+            "area,2,\"1\",\"BETA AREA\",\"AREA2\"\n"
+            "zone,2,\"1\",\"BETA ZONE\",\"ZONE2\"\n"
             "transformer,2,\"201 101 0 1\",\"BETA GSU\",\"T2\"\n");
   const std::string block =
-      "Names replaced:\n  bus: 5\n  area: 1\n  zone: 1\n  owner: 1\n  transformer: 2\n  two-terminal DC: 1\n"
+      "Names replaced:\n  bus: 5\n  area: 2\n  zone: 2\n  owner: 1\n  transformer: 2\n  two-terminal DC: 1\n"
       "  VSC DC: 1\n  multi-terminal DC: 1\n  multi-terminal DC bus: 2\n  FACTS device: 1\n  GNE device: 1\n";
   EXPECT_NE(r.out.find(block + kTablesInOutputLine), std::string::npos) << r.out;
 
@@ -165,7 +165,8 @@ TEST(AnonymiseCli, NameMapListsEveryNameReplacedUnderItsOriginalKey) {
   EXPECT_EQ(writtenField(shunts[1], 8), "'FACTS1'");
   const std::string beta = readFile(dir.path() / "out" / "Out_fragment_2.raw");
   EXPECT_NE(beta.find(",\t'T2',\t"), std::string::npos);
-  EXPECT_EQ(writtenField(writtenSection(beta, kArea).at(0), 4), "'AREA1'");
+  // Under --anonymise each fragment's areas have numbers of their own, and their names follow.
+  EXPECT_EQ(writtenField(writtenSection(beta, kArea).at(0), 4), "'AREA2'");
 }
 
 // What the options make of the names: the name map's form, the summary's last lines and
@@ -377,7 +378,8 @@ TEST(RestoreCli, AFragmentsFileComesBackToItsOriginalNumbersAndNames) {
        {101, 102, 103},
        "Restored out/Out_fragment_1.raw (fragment 1's file) into back.raw\n  buses back on their original numbers: "
        "3\n"
-       "  names put back: 16\n  tie table read: out/Out_tie_mapper.csv\n  numbers not in the table, kept: 0\n",
+       "  names put back: 16\n  tie table read: out/Out_tie_mapper.csv\n  numbers not in the table, kept: 0\n"
+       "  area, zone and owner numbers put back (out/Out_area_mapper.csv): 23\n",
        {"101 'ALPHA ONE'", "102 'ALPHA TWO'", "103 'ALPHA THREE'"},
        "'ALPHA AREA'"},
       {2,
@@ -386,7 +388,8 @@ TEST(RestoreCli, AFragmentsFileComesBackToItsOriginalNumbersAndNames) {
        {101, 201},
        "Restored out/Out_fragment_2.raw (fragment 2's file) into back.raw\n  buses back on their original numbers: "
        "2\n"
-       "  names put back: 5\n  tie table read: out/Out_tie_mapper.csv\n  numbers not in the table, kept: 0\n",
+       "  names put back: 5\n  tie table read: out/Out_tie_mapper.csv\n  numbers not in the table, kept: 0\n"
+       "  area, zone and owner numbers put back (out/Out_area_mapper.csv): 9\n",
        {"101 'BETA ONE'", "201 'BETA TWO'"},
        "'BETA AREA'"},
   };
@@ -437,7 +440,8 @@ TEST(RestoreCli, AJoinedConversionsCombinedCaseComesBack) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "Restored out/Out_combo.raw (the combined case) into back.raw\n  buses back on their original numbers: 3\n"
-            "  names put back: 4\n  tie table read: out/Out_tie_mapper.csv\n  numbers not in the table, kept: 0\n");
+            "  names put back: 4\n  tie table read: out/Out_tie_mapper.csv\n  numbers not in the table, kept: 0\n"
+            "  area, zone and owner numbers put back (out/Out_area_mapper.csv): 15\n");
   writeFile(dir.file("network.raw"),
             rawCase({busLine(101, "A ONE") + busLine(102, "A TWO") + busLine(201, "B ONE"), loadLine(201), "", "",
                      branchLine(101, 102) + branchLine(102, 201), "", area}));
@@ -801,7 +805,10 @@ TEST(RestoreCli, CsvNamesFragmentColumnAndOneFragmentsRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
-    ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--name-map", "names.csv"}, alpha).exitStatus, 0);
+    // Both fragments' area 1 is 'AREA1': the names of the map's rows are told apart by fragment.
+    ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--keep-area-numbers", "--name-map", "names.csv"}, alpha)
+                  .exitStatus,
+              0);
     writeFile(dir.file("res.csv"), c.input);
     std::vector<std::string> args{"restore", "--map", kTable, "res.csv", "-o", "back.csv"};
     args.insert(args.end(), c.options.begin(), c.options.end());
