@@ -15,6 +15,7 @@ std::string outputRefusal(const std::string& path) {
   switch (privateFileAt(path)) {
     case PrivateFileKind::busTable: return path + " holds a bus-number table, which this output never replaces";
     case PrivateFileKind::nameMap: return path + " holds a name map, which this output never replaces";
+    case PrivateFileKind::orderSeed: return path + " holds a bus order seed, which this output never replaces";
     case PrivateFileKind::none: break;
   }
   return {};

@@ -367,6 +367,8 @@ std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
   files.push_back({r.combinedPath, r.combinedWritten, whyNotWritten(r.combinedIsFragment, r.combinedError),
                    heldBack(r.combinedError)});
   files.push_back({r.mapPath, r.mapWritten, whyNotWritten(r.mapIsFragment, r.mapError), heldBack(r.mapError)});
+  if (r.secretOrder && !r.seedPath.empty())
+    files.push_back({r.seedPath, r.seedWritten, whyNotWritten(0, r.seedError), heldBack(r.seedError)});
   return files;
 }
 
@@ -491,7 +493,15 @@ std::string namesSummary(const ConversionResult& r, const PrivateFiles& privateF
 }
 
 // The last line of a run whose table or name map lies among the cases to share.
+static std::string tableOrNameMapLine(const PrivateFiles& p);
 std::string privateFilesLine(const PrivateFiles& p) {
+  std::string line = tableOrNameMapLine(p);
+  if (p.seedInOutput)
+    line += "Out_order_seed.txt in the output folder gives the order of the new bus numbers back: do not share it "
+            "with the cases\n";
+  return line;
+}
+static std::string tableOrNameMapLine(const PrivateFiles& p) {
   if (p.tableInOutput && !p.nameMapInOutput.empty())
     return "Out_global_mapper.csv and the name map " + p.nameMapInOutput +
            " in the output folder hold the original bus numbers and names: do not share them with the cases "

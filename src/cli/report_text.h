@@ -81,6 +81,7 @@ struct PrivateFiles {
   bool tableInOutput = false;    // the table was written into the output folder
   std::string nameMapInOutput;   // the name map written into the output folder (empty: none)
   bool nameMapAsked = false;     // a name map was asked for
+  bool seedInOutput = false;     // the secret order's seed was written into the output folder
 };
 
 // The closing summary for standard output: fragments converted and failed (with the

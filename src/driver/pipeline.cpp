@@ -15,6 +15,7 @@
 #include "util/file_io.h"
 #include "util/folder_lock.h"
 #include "util/line_writer.h"
+#include "util/random_source.h"
 
 namespace vavuriv {
 
@@ -64,7 +65,18 @@ PrivateFileKind privateFileAt(const std::string& path) {
   if (line.starts_with("Input Fragment,Original Bus Number,Original Bus Name") ||
       line.starts_with("Family,Input Fragment,Key,Original Name,New Name"))
     return PrivateFileKind::nameMap;
+  if (line.starts_with(kOrderSeedHeader)) return PrivateFileKind::orderSeed;
   return PrivateFileKind::none;
+}
+
+std::string_view privateFileDescription(PrivateFileKind kind) {
+  switch (kind) {
+    case PrivateFileKind::busTable: return "a bus-number table";
+    case PrivateFileKind::nameMap: return "a name map";
+    case PrivateFileKind::orderSeed: return "a bus order seed";
+    case PrivateFileKind::none: break;
+  }
+  return {};
 }
 
 namespace {
@@ -100,17 +112,61 @@ int fragmentAt(const std::string& path, const std::vector<std::optional<FileIden
   return static_cast<int>(positionOfFile(path, fragments));
 }
 
-// Reads one fragment into `c`, numbering its buses from `first`; `why` tells why it
-// could not be read.
-bool readFragment(VELT& c, const std::string& fileName, int first, int version, const ConversionOptions& options,
-                  Reporter& reporter, TextBuffer& text, std::error_code& why) {
+// A reading of the bus section alone, for each version: the numbers a fragment defines.
+std::span<const Section> busSectionOnly(int version) {
+  static const auto tables = [] {
+    std::array<std::array<Section, kMostSections>, kRawVersionCount> t{};
+    for (int v = kFirstRawVersion; v <= kLastRawVersion; ++v) {
+      const auto all = sectionsOf(v, CaseForm::standard);
+      auto& mine = t[static_cast<std::size_t>(versionIndex(v))];
+      for (std::size_t k = 0; k < all.size(); ++k)
+        mine[k] = all[k].family != nullptr && all[k].family->family == Family::bus ? all[k]
+                                                                                     : Section{all[k].terminator, nullptr, nullptr};
+    }
+    return t;
+  }();
+  return std::span<const Section>(tables[static_cast<std::size_t>(versionIndex(version))]).first(sectionsOf(version, CaseForm::standard).size());
+}
+
+// The bus records of a text as a reading of its version would number them on from
+// `first` (the numbers it would give: a duplicate number uses one up too).
+int busRecordCount(std::string_view text, std::string_view name, int givenVersion, int first) {
+  Reporter quiet([](std::string_view) {});  // the whole reading tells what there is to tell
+  RawReader reader;
+  reader.setReporter(&quiet);
+  const int told = versionToRead(text, givenVersion);
+  const int version = isReadVersion(told) ? told : 33;
+  reader.setVersion(version);
+  RawCase buses;
+  buses.numbering.next = first;
+  reader.readText(buses, text, name, busSectionOnly(version));
+  return buses.numbering.next - first;
+}
+
+// Reads one fragment (number `fragment`, from 1) into `c`, numbering its buses from
+// `first` (in the secret order: in the order drawn for it, its records then put in the
+// order of their new numbers); `why` tells why it could not be read.
+bool readFragment(VELT& c, const std::string& fileName, int first, int version, int fragment,
+                  const ConversionOptions& options, Reporter& reporter, TextBuffer& text, std::error_code& why) {
   c.setReporter(&reporter);
   c.setKeepOriginalNames(options.keepOriginalNames);
   c.setForm(options.form);
   c.setInputVersion(version);
   c.setOutputVersion(options.outputVersion);
   c.setIBeginBus(first);
-  return c.readPTI33Raw(fileName, text, why);
+  if (!options.secretOrder) return c.readPTI33Raw(fileName, text, why);
+  if (!c.openPTI33Raw(fileName, text, why)) return false;
+  const NewNumberOrder order =
+      shuffledNumbers(options.orderSeed, fragment, first, busRecordCount(text.view(), fileName, version, first));
+  c.setNewNumberOrder(&order);
+  const bool read = c.readPTI33RawText(text.view(), fileName);
+  c.setNewNumberOrder(nullptr);
+  if (!read) {
+    why = CaseError::notARawCase;
+    return false;
+  }
+  c.putInNewNumberOrder();
+  return true;
 }
 
 // A fragment read on a thread of its own while the one before it is formatted and
@@ -119,12 +175,12 @@ bool readFragment(VELT& c, const std::string& fileName, int first, int version, 
 // throws std::system_error when the thread cannot be started; the case is untouched.
 class ReadAhead {
  public:
-  ReadAhead(VELT& c, std::string fileName, int first, int version, const ConversionOptions& options)
+  ReadAhead(VELT& c, std::string fileName, int first, int version, int fragment, const ConversionOptions& options)
       : case_(c), held_([this](std::string_view line) { messages_.emplace_back(line); }) {
     if (options.startingReadAheadThread) options.startingReadAheadThread();
-    thread_ = std::thread([this, fileName = std::move(fileName), first, version, &options] {
+    thread_ = std::thread([this, fileName = std::move(fileName), first, version, fragment, &options] {
       try {
-        read_ = readFragment(case_, fileName, first, version, options, held_, text_, why_);
+        read_ = readFragment(case_, fileName, first, version, fragment, options, held_, text_, why_);
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -187,6 +243,8 @@ class Conversion {
   // section's records fragment after fragment; nothing is renumbered again.
   void writeCombinedCase();
   void writeBusNumberTable();
+  // The secret order's seed, beside the table.
+  void writeOrderSeed();
   // Every output of the run put in place, or none.
   void commitOutputs();
   // The result made whole, before the commit: the host's outputs are made of it.
@@ -211,6 +269,9 @@ class Conversion {
     return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir),
                       "Out_global_mapper.csv");
   }
+  std::string seedPath() const {
+    return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir), kOrderSeedFileName);
+  }
   std::string fragmentOutputPath(std::size_t k) const {
     return outputPath(outputDir_, "Out_fragment_" + std::to_string(k + 1) + "_" + fragmentStem(nameAt(k)) + ".raw");
   }
@@ -223,6 +284,7 @@ class Conversion {
     result_.cases.resize(names_.size());
     convertedFileCounter().store(0);
     conversionCancelFlag().store(false);
+    if (!seedTaken()) return false;
     if (!claimFolders()) return false;
     findCollisions();
     return !refused_;
@@ -236,6 +298,9 @@ class Conversion {
     return outcome;
   }
   void findCollisions();
+  // The secret order's seed: the one given, or drawn from the system's random source;
+  // false: the system has none (result_.refusal says so).
+  bool seedTaken();
   TextBuffer read(std::size_t k, FragmentOutcome& outcome);
   bool readAheadAfter(std::size_t k);
   // `threads`: as formatSections takes it.
@@ -282,6 +347,10 @@ class Conversion {
   std::vector<int> fragmentOutputIs_;
   int combinedIs_ = 0;
   int mapIs_ = 0;
+  int seedIs_ = 0;
+  OrderSeed seed_;
+  // Joined, in the secret order: each fragment's order of its new numbers.
+  std::vector<NewNumberOrder> orders_;
   bool collisionsKnown_ = false;  // false: the closing files are not written either
   Anonymiser anonymiser_{options_.join};
   // The outputs of the run, put in place together at the end.
@@ -320,6 +389,7 @@ void Conversion::findCollisions() {
   for (std::size_t k = 0; k < names_.size(); ++k) fragmentOutputIs_[k] = fragmentAt(fragmentOutputPath(k), fragments);
   combinedIs_ = fragmentAt(outputPath(outputDir_, "Out_combo.raw"), fragments);
   mapIs_ = fragmentAt(tablePath(), fragments);
+  if (options_.secretOrder) seedIs_ = fragmentAt(seedPath(), fragments);
   const auto refuse = [this](const std::string& why) {
     if (refused_) return;
     refused_ = true;
@@ -334,12 +404,16 @@ void Conversion::findCollisions() {
     }
     const PrivateFileKind there = privateFileAt(path);
     if (there != PrivateFileKind::none && there != own)
-      refuse(path + " holds " + (there == PrivateFileKind::busTable ? "a bus-number table" : "a name map") +
+      refuse(path + " holds " + std::string(privateFileDescription(there)) +
              ", which an output of another kind never replaces");
   };
   for (std::size_t k = 0; k < names_.size(); ++k) look(fragmentOutputPath(k), PrivateFileKind::none);
   look(outputPath(outputDir_, "Out_combo.raw"), PrivateFileKind::none);
   look(tablePath(), PrivateFileKind::busTable);
+  if (options_.secretOrder) {
+    look(seedPath(), PrivateFileKind::orderSeed);
+    if (seedIs_ != 0) refuse(seedPath() + " is input " + std::to_string(seedIs_) + " of this run");
+  }
   collisionsKnown_ = !refused_;
 }
 
@@ -409,6 +483,7 @@ void Conversion::commitOutputs() {
   for (FragmentOutcome& f : result_.fragments) settle(f.outputPath, f.written, f.writeError);
   settle(result_.combinedPath, result_.combinedWritten, result_.combinedError);
   settle(result_.mapPath, result_.mapWritten, result_.mapError);
+  settle(result_.seedPath, result_.seedWritten, result_.seedError);
   if (!options_.tellWriteFailures) return;
   const auto tell = [&](const std::string& path, const std::error_code& why) {
     if (why && why != FileError::notPutInPlace) reporter_.message("could not write " + path + ": " + why.message());
@@ -417,6 +492,7 @@ void Conversion::commitOutputs() {
     if (f.read) tell(f.outputPath, f.writeError);
   tell(result_.combinedPath, result_.combinedError);
   tell(result_.mapPath, result_.mapError);
+  if (result_.secretOrder) tell(result_.seedPath, result_.seedError);
   if (result_.nothingReplaced) {
     reporter_.message("Nothing was replaced: the outputs of an earlier run stay as they were");
   } else if (!result_.committed) {
@@ -483,8 +559,8 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
     outcome.read = ahead_->finish(reporter_, text, outcome.readError);
     ahead_.reset();
   } else {
-    outcome.read = readFragment(c, outcome.fileName, base_, options_.inputVersionOf(k), options_, reporter_, text,
-                                outcome.readError);
+    outcome.read = readFragment(c, outcome.fileName, base_, options_.inputVersionOf(k), static_cast<int>(k + 1),
+                                options_, reporter_, text, outcome.readError);
   }
   if (outcome.read) base_ = c.getIBeginBus();
   outcome.nextNewBus = base_;
@@ -498,7 +574,7 @@ bool Conversion::readAheadAfter(std::size_t k) {
   if (cancelRequested()) return true;
   try {
     ahead_ = std::make_unique<ReadAhead>(result_.cases[k + 1], nameAt(k + 1), base_, options_.inputVersionOf(k + 1),
-                                         options_);
+                                         static_cast<int>(k + 2), options_);
   } catch (const std::system_error&) {
     // No thread to be had: fragment k + 1 is read on this thread once fragment k is done.
     ahead_.reset();
@@ -527,25 +603,6 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
   convertedFileCounter().fetch_add(1);
 }
 
-namespace {
-
-// A reading of the bus section alone, for each version: the numbers a fragment defines.
-std::span<const Section> busSectionOnly(int version) {
-  static const auto tables = [] {
-    std::array<std::array<Section, kMostSections>, kRawVersionCount> t{};
-    for (int v = kFirstRawVersion; v <= kLastRawVersion; ++v) {
-      const auto all = sectionsOf(v, CaseForm::standard);
-      auto& mine = t[static_cast<std::size_t>(versionIndex(v))];
-      for (std::size_t k = 0; k < all.size(); ++k)
-        mine[k] = all[k].family != nullptr && all[k].family->family == Family::bus ? all[k]
-                                                                                     : Section{all[k].terminator, nullptr, nullptr};
-    }
-    return t;
-  }();
-  return std::span<const Section>(tables[static_cast<std::size_t>(versionIndex(version))]).first(sectionsOf(version, CaseForm::standard).size());
-}
-
-}  // namespace
 
 // Reads fragment k's text and its bus records, numbering them on from base_ as the
 // whole reading will; the numbers it defines first go into `joined`.
@@ -565,13 +622,24 @@ bool Conversion::readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& 
   RawCase buses;
   buses.numbering.next = base_;
   reader.readText(buses, text.view(), name, busSectionOnly(version));
+  // In the secret order the numbers it gives first are drawn anew; its whole reading
+  // gives them in that order too.
+  NewNumberOrder none;
+  if (options_.secretOrder) orders_[k] = shuffledNumbers(seed_, static_cast<int>(k + 1), base_, buses.numbering.next - base_);
+  const NewNumberOrder& order = options_.secretOrder ? orders_[k] : none;
   const auto& records = buses.records.get<Family::bus>();
   for (const auto& [original, renumbered] : buses.numbering.order) {
-    if (!joined.numbers.tryEmplace(original, renumbered)) continue;
+    const int number = order.numberOf(renumbered);
+    if (!joined.numbers.tryEmplace(original, number)) continue;
     joined.definedIn.tryEmplace(original, static_cast<int>(k));
     if (const int* at = buses.numbering.recordOf.find(original)) {
       joined.busAt.tryEmplace(original, static_cast<int>(joined.buses.size()));
       joined.buses.push_back(records[static_cast<std::size_t>(*at)]);
+      if (number != renumbered) {
+        Bus& b = joined.buses.back();
+        b.i = number;
+        b.name = "'BUS" + std::to_string(number) + "'";
+      }
     }
   }
   base_ = buses.numbering.next;
@@ -605,7 +673,13 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
       c.setOutputVersion(options_.outputVersion);
       c.setJoinedBuses(&joined, static_cast<int>(k));
       c.setIBeginBus(outcome.firstNewBus);
-      if (!c.readPTI33RawText(texts[k].view(), outcome.fileName)) unreadable[k] = 1;
+      c.setNewNumberOrder(options_.secretOrder ? &orders_[k] : nullptr);
+      if (!c.readPTI33RawText(texts[k].view(), outcome.fileName)) {
+        unreadable[k] = 1;
+      } else if (options_.secretOrder) {
+        c.putInNewNumberOrder();
+      }
+      c.setNewNumberOrder(nullptr);
       c.setJoinedBuses(nullptr, 0);
     });
   } catch (...) {
@@ -630,6 +704,7 @@ void Conversion::convertJoined() {
     std::vector<TextBuffer> texts(n);
     std::vector<double> sbase(n, 0.0);
     JoinedBuses joined;
+    if (options_.secretOrder) orders_.resize(n);
     // Every text and the buses it defines; a cancel joins what has been read.
     for (std::size_t k = 0; k < n; ++k) {
       if (cancelRequested()) {
@@ -796,6 +871,41 @@ void Conversion::writeBusNumberTable() {
   }
 }
 
+bool Conversion::seedTaken() {
+  result_.secretOrder = options_.secretOrder;
+  if (!options_.secretOrder) return true;
+  if (!options_.orderSeed.empty()) {
+    seed_ = options_.orderSeed;
+    return true;
+  }
+  seed_.assign(kOrderSeedBytes, 0);
+  std::string why;
+  if (systemRandomBytes(seed_.data(), seed_.size(), why)) return true;
+  refused_ = true;
+  result_.refusal = "the secret order needs a seed: " + why + " (a seed file gives one)";
+  return false;
+}
+
+void Conversion::writeOrderSeed() {
+  if (!options_.secretOrder || !collisionsKnown_ || refused_) return;
+  try {
+    result_.seedPath = seedPath();
+    if (closingFilesLeftOut()) return;
+    if (writeFailed_.load()) {
+      result_.seedError = FileError::notPutInPlace;
+      return;
+    }
+    // The seed gives the order back: for its owner alone, like the table.
+    result_.seedWritten =
+        batch_.stage(result_.seedPath, formatOrderSeed(seed_), result_.seedError, FileAccess::ownerOnly);
+    if (!result_.seedWritten) stagingFailed();
+  } catch (const std::exception& e) {
+    failed("Unexpected failure while writing the bus order seed " + result_.seedPath + ": " + e.what());
+  } catch (...) {
+    failed("Unexpected failure while writing the bus order seed " + result_.seedPath);
+  }
+}
+
 // A step that failed unexpectedly; `message` (unless empty) is told.
 void Conversion::failed(const std::string& message) {
   result_.failedUnexpectedly = true;
@@ -825,6 +935,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   // The closing steps run after the last fragment, a cancel or a failure alike.
   conversion.writeCombinedCase();
   conversion.writeBusNumberTable();
+  conversion.writeOrderSeed();
   conversion.completeResult();
   conversion.commitOutputs();
   return conversion.takeResult();
