@@ -55,6 +55,11 @@ bool parseOrderSeed(std::string_view text, OrderSeed& seed, std::string& why) {
       digits += c;
     }
   }
+  if (digits.size() > 2 * kOrderSeedBytes) {
+    why = "it holds more than " + std::to_string(kOrderSeedBytes * 8) + " bits (" +
+          std::to_string(kOrderSeedBytes * 2) + " hexadecimal digits)";
+    return false;
+  }
   if (digits.size() % 2 != 0) {
     why = "it holds an odd number of hexadecimal digits (" + std::to_string(digits.size()) + "): a seed is whole bytes";
     return false;
@@ -63,11 +68,6 @@ bool parseOrderSeed(std::string_view text, OrderSeed& seed, std::string& why) {
     why = "it holds " + std::to_string(digits.size() * 4) + " bits; a seed has at least " +
           std::to_string(kShortestOrderSeedBytes * 8) + " (" + std::to_string(kShortestOrderSeedBytes * 2) +
           " hexadecimal digits)";
-    return false;
-  }
-  if (digits.size() > 2 * kOrderSeedBytes) {
-    why = "it holds more than " + std::to_string(kOrderSeedBytes * 8) + " bits (" +
-          std::to_string(kOrderSeedBytes * 2) + " hexadecimal digits)";
     return false;
   }
   seed.clear();

@@ -120,7 +120,7 @@ Finished convertBoth(const TempDir& dir, std::vector<std::string> args, const st
 
 TEST(AnonymiseCli, NameMapListsEveryNameReplacedUnderItsOriginalKey) {
   TempDir dir;
-  const Finished r = convertBoth(dir, {"--complete", "--anonymise", "--name-map", "names.csv"});
+  const Finished r = convertBoth(dir, {"--complete", "--anonymise", "--keep-bus-order", "--name-map", "names.csv"});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(readFile(dir.path() / "names.csv"),
             "Family,Input Fragment,Key,Original Name,New Name\n"
@@ -181,7 +181,7 @@ TEST(AnonymiseCli, NameMapSummaryAndNamesFollowTheOptions) {
   };
   const Case cases[] = {
       {"anonymised without a name map",
-       {"--anonymise"},
+       {"--anonymise", "--keep-bus-order"},
        "",
        "Names replaced:\n  bus: 2\n  area: 1\nNo name map was asked for (--name-map FILE): the original names are kept "
        "nowhere and cannot be restored\n" +
@@ -189,7 +189,7 @@ TEST(AnonymiseCli, NameMapSummaryAndNamesFollowTheOptions) {
        "'BUS10000'",
        "'AREA1'"},
       {"anonymised with a name map",
-       {"--anonymise", "--name-map", "names.csv"},
+       {"--anonymise", "--keep-bus-order", "--name-map", "names.csv"},
        "Family,Input Fragment,Key,Original Name,New Name\nbus,1,\"101\",\"ALPHA ONE\",\"BUS10000\"\n",
        "Names replaced:\n  bus: 2\n  area: 1\n" + std::string(kTableInOutputLine),
        "'BUS10000'",
@@ -254,7 +254,7 @@ TEST(PrivateCli, TableAndNameMapGoWhereAskedAndTheLastLineTellsOfThoseAmongTheCa
        "names.csv",
        "Not carried over: nothing"},
       {"private, anonymised, no name map",
-       {"--private", "keep", "-o", "share", "--anonymise"},
+       {"--private", "keep", "-o", "share", "--anonymise", "--keep-bus-order"},
        "share",
        casesOnly,
        "keep/Out_global_mapper.csv",
@@ -389,7 +389,7 @@ TEST(RestoreCli, AFragmentsFileComesBackToItsOriginalNumbersAndNames) {
        "'BETA AREA'"},
   };
   TempDir dir;
-  ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--name-map", "names.csv"}).exitStatus, 0);
+  ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--keep-bus-order", "--name-map", "names.csv"}).exitStatus, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "--fragment",
@@ -428,7 +428,7 @@ TEST(RestoreCli, AJoinedConversionsCombinedCaseComesBack) {
   const std::string b =
       rawCase({busLine(102, "A TWO") + busLine(201, "B ONE"), loadLine(201), "", "", branchLine(102, 201)});
   TempDir dir;
-  ASSERT_EQ(convertBoth(dir, {"--join", "--anonymise", "--name-map", "names.csv"}, a, b).exitStatus, 0);
+  ASSERT_EQ(convertBoth(dir, {"--join", "--anonymise", "--keep-bus-order", "--name-map", "names.csv"}, a, b).exitStatus, 0);
   const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "out/Out_combo.raw", "-o", "back.raw"},
                             dir.path().string());
   ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -672,7 +672,7 @@ TEST(RestoreCli, TheCombinedCasesAreasZonesAndOwnersGetTheirOwnFragmentsNames) {
     return rawCase(s);
   };
   TempDir dir;
-  ASSERT_EQ(convertBoth(dir, {"--anonymise", "--name-map", "names.csv"}, fragment(101, "ALPHA"), fragment(201, "BETA"))
+  ASSERT_EQ(convertBoth(dir, {"--anonymise", "--keep-bus-order", "--name-map", "names.csv"}, fragment(101, "ALPHA"), fragment(201, "BETA"))
                 .exitStatus,
             0);
   const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "out/Out_combo.raw", "-o", "back.raw"},
@@ -737,7 +737,7 @@ TEST(RestoreCli, NameMapTextsAreSafeInSpreadsheetsAndRestoreUnchanged) {
   };
   const Case cases[] = {
       {"plain", {"--name-map", "names.csv"}, "1,101,\"'=SUM(A1)\",10000\n"},
-      {"anonymised", {"--anonymise", "--name-map", "names.csv"}, "bus,1,\"101\",\"'=SUM(A1)\",\"BUS10000\"\n"},
+      {"anonymised", {"--anonymise", "--keep-bus-order", "--name-map", "names.csv"}, "bus,1,\"101\",\"'=SUM(A1)\",\"BUS10000\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -797,7 +797,7 @@ TEST(RestoreCli, CsvNamesFragmentColumnAndOneFragmentsRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
-    ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--name-map", "names.csv"}, alpha).exitStatus, 0);
+    ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--keep-bus-order", "--name-map", "names.csv"}, alpha).exitStatus, 0);
     writeFile(dir.file("res.csv"), c.input);
     std::vector<std::string> args{"restore", "--map", kTable, "res.csv", "-o", "back.csv"};
     args.insert(args.end(), c.options.begin(), c.options.end());
