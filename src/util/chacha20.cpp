@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::uint32_t rotl(std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 
-constexpr void quarterRound(std::array<std::uint32_t, 16>& x, int a, int b, int c, int d) {
+constexpr void quarterRound(std::array<std::uint32_t, 16>& x, std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
   x[a] += x[b];
   x[d] = rotl(x[d] ^ x[a], 16);
   x[c] += x[d];
