@@ -1,6 +1,7 @@
 // VELT's members: forwarders to the RAW reader and writer over the case's record lists.
 #include "case/velt.h"
 
+#include "case/bus_order.h"
 #include "raw/tokenizer.h"
 #include "util/file_io.h"
 
@@ -74,6 +75,8 @@ bool VELT::readPTI33RawText(std::string_view text, std::string_view filename) {
   case_.numbering.next = begin != 0 ? begin : next;
   return false;
 }
+
+void VELT::putInNewNumberOrder() { sortByNewNumbers(case_); }
 
 std::string VELT::formatPTI33Raw() const {
   const SectionTexts sections = formatSections();

@@ -210,6 +210,10 @@ class VELT {
   void setJoinedBuses(const JoinedBuses* joined, int fragment) { reader_.setJoinedBuses(joined, fragment); }
   void setGivenNumbers(const BusNumberMap* given) { reader_.setGivenNumbers(given); }
   void setTieNumbers(int* next) { reader_.setTieNumbers(next); }
+  // The bus records of the next reading take their new numbers in `order` (raw/reader.h;
+  // null: file order), and once read the records are put in the order of those numbers.
+  void setNewNumberOrder(const NewNumberOrder* order) { reader_.setNewNumberOrder(order); }
+  void putInNewNumberOrder();
   // The record lists themselves, for a host that moves them on (a joined conversion's
   // combined case).
   RecordLists& recordLists() { return case_.records; }

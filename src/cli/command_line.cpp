@@ -81,6 +81,13 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
                     "--anonymise)");
   convert->add_flag("--keep-area-numbers", request.keepAreaNumbers,
                     "With --anonymise: areas, zones and owners keep their numbers");
+  convert->add_option("--seed-file", request.seedFile,
+                      "With --anonymise: the seed of the secret order of the new bus numbers from FILE (at least 128 "
+                      "bits as hexadecimal text, such as the Out_order_seed.txt of an earlier run), for a run that "
+                      "gives the same outputs again")
+      ->type_name("FILE");
+  convert->add_flag("--keep-bus-order", request.keepBusOrder,
+                    "With --anonymise: number the buses and write the records in file order (no secret order)");
   convert->add_option("--private", request.privateDir,
                       "Write Out_global_mapper.csv and the name map (a relative --name-map inside DIR) into DIR, "
                       "apart from the cases to share; created when missing")
@@ -327,6 +334,18 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       } else {
         request.inputVersions[static_cast<std::size_t>(fragment - 1)] = static_cast<int>(version);
       }
+    }
+    if ((!request.seedFile.empty() || request.keepBusOrder) && !request.anonymise) {
+      writeError(std::string("vavuriv convert: ") + (request.keepBusOrder ? "--keep-bus-order" : "--seed-file") +
+                 " goes with --anonymise: without it the buses are numbered in file order\n");
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
+    if (!request.seedFile.empty() && request.keepBusOrder) {
+      writeError("vavuriv convert: --seed-file and --keep-bus-order exclude each other: the seed gives the secret order "
+                 "that --keep-bus-order leaves out\n");
+      parsed.exitStatus = kExitUsage;
+      return parsed;
     }
     std::vector<std::string> inputNames;
     for (std::size_t k = 1; k <= request.fragments.size(); ++k)

@@ -24,6 +24,8 @@ struct ConvertRequest {
   bool keepAreaNumbers = false;
   bool renumberAreas = false;
   std::string privateDir; // the folder of the table and the name map (empty: the output folder)
+  bool keepBusOrder = false;  // anonymised: the buses numbered in file order (no secret order)
+  std::string seedFile;       // anonymised: the secret order's seed from this file (empty: drawn)
   // The RAW version of the fragments whose header does not tell it: "N" for every
   // fragment, "K=N" for fragment K (from 1); parsed into inputVersions.
   std::vector<std::string> inputVersionArgs;

@@ -1,6 +1,7 @@
 #include "cli/convert_command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -144,7 +145,9 @@ std::vector<std::string> earlierPrivateFiles(const std::string& folder) {
     const bool csv = name.size() >= 4 && (name.compare(name.size() - 4, 4, ".csv") == 0 ||
                                           name.compare(name.size() - 4, 4, ".CSV") == 0);
     const std::string path = outputPath(folder, name);
-    if (name == "Out_global_mapper.csv" || (csv && privateFileAt(path) != PrivateFileKind::none)) found.push_back(path);
+    if (name == "Out_global_mapper.csv" || name == kOrderSeedFileName ||
+        (csv && privateFileAt(path) != PrivateFileKind::none))
+      found.push_back(path);
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -165,6 +168,8 @@ int checkPlaces(const ConvertRequest& request) {
       v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kTieTableName));
     if (request.renumberAreas)
       v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kAreaTableName));
+    if (request.anonymise && !request.keepBusOrder)
+      v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kOrderSeedFileName));
     return v;
   }();
   if (!request.nameMap.empty())
@@ -209,7 +214,7 @@ int checkPlaces(const ConvertRequest& request) {
     }
     if (const PrivateFileKind there = privateFileAt(request.nameMap);
         there == PrivateFileKind::busTable || there == PrivateFileKind::tieTable ||
-        there == PrivateFileKind::areaTable) {
+        there == PrivateFileKind::areaTable || there == PrivateFileKind::orderSeed) {
       writeError("vavuriv: " + request.nameMap + " holds " + std::string(privateFileKindName(there)) +
                  ", which the name map never replaces; nothing was written\n");
       return kExitFailure;
@@ -276,7 +281,31 @@ struct NameMapStaging {
   std::error_code why;
 };
 
-ConversionResult convert(const ConvertRequest& request, Progress& progress, NameMapStaging& nameMap) {
+// The seed of --seed-file. Returns the exit status of a refusal (1: the file cannot be
+// read; 2: it holds no seed), or success.
+int readSeedFile(const std::string& path, OrderSeed& seed) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    writeError("vavuriv: cannot read the seed file " + path + ": " + std::error_code(errno, std::generic_category()).message() +
+               "; nothing was written\n");
+    return kExitFailure;
+  }
+  char buffer[4096];
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+  const bool more = n == sizeof buffer && std::fgetc(f) != EOF;
+  std::fclose(f);
+  std::string why;
+  if (more) {
+    why = "it is longer than a seed file is";
+  } else if (parseOrderSeed(std::string_view(buffer, n), seed, why)) {
+    return kExitSuccess;
+  }
+  usageError("--seed-file " + path + ": " + why);
+  return kExitUsage;
+}
+
+ConversionResult convert(const ConvertRequest& request, Progress& progress, NameMapStaging& nameMap,
+                         const OrderSeed& seed) {
   Reporter reporter([&progress](std::string_view line) {
     progress.endLine();
     writeError(std::string(line) + "\n");
@@ -291,6 +320,8 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress, Name
   options.firstBus = request.firstBus;
   options.anonymise = request.anonymise;
   options.renumberAreas = request.renumberAreas;
+  options.secretOrder = request.anonymise && !request.keepBusOrder;
+  options.orderSeed = seed;
   options.tableDir = request.privateDir;
   options.reporter = &reporter;
   options.writing.temporaryFiles = &temporaryFiles();
@@ -363,6 +394,9 @@ int exitStatus(const ConvertRequest& request, const ConversionResult& result, co
 // files that could not be read or written); standard output holds the summary alone.
 int runConvert(const ConvertRequest& request) {
   if (const int status = checkPlaces(request); status != kExitSuccess) return status;
+  OrderSeed seed;
+  if (!request.seedFile.empty())
+    if (const int status = readSeedFile(request.seedFile, seed); status != kExitSuccess) return status;
   if (!request.outputDir.empty() && !makeOutputFolder(request.outputDir)) return kExitFailure;
   if (!request.privateDir.empty())
     if (const int status = makePrivateFolder(request); status != kExitSuccess) return status;
@@ -371,7 +405,7 @@ int runConvert(const ConvertRequest& request) {
   warnOfInputs(request);
   Progress progress(!request.quiet, request.fragments.size());
   NameMapStaging nameMap;
-  const ConversionResult result = convert(request, progress, nameMap);
+  const ConversionResult result = convert(request, progress, nameMap, seed);
   progress.endLine();
 
   if (!result.refusal.empty()) {
@@ -384,6 +418,7 @@ int runConvert(const ConvertRequest& request) {
   privateFiles.tableInOutput = result.mapWritten && liesIn(result.mapPath, request.outputDir);
   privateFiles.tiesInOutput = result.tieWritten && liesIn(result.tiePath, request.outputDir);
   privateFiles.areaTableInOutput = result.areaTableWritten && liesIn(result.areaTablePath, request.outputDir);
+  privateFiles.seedInOutput = result.seedWritten && liesIn(result.seedPath, request.outputDir);
   if (!request.nameMap.empty() && !result.closingFilesLeftOut) {
     files.push_back(nameMapOutput(request.nameMap, nameMap.staged, nameMap.why, result));
     if (files.back().written && liesIn(request.nameMap, request.outputDir)) privateFiles.nameMapInOutput = request.nameMap;

@@ -397,6 +397,8 @@ std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
   if (!r.areaTablePath.empty())
     files.push_back({r.areaTablePath, r.areaTableWritten, whyNotWritten(r.areaTableIsFragment, r.areaTableError),
                      heldBack(r.areaTableError), {}});
+  if (r.secretOrder && !r.seedPath.empty())
+    files.push_back({r.seedPath, r.seedWritten, whyNotWritten(0, r.seedError), heldBack(r.seedError), {}});
   return files;
 }
 
@@ -550,7 +552,15 @@ std::string areasSummary(const ConversionResult& r) {
 }
 
 // The last line of a run whose table or name map lies among the cases to share.
+static std::string tableOrNameMapLine(const PrivateFiles& p);
 std::string privateFilesLine(const PrivateFiles& p) {
+  std::string line = tableOrNameMapLine(p);
+  if (p.seedInOutput)
+    line += "Out_order_seed.txt in the output folder gives the order of the new bus numbers back: do not share it "
+            "with the cases\n";
+  return line;
+}
+static std::string tableOrNameMapLine(const PrivateFiles& p) {
   if (p.tiesInOutput && p.tableInOutput)
     return std::string("Out_global_mapper.csv and ") + std::string(kTieTableName) +
            (p.nameMapInOutput.empty() ? "" : " and the name map " + p.nameMapInOutput) +

@@ -84,6 +84,7 @@ struct PrivateFiles {
   bool nameMapAsked = false;     // a name map was asked for
   bool tiesInOutput = false;     // the tie table was written into the output folder
   bool areaTableInOutput = false;  // the area table was written into the output folder
+  bool seedInOutput = false;     // the secret order's seed was written into the output folder
 };
 
 // The closing summary for standard output: fragments converted and failed (with the

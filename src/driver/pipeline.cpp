@@ -16,6 +16,7 @@
 #include "util/file_io.h"
 #include "util/folder_lock.h"
 #include "util/line_writer.h"
+#include "util/random_source.h"
 
 namespace vavuriv {
 
@@ -78,6 +79,7 @@ PrivateFileKind privateFileAt(const std::string& path) {
     return PrivateFileKind::nameMap;
   if (line.starts_with(kTieTableHeader)) return PrivateFileKind::tieTable;
   if (line.starts_with(kAreaTableHeader)) return PrivateFileKind::areaTable;
+  if (line.starts_with(kOrderSeedHeader)) return PrivateFileKind::orderSeed;
   return PrivateFileKind::none;
 }
 
@@ -87,6 +89,7 @@ std::string_view privateFileKindName(PrivateFileKind kind) {
     case PrivateFileKind::nameMap: return "a name map";
     case PrivateFileKind::tieTable: return "a tie table";
     case PrivateFileKind::areaTable: return "an area table";
+    case PrivateFileKind::orderSeed: return "a bus order seed";
     case PrivateFileKind::none: break;
   }
   return "nothing private";
@@ -137,6 +140,37 @@ std::vector<std::optional<FileIdentity>> fragmentIdentities(const std::vector<co
 // not exist replaces nothing.
 int fragmentAt(const std::string& path, const std::vector<std::optional<FileIdentity>>& fragments) {
   return static_cast<int>(positionOfFile(path, fragments));
+}
+
+// A reading of the bus section alone, for each version: the numbers a fragment defines.
+std::span<const Section> busSectionOnly(int version) {
+  static const auto tables = [] {
+    std::array<std::array<Section, kMostSections>, kRawVersionCount> t{};
+    for (int v = kFirstRawVersion; v <= kLastRawVersion; ++v) {
+      const auto all = sectionsOf(v, CaseForm::standard);
+      auto& mine = t[static_cast<std::size_t>(versionIndex(v))];
+      for (std::size_t k = 0; k < all.size(); ++k)
+        mine[k] = all[k].family != nullptr && all[k].family->family == Family::bus ? all[k]
+                                                                                     : Section{all[k].terminator, nullptr, nullptr};
+    }
+    return t;
+  }();
+  return std::span<const Section>(tables[static_cast<std::size_t>(versionIndex(version))]).first(sectionsOf(version, CaseForm::standard).size());
+}
+
+// The bus records of a text as a reading of its version would number them on from
+// `first` (the numbers it would give: a duplicate number uses one up too).
+int busRecordCount(std::string_view text, std::string_view name, int givenVersion, int first) {
+  Reporter quiet([](std::string_view) {});  // the whole reading tells what there is to tell
+  RawReader reader;
+  reader.setReporter(&quiet);
+  const int told = versionToRead(text, givenVersion);
+  const int version = isReadVersion(told) ? told : 33;
+  reader.setVersion(version);
+  RawCase buses;
+  buses.numbering.next = first;
+  reader.readText(buses, text, name, busSectionOnly(version));
+  return buses.numbering.next - first;
 }
 
 // Reads one fragment into `c`, numbering its buses from `first`; `why` tells why it
@@ -234,6 +268,8 @@ class Conversion {
   // the new numbers they took (kTieTableName), for the owner alone.
   void writeTieTable();
   void writeAreaTable();
+  // The secret order's seed, beside the table.
+  void writeOrderSeed();
   // Every output of the run put in place, or none.
   void commitOutputs();
   // The result made whole, before the commit: the host's outputs are made of it.
@@ -268,6 +304,9 @@ class Conversion {
   std::string areaTablePath() const {
     return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir), kAreaTableName);
   }
+  std::string seedPath() const {
+    return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir), kOrderSeedFileName);
+  }
   std::string fragmentOutputPath(std::size_t k) const {
     return outputPath(outputDir_, fragmentOutputName(k + 1, nameAt(k), options_.anonymise));
   }
@@ -283,6 +322,7 @@ class Conversion {
     result_.cases.resize(names_.size());
     convertedFileCounter().store(0);
     conversionCancelFlag().store(false);
+    if (!seedTaken()) return false;
     if (!claimFolders()) return false;
     findCollisions();
     return !refused_;
@@ -296,6 +336,9 @@ class Conversion {
     return outcome;
   }
   void findCollisions();
+  // The secret order's seed: the one given, or drawn from the system's random source;
+  // false: the system has none (result_.refusal says so).
+  bool seedTaken();
   TextBuffer read(std::size_t k, FragmentOutcome& outcome);
   bool readAheadAfter(std::size_t k);
   // `threads`: as formatSections takes it.
@@ -350,6 +393,10 @@ class Conversion {
   std::vector<int> fragmentOutputIs_;
   int combinedIs_ = 0;
   int mapIs_ = 0;
+  int seedIs_ = 0;
+  OrderSeed seed_;
+  // Joined, in the secret order: each fragment's order of its new numbers.
+  std::vector<NewNumberOrder> orders_;
   bool collisionsKnown_ = false;  // false: the closing files are not written either
   Anonymiser anonymiser_{options_.join};
   AreaPlan areaPlan_{options_.join};
@@ -440,6 +487,7 @@ void Conversion::findCollisions() {
   combinedIs_ = fragmentAt(outputPath(outputDir_, "Out_combo.raw"), fragments);
   mapIs_ = fragmentAt(tablePath(), fragments);
   if (options_.renumberAreas) areaTableIs_ = fragmentAt(areaTablePath(), fragments);
+  if (options_.secretOrder) seedIs_ = fragmentAt(seedPath(), fragments);
   const auto refuse = [this](const std::string& why) {
     if (refused_) return;
     refused_ = true;
@@ -465,6 +513,10 @@ void Conversion::findCollisions() {
     look(tieTablePath(), PrivateFileKind::tieTable);
   }
   if (options_.renumberAreas) look(areaTablePath(), PrivateFileKind::areaTable);
+  if (options_.secretOrder) {
+    look(seedPath(), PrivateFileKind::orderSeed);
+    if (seedIs_ != 0) refuse(seedPath() + " is input " + std::to_string(seedIs_) + " of this run");
+  }
   collisionsKnown_ = !refused_;
 }
 
@@ -536,6 +588,7 @@ void Conversion::commitOutputs() {
   settle(result_.mapPath, result_.mapWritten, result_.mapError);
   if (!result_.tiePath.empty()) settle(result_.tiePath, result_.tieWritten, result_.tieError);
   settle(result_.areaTablePath, result_.areaTableWritten, result_.areaTableError);
+  settle(result_.seedPath, result_.seedWritten, result_.seedError);
   if (!options_.tellWriteFailures) return;
   const auto tell = [&](const std::string& path, const std::error_code& why) {
     if (why && why != FileError::notPutInPlace) reporter_.message("could not write " + path + ": " + why.message());
@@ -546,6 +599,7 @@ void Conversion::commitOutputs() {
   tell(result_.mapPath, result_.mapError);
   if (!result_.tiePath.empty()) tell(result_.tiePath, result_.tieError);
   if (!result_.areaTablePath.empty()) tell(result_.areaTablePath, result_.areaTableError);
+  if (result_.secretOrder) tell(result_.seedPath, result_.seedError);
   if (result_.nothingReplaced) {
     reporter_.message("Nothing was replaced: the outputs of an earlier run stay as they were");
   } else if (!result_.committed) {
@@ -608,9 +662,6 @@ void Conversion::convertFragments() {
   }
 }
 
-namespace {
-std::span<const Section> busSectionOnly(int version);
-}  // namespace
 
 // Reads fragment k, or takes it from the reading ahead, numbering its buses on from
 // base_; returns its text.
@@ -626,8 +677,18 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
     if (counted_[k] != 0) {
       prepareReading(c, base_, options_.inputVersionOf(k), options_, reporter_);
       c.setTieNumbers(&tieNext_);
+      // The secret order: its buses take their numbers in a permutation drawn for it, and
+      // its records are put in the order of those numbers.
+      NewNumberOrder order;
+      if (options_.secretOrder) {
+        order = shuffledNumbers(seed_, static_cast<int>(k + 1), base_,
+                                busRecordCount(countedTexts_[k].view(), outcome.fileName, options_.inputVersionOf(k), base_));
+        c.setNewNumberOrder(&order);
+      }
       outcome.read = c.readPTI33RawText(countedTexts_[k].view(), outcome.fileName);
       if (!outcome.read) outcome.readError = CaseError::notARawCase;
+      if (outcome.read && options_.secretOrder) c.putInNewNumberOrder();
+      c.setNewNumberOrder(nullptr);
       c.setTieNumbers(nullptr);
       text = std::move(countedTexts_[k]);
     } else {
@@ -710,25 +771,6 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
   convertedFileCounter().fetch_add(1);
 }
 
-namespace {
-
-// A reading of the bus section alone, for each version: the numbers a fragment defines.
-std::span<const Section> busSectionOnly(int version) {
-  static const auto tables = [] {
-    std::array<std::array<Section, kMostSections>, kRawVersionCount> t{};
-    for (int v = kFirstRawVersion; v <= kLastRawVersion; ++v) {
-      const auto all = sectionsOf(v, CaseForm::standard);
-      auto& mine = t[static_cast<std::size_t>(versionIndex(v))];
-      for (std::size_t k = 0; k < all.size(); ++k)
-        mine[k] = all[k].family != nullptr && all[k].family->family == Family::bus ? all[k]
-                                                                                     : Section{all[k].terminator, nullptr, nullptr};
-    }
-    return t;
-  }();
-  return std::span<const Section>(tables[static_cast<std::size_t>(versionIndex(version))]).first(sectionsOf(version, CaseForm::standard).size());
-}
-
-}  // namespace
 
 // Reads fragment k's text and its bus records, numbering them on from base_ as the
 // whole reading will; the numbers it defines first go into `joined`.
@@ -748,13 +790,24 @@ bool Conversion::readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& 
   RawCase buses;
   buses.numbering.next = base_;
   reader.readText(buses, text.view(), name, busSectionOnly(version));
+  // In the secret order the numbers it gives first are drawn anew; its whole reading
+  // gives them in that order too.
+  NewNumberOrder none;
+  if (options_.secretOrder) orders_[k] = shuffledNumbers(seed_, static_cast<int>(k + 1), base_, buses.numbering.next - base_);
+  const NewNumberOrder& order = options_.secretOrder ? orders_[k] : none;
   const auto& records = buses.records.get<Family::bus>();
   for (const auto& [original, renumbered] : buses.numbering.order) {
-    if (!joined.numbers.tryEmplace(original, renumbered)) continue;
+    const int number = order.numberOf(renumbered);
+    if (!joined.numbers.tryEmplace(original, number)) continue;
     joined.definedIn.tryEmplace(original, static_cast<int>(k));
     if (const int* at = buses.numbering.recordOf.find(original)) {
       joined.busAt.tryEmplace(original, static_cast<int>(joined.buses.size()));
       joined.buses.push_back(records[static_cast<std::size_t>(*at)]);
+      if (number != renumbered) {
+        Bus& b = joined.buses.back();
+        b.i = number;
+        b.name = "'BUS" + std::to_string(number) + "'";
+      }
     }
   }
   base_ = buses.numbering.next;
@@ -791,7 +844,13 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
       // Anonymised, the references to buses of no fragment are numbered in fragment
       // order: the fragments are read one after another.
       c.setTieNumbers(options_.anonymise ? &tieNext_ : nullptr);
-      if (!c.readPTI33RawText(texts[k].view(), outcome.fileName)) unreadable[k] = 1;
+      c.setNewNumberOrder(options_.secretOrder ? &orders_[k] : nullptr);
+      if (!c.readPTI33RawText(texts[k].view(), outcome.fileName)) {
+        unreadable[k] = 1;
+      } else if (options_.secretOrder) {
+        c.putInNewNumberOrder();
+      }
+      c.setNewNumberOrder(nullptr);
       c.setJoinedBuses(nullptr, 0);
       c.setTieNumbers(nullptr);
     };
@@ -822,6 +881,7 @@ void Conversion::convertJoined() {
     std::vector<TextBuffer> texts(n);
     std::vector<double> sbase(n, 0.0);
     JoinedBuses joined;
+    if (options_.secretOrder) orders_.resize(n);
     // Every text and the buses it defines; a cancel joins what has been read.
     for (std::size_t k = 0; k < n; ++k) {
       if (cancelRequested()) {
@@ -1045,6 +1105,41 @@ void Conversion::writeAreaTable() {
   }
 }
 
+bool Conversion::seedTaken() {
+  result_.secretOrder = options_.secretOrder;
+  if (!options_.secretOrder) return true;
+  if (!options_.orderSeed.empty()) {
+    seed_ = options_.orderSeed;
+    return true;
+  }
+  seed_.assign(kOrderSeedBytes, 0);
+  std::string why;
+  if (systemRandomBytes(seed_.data(), seed_.size(), why)) return true;
+  refused_ = true;
+  result_.refusal = "the secret order needs a seed: " + why + " (a seed file gives one)";
+  return false;
+}
+
+void Conversion::writeOrderSeed() {
+  if (!options_.secretOrder || !collisionsKnown_ || refused_) return;
+  try {
+    result_.seedPath = seedPath();
+    if (closingFilesLeftOut()) return;
+    if (writeFailed_.load()) {
+      result_.seedError = FileError::notPutInPlace;
+      return;
+    }
+    // The seed gives the order back: for its owner alone, like the table.
+    result_.seedWritten =
+        batch_.stage(result_.seedPath, formatOrderSeed(seed_), result_.seedError, FileAccess::ownerOnly);
+    if (!result_.seedWritten) stagingFailed();
+  } catch (const std::exception& e) {
+    failed("Unexpected failure while writing the bus order seed " + result_.seedPath + ": " + e.what());
+  } catch (...) {
+    failed("Unexpected failure while writing the bus order seed " + result_.seedPath);
+  }
+}
+
 // A step that failed unexpectedly; `message` (unless empty) is told.
 void Conversion::failed(const std::string& message) {
   result_.failedUnexpectedly = true;
@@ -1076,6 +1171,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   conversion.writeBusNumberTable();
   conversion.writeTieTable();
   conversion.writeAreaTable();
+  conversion.writeOrderSeed();
   conversion.completeResult();
   conversion.commitOutputs();
   return conversion.takeResult();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "case/area_plan.h"
+#include "case/bus_order.h"
 #include "case/combine.h"
 #include "case/islands.h"
 #include "case/names.h"
@@ -78,6 +79,15 @@ struct ConversionOptions {
   // ConversionResult::sharedAreaNumbers tells the numbers that fragments share with
   // different records.
   bool renumberAreas = false;
+  // The secret order (case/bus_order.h; the command line's --anonymise): each fragment's
+  // buses take their new numbers (the same ones) in a permutation drawn from orderSeed,
+  // every section is written in the order of its new numbers, and the names generated
+  // follow that order. An empty orderSeed is 256 bits of the system's random source (a
+  // system without one refuses the run). The seed is staged into the table's folder as
+  // Out_order_seed.txt, for its owner alone. Joined: each fragment's permutation is of
+  // the numbers it gives, the buses it defines first.
+  bool secretOrder = false;
+  OrderSeed orderSeed;
   // The folder of the bus-number table (empty: the output folder).
   std::string tableDir;
   // Joined: called after each fragment has been read, before any is written.
@@ -143,6 +153,11 @@ struct ConversionResult {
   bool mapWritten = false;
   std::error_code mapError;  // why it was not written
   int mapIsFragment = 0;     // not written: it is that fragment of this call (0: none)
+  // The secret order's seed file.
+  bool secretOrder = false;
+  std::string seedPath;
+  bool seedWritten = false;
+  std::error_code seedError;  // why it was not written
   // No fragment could be read and closingFilesWhenNothingRead was false: the combined
   // case and the table were not written (nor attempted).
   bool closingFilesLeftOut = false;
@@ -206,13 +221,15 @@ inline constexpr std::string_view kTieTableHeader = "Input Fragment,Original Ref
 std::string outputPath(std::string_view folder, std::string_view name);
 
 // What an existing file at `path` is, by its first line: a bus-number table, a name map
-// (of either form), a tie table, an area table, or neither (also when there is no
-// file). Outputs that are not the same private file never replace one.
-enum class PrivateFileKind { none, busTable, nameMap, tieTable, areaTable };
+// (of either form), a tie table, an area table, the secret order's seed, or neither (also
+// when there is no file). Outputs that are not the same private file never replace one.
+enum class PrivateFileKind { none, busTable, nameMap, tieTable, areaTable, orderSeed };
 // The area table's name and header are case/area_plan.h's.
 // What a private file of that kind is, in messages: "a bus-number table".
 std::string_view privateFileKindName(PrivateFileKind kind);
 PrivateFileKind privateFileAt(const std::string& path);
+// "a bus-number table", "a name map", "a bus order seed" (empty for none).
+std::string_view privateFileDescription(PrivateFileKind kind);
 
 // Runs one conversion. `names` may hold null entries (a file that cannot be opened).
 // Its messages go to options.reporter, in the order of a run one fragment at a time.

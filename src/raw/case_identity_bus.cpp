@@ -109,11 +109,13 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   const int* shared = context.joined() && numbering.map.find(original) == nullptr
                           ? context.numberOfEarlierFragment(original)
                           : nullptr;
-  const int number = given != nullptr ? (to != nullptr ? *to : original) : shared != nullptr ? *shared : numbering.next;
+  const NewNumberOrder* order = context.newNumberOrder();
+  const int fresh = order != nullptr ? order->numberOf(numbering.next) : numbering.next;
+  const int number = given != nullptr ? (to != nullptr ? *to : original) : shared != nullptr ? *shared : fresh;
   if (numbering.map.tryEmplace(original, number)) {
     numbering.order.emplace_back(original, number);
     // The new number no longer tells where the bus record is.
-    if (context.joined() || given != nullptr)
+    if (context.joined() || given != nullptr || order != nullptr)
       numbering.recordOf.tryEmplace(original, static_cast<int>(context.list<Family::bus>().size()));
   } else {
     context.stats().duplicateBuses.push_back(original);

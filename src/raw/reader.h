@@ -47,6 +47,19 @@ struct BusNumbering {
   std::vector<std::pair<int, int>> ties;
 };
 
+// The new numbers a reading gives its bus records in another order than theirs (the
+// secret order of an anonymised conversion): the k-th number of the running sequence
+// from `first` is numbers[k], a permutation of first .. first + numbers.size() - 1;
+// a number beyond them is given as it is.
+struct NewNumberOrder {
+  int first = 0;
+  std::vector<int> numbers;
+  int numberOf(int n) const {
+    const long long k = static_cast<long long>(n) - first;
+    return k >= 0 && k < static_cast<long long>(numbers.size()) ? numbers[static_cast<std::size_t>(k)] : n;
+  }
+};
+
 // The buses of a joined reading: the fragments of one network share one numbering plan,
 // so a bus number that several fragments define is one bus, numbered where it is first
 // defined, and a reference to a bus of another fragment moves to that bus's new number.
@@ -102,6 +115,9 @@ class RawReader {
   // another), kept in BusNumbering::ties. They are remembered in stats().unresolved as
   // before, by their original numbers. Null: such a reference keeps its number.
   void setTieNumbers(int* next) { tieNext_ = next; }
+  // A reading whose bus records take the numbers of the running sequence in the order
+  // `order` gives (null: in file order). It must outlive the reading.
+  void setNewNumberOrder(const NewNumberOrder* order) { order_ = order; }
   // The RAW version of the text to read (raw/description.h): 0 tells it from the
   // header (REV, else the version its comment names, else 33 with a warning).
   void setVersion(int version) { givenVersion_ = version; }
@@ -174,6 +190,7 @@ class RawReader {
   int joinedFragment_ = 0;
   const BusNumberMap* given_ = nullptr;
   int* tieNext_ = nullptr;
+  const NewNumberOrder* order_ = nullptr;
   ReadStats stats_;
   int busSectionStart_ = 0;  // the next new number when the first bus record was read
   bool busSectionStarted_ = false;
@@ -234,6 +251,8 @@ class ReadContext {
   bool joined() const { return reader_.joined_ != nullptr; }
   // The numbers the buses are given instead of new ones, or null.
   const BusNumberMap* givenNumbers() const { return reader_.given_; }
+  // The order in which the bus records take the new numbers, or null: file order.
+  const NewNumberOrder* newNumberOrder() const { return reader_.order_; }
   // The bus record of an original number: the fragment's own, or in a joined reading
   // the one of the fragment that defines it.
   const Bus* busByOriginalNumber(int original) const {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -79,9 +80,10 @@ std::string stemOf(const std::string& path) { return fs::path(path).stem().strin
 
 // A case of another version than 33 is written as version 35: every text of it is kept.
 Finished convertAnonymised(const std::string& input, const std::string& keep, const std::string& share,
-                           const TempDir& dir, int version = 0) {
+                           const TempDir& dir, int version = 0, const std::vector<std::string>& order = {}) {
   std::vector<std::string> args{"convert", "--complete", "--anonymise", "--private", keep, "--name-map", "names.csv",
                                 "-o", share};
+  args.insert(args.end(), order.begin(), order.end());
   if (version != 0) {
     args.insert(args.end(), {"--input-version", std::to_string(version)});
   }
@@ -155,7 +157,30 @@ void expectSameFolders(const fs::path& a, const fs::path& b) {
   }
 }
 
+// Every family of `a` and `b` holds the same records in any order (the secret order
+// writes them in the order of their new numbers).
+template <std::size_t... K>
+void expectSameRecordSets(const VELT& a, const VELT& b, std::index_sequence<K...>) {
+  const auto compare = [&]<Family F>() {
+    const auto lines = [](const VELT& c) {
+      std::multiset<std::string> out;
+      for (const auto& r : c.template records<F>()) out.insert(written<F>(detail::recordOf(r)));
+      return out;
+    };
+    const std::multiset<std::string> x = lines(a);
+    const std::multiset<std::string> y = lines(b);
+    if (x == y) return;
+    std::vector<std::string> missing;
+    std::set_difference(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(missing));
+    ADD_FAILURE() << familyName(F) << " records differ (" << x.size() << " and " << y.size() << "); not restored: "
+                  << (missing.empty() ? std::string("none") : missing.front());
+  };
+  (compare.template operator()<static_cast<Family>(K)>(), ...);
+  EXPECT_TRUE(a.caseIdentities() == b.caseIdentities()) << "the case identification differs";
+}
+
 class AnonymisedRoundTrip : public ::testing::TestWithParam<CaseFile> {};
+class SecretOrderRoundTrip : public ::testing::TestWithParam<CaseFile> {};
 class AnonymisedOutputsHoldNoName : public ::testing::TestWithParam<CaseFile> {};
 
 // convert --anonymise, restore fragment 1 from the files shared and kept: the records
@@ -166,7 +191,7 @@ TEST_P(AnonymisedRoundTrip, RestoresTheCaseThatConvertsToTheSameFiles) {
   if (c.path.empty()) GTEST_SKIP() << kNoCorpus;
   TempDir dir;
   const std::string stem = stemOf(c.path);
-  const Finished converted = convertAnonymised(c.path, "keep", "share", dir);
+  const Finished converted = convertAnonymised(c.path, "keep", "share", dir, 0, {"--keep-bus-order"});
   ASSERT_EQ(converted.exitStatus, 0) << converted.out << converted.err;
 
   // Under the original's file name, so that its conversion writes the same file names.
@@ -181,7 +206,32 @@ TEST_P(AnonymisedRoundTrip, RestoresTheCaseThatConvertsToTheSameFiles) {
   ASSERT_EQ(restored.exitStatus, 0) << restored.out << restored.err;
   expectSameRecords(original, readAsItIs(restoredPath, m.reporter), std::make_index_sequence<kFamilyCount>{});
 
-  const Finished again = convertAnonymised(restoredPath, "keep-again", "share-again", dir);
+  const Finished again = convertAnonymised(restoredPath, "keep-again", "share-again", dir, 0, {"--keep-bus-order"});
+  ASSERT_EQ(again.exitStatus, 0) << again.out << again.err;
+  expectSameFolders(dir.path() / "share", dir.path() / "share-again");
+  expectSameFolders(dir.path() / "keep", dir.path() / "keep-again");
+}
+
+// In the secret order (a fixed seed file): fragment 1 restored from the files shared and
+// kept holds the records of the original, as sets; the same seed gives the same files.
+TEST_P(SecretOrderRoundTrip, RestoresTheRecordsAndTheSameSeedGivesTheSameFiles) {
+  const CaseFile& c = GetParam();
+  if (c.path.empty()) GTEST_SKIP() << kNoCorpus;
+  TempDir dir;
+  writeFile(dir.file("seed.txt"), "00112233445566778899aabbccddeeff\n");
+  const std::string stem = stemOf(c.path);
+  const Finished converted = convertAnonymised(c.path, "keep", "share", dir, 0, {"--seed-file", "seed.txt"});
+  ASSERT_EQ(converted.exitStatus, 0) << converted.out << converted.err;
+  const Finished restored =
+      runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv", "--fragment", "1",
+              "share/Out_fragment_1.raw", "-o", "restored.raw"},
+             dir.path().string());
+  ASSERT_EQ(restored.exitStatus, 0) << restored.out << restored.err;
+  CapturedMessages m;
+  expectSameRecordSets(readAsItIs(c.path, m.reporter), readAsItIs(dir.file("restored.raw"), m.reporter),
+                       std::make_index_sequence<kFamilyCount>{});
+
+  const Finished again = convertAnonymised(c.path, "keep-again", "share-again", dir, 0, {"--seed-file", "seed.txt"});
   ASSERT_EQ(again.exitStatus, 0) << again.out << again.err;
   expectSameFolders(dir.path() / "share", dir.path() / "share-again");
   expectSameFolders(dir.path() / "keep", dir.path() / "keep-again");
@@ -316,8 +366,9 @@ TEST(AnonymisedTies, EveryBusFieldSharedIsANumberOfTheRunAndRestoresToTheOrigina
     TempDir dir;
     writeFile(dir.file("northgrid.raw"), north);
     writeFile(dir.file("southgrid.raw"), south);
-    std::vector<std::string> args{"convert", "-q", "--complete", "--anonymise", "--private", "keep", "--name-map",
-                                  "names.csv", "-o", "share"};
+    // In file order: the records come back one for one, in place.
+    std::vector<std::string> args{"convert", "-q", "--complete", "--anonymise", "--keep-bus-order", "--private", "keep",
+                                  "--name-map", "names.csv", "-o", "share"};
     if (c.join) args.push_back("--join");
     args.insert(args.end(), {"northgrid.raw", "southgrid.raw"});
     const Finished converted = runCli(args, dir.path().string());
@@ -401,6 +452,8 @@ TEST(AnonymisedNames, ANameAfterALongNumberKeepsTo12Characters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnonymisedRoundTrip, ::testing::ValuesIn(caseFiles()),
+                         [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SecretOrderRoundTrip, ::testing::ValuesIn(caseFiles()),
                          [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Cases, AnonymisedOutputsHoldNoName, ::testing::ValuesIn(caseFiles()),
                          [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });

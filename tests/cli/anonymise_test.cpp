@@ -120,7 +120,7 @@ Finished convertBoth(const TempDir& dir, std::vector<std::string> args, const st
 
 TEST(AnonymiseCli, NameMapListsEveryNameReplacedUnderItsOriginalKey) {
   TempDir dir;
-  const Finished r = convertBoth(dir, {"--complete", "--anonymise", "--name-map", "names.csv"});
+  const Finished r = convertBoth(dir, {"--complete", "--anonymise", "--keep-bus-order", "--name-map", "names.csv"});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(readFile(dir.path() / "names.csv"),
             "Family,Input Fragment,Key,Original Name,New Name\n"
@@ -182,7 +182,7 @@ TEST(AnonymiseCli, NameMapSummaryAndNamesFollowTheOptions) {
   };
   const Case cases[] = {
       {"anonymised without a name map",
-       {"--anonymise"},
+       {"--anonymise", "--keep-bus-order"},
        "",
        "Names replaced:\n  bus: 2\n  area: 1\nNo name map was asked for (--name-map FILE): the original names are kept "
        "nowhere and cannot be restored\n" +
@@ -190,7 +190,7 @@ TEST(AnonymiseCli, NameMapSummaryAndNamesFollowTheOptions) {
        "'BUS10000'",
        "'AREA1'"},
       {"anonymised with a name map",
-       {"--anonymise", "--name-map", "names.csv"},
+       {"--anonymise", "--keep-bus-order", "--name-map", "names.csv"},
        "Family,Input Fragment,Key,Original Name,New Name\nbus,1,\"101\",\"ALPHA ONE\",\"BUS10000\"\n",
        "Names replaced:\n  bus: 2\n  area: 1\n" + std::string(kTablesInOutputLine),
        "'BUS10000'",
@@ -257,7 +257,7 @@ TEST(PrivateCli, TableAndNameMapGoWhereAskedAndTheLastLineTellsOfThoseAmongTheCa
        "names.csv",
        "Not carried over: nothing"},
       {"private, anonymised, no name map",
-       {"--private", "keep", "-o", "share", "--anonymise"},
+       {"--private", "keep", "-o", "share", "--anonymise", "--keep-bus-order"},
        "share",
        {"Out_combo.raw", "Out_fragment_1.raw"},
        "keep/Out_global_mapper.csv",
@@ -394,7 +394,7 @@ TEST(RestoreCli, AFragmentsFileComesBackToItsOriginalNumbersAndNames) {
        "'BETA AREA'"},
   };
   TempDir dir;
-  ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--name-map", "names.csv"}).exitStatus, 0);
+  ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--keep-bus-order", "--name-map", "names.csv"}).exitStatus, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "--fragment",
@@ -433,7 +433,7 @@ TEST(RestoreCli, AJoinedConversionsCombinedCaseComesBack) {
   const std::string b =
       rawCase({busLine(102, "A TWO") + busLine(201, "B ONE"), loadLine(201), "", "", branchLine(102, 201)});
   TempDir dir;
-  ASSERT_EQ(convertBoth(dir, {"--join", "--anonymise", "--name-map", "names.csv"}, a, b).exitStatus, 0);
+  ASSERT_EQ(convertBoth(dir, {"--join", "--anonymise", "--keep-bus-order", "--name-map", "names.csv"}, a, b).exitStatus, 0);
   const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "out/Out_combo.raw", "-o", "back.raw"},
                             dir.path().string());
   ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -678,7 +678,7 @@ TEST(RestoreCli, TheCombinedCasesAreasZonesAndOwnersGetTheirOwnFragmentsNames) {
     return rawCase(s);
   };
   TempDir dir;
-  ASSERT_EQ(convertBoth(dir, {"--anonymise", "--name-map", "names.csv"}, fragment(101, "ALPHA"), fragment(201, "BETA"))
+  ASSERT_EQ(convertBoth(dir, {"--anonymise", "--keep-bus-order", "--name-map", "names.csv"}, fragment(101, "ALPHA"), fragment(201, "BETA"))
                 .exitStatus,
             0);
   const Finished r = runCli({"restore", "--map", kTable, "--names", "names.csv", "out/Out_combo.raw", "-o", "back.raw"},
@@ -743,7 +743,7 @@ TEST(RestoreCli, NameMapTextsAreSafeInSpreadsheetsAndRestoreUnchanged) {
   };
   const Case cases[] = {
       {"plain", {"--name-map", "names.csv"}, "1,101,\"'=SUM(A1)\",10000\n"},
-      {"anonymised", {"--anonymise", "--name-map", "names.csv"}, "bus,1,\"101\",\"'=SUM(A1)\",\"BUS10000\"\n"},
+      {"anonymised", {"--anonymise", "--keep-bus-order", "--name-map", "names.csv"}, "bus,1,\"101\",\"'=SUM(A1)\",\"BUS10000\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -806,7 +806,9 @@ TEST(RestoreCli, CsvNamesFragmentColumnAndOneFragmentsRows) {
     SCOPED_TRACE(c.label);
     TempDir dir;
     // Both fragments' area 1 is 'AREA1': the names of the map's rows are told apart by fragment.
-    ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--keep-area-numbers", "--name-map", "names.csv"}, alpha)
+    ASSERT_EQ(convertBoth(dir, {"--complete", "--anonymise", "--keep-area-numbers", "--keep-bus-order", "--name-map",
+                                "names.csv"},
+                          alpha)
                   .exitStatus,
               0);
     writeFile(dir.file("res.csv"), c.input);

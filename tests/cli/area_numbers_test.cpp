@@ -92,8 +92,9 @@ TEST(AreaNumbersCli, RenumberedWhereAskedAndRestoredFromTheTableBesideTheMap) {
   const Case cases[] = {
       {"plain", {}, false, "1,\t10002,\t0.000000,\t10.000000,\t'SOUTH'"},
       {"renumbered", {"--renumber-areas"}, true, "2,\t10002,\t0.000000,\t10.000000,\t'SOUTH'"},
-      {"anonymised", {"--anonymise", "--private", "keep"}, true, "2,\t10002,\t0.000000,\t10.000000,\t'AREA2'"},
-      {"anonymised, numbers kept", {"--anonymise", "--keep-area-numbers"}, false,
+      {"anonymised", {"--anonymise", "--private", "keep", "--keep-bus-order"}, true,
+       "2,\t10002,\t0.000000,\t10.000000,\t'AREA2'"},
+      {"anonymised, numbers kept", {"--anonymise", "--keep-area-numbers", "--keep-bus-order"}, false,
        "1,\t10002,\t0.000000,\t10.000000,\t'AREA1'"},
   };
   for (const Case& c : cases) {
