@@ -364,6 +364,8 @@ TEST(SecretOrderCli, TheSeedIsPrivateReproducesTheRunAndNoOtherOutputReplacesIt)
   EXPECT_EQ(parsed.size(), kOrderSeedBytes);
   EXPECT_NE(first.out.find("keep/Out_order_seed.txt"), std::string::npos) << "the summary names the seed file:\n" << first.out;
 
+  const std::string drawn = readFile(dir.path() / "share/Out_fragment_1.raw");
+
   // Another draw, another seed; the seed of the first run gives its outputs again.
   ASSERT_EQ(runCli({"convert", "-q", "--anonymise", "--private", "keep2", "-o", "share2", "a.raw"}, dir.path().string())
                 .exitStatus,
@@ -376,6 +378,7 @@ TEST(SecretOrderCli, TheSeedIsPrivateReproducesTheRunAndNoOtherOutputReplacesIt)
             0);
   EXPECT_EQ(readFile(seedPath), seed);
   const std::string shared = readFile(dir.path() / "share/Out_fragment_1.raw");
+  EXPECT_EQ(shared, drawn) << "the seed kept is the one the first run's order was drawn from";
   ASSERT_EQ(runCli({"convert", "-q", "--anonymise", "--seed-file", "keep/Out_order_seed.txt", "--private", "keep3",
                     "-o", "share3", "a.raw"},
                    dir.path().string())
