@@ -209,6 +209,7 @@ class VELT {
   // A joined reading of fragment `fragment` (from 0) of a conversion (raw/reader.h).
   void setJoinedBuses(const JoinedBuses* joined, int fragment) { reader_.setJoinedBuses(joined, fragment); }
   void setGivenNumbers(const BusNumberMap* given) { reader_.setGivenNumbers(given); }
+  void setGivenNegativesByMagnitude(bool byMagnitude) { reader_.setGivenNegativesByMagnitude(byMagnitude); }
   void setTieNumbers(int* next) { reader_.setTieNumbers(next); }
   // The bus records of the next reading take their new numbers in `order` (raw/reader.h;
   // null: file order), and once read the records are put in the order of those numbers.

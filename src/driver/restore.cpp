@@ -661,6 +661,9 @@ bool restoreCase(const RestoreRequest& request, const BackwardMap& back, const N
   c.setReporter(&reporter);
   c.setForm(CaseForm::complete);
   c.setGivenNumbers(&given);
+  // An anonymised conversion (it wrote a tie table) gave negative numbers that name no bus
+  // the number of the bus their magnitude names.
+  c.setGivenNegativesByMagnitude(!result.tiePath.empty());
   TextBuffer text;
   std::error_code why;
   if (!c.readPTI33Raw(request.input, text, why)) {

@@ -2,6 +2,7 @@
 // counter and names it after its new number.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -168,17 +169,30 @@ void ReadContext::reorderNotOwn(int& number, Family f) {
     ++reader_.stats_.resolvedAcross;
   } else if (const int* given = reader_.given_ != nullptr ? reader_.given_->find(number) : nullptr) {
     number = *given;
+  } else if (const int* back = reader_.given_ != nullptr && reader_.givenByMagnitude_ && number < 0 && number != INT_MIN
+                                   ? reader_.given_->find(-number)
+                                   : nullptr) {
+    number = -*back;
   } else if (number != 0) {
     reader_.stats_.unresolved[static_cast<int>(f)].push_back(number);
-    // Numbers outside 1 to 999999 name no bus a table could give back: they stay.
+    // Numbers outside 1 to 999999 (by magnitude) name no bus a table could give back: they stay.
     constexpr int kLargestTieOriginal = 999999;
-    if (reader_.tieNext_ != nullptr && number > 0 && number <= kLargestTieOriginal) {
+    const int magnitude = number < 0 && number != INT_MIN ? -number : number;
+    if (reader_.tieNext_ != nullptr && magnitude > 0 && magnitude <= kLargestTieOriginal) {
       BusNumbering& n = case_.numbering;
-      if (n.tieMap.tryEmplace(number, *reader_.tieNext_)) {
-        n.ties.emplace_back(number, *reader_.tieNext_);
-        ++*reader_.tieNext_;
+      const int* own = number < 0 ? n.map.find(magnitude) : nullptr;
+      if (own == nullptr && number < 0 && reader_.joined_ != nullptr) own = reader_.joined_->numbers.find(magnitude);
+      int renumbered = 0;
+      if (own != nullptr) {
+        renumbered = *own;
+      } else {
+        if (n.tieMap.tryEmplace(magnitude, *reader_.tieNext_)) {
+          n.ties.emplace_back(magnitude, *reader_.tieNext_);
+          ++*reader_.tieNext_;
+        }
+        renumbered = *n.tieMap.find(magnitude);
       }
-      number = *n.tieMap.find(number);
+      number = number < 0 ? -renumbered : renumbered;
     }
   }
 }

@@ -109,11 +109,17 @@ class RawReader {
   // and keeps its name as read; a reference moves as its bus does, or through `given`
   // when the case has no bus record of that number. Null: the buses are numbered anew.
   void setGivenNumbers(const BusNumberMap* given) { given_ = given; }
+  // With given numbers: a negative number that names no bus goes back by its magnitude,
+  // kept negative (what an anonymised conversion wrote for such a number).
+  void setGivenNegativesByMagnitude(bool byMagnitude) { givenByMagnitude_ = byMagnitude; }
   // A reading whose references to buses that neither the case nor (joined) any fragment
   // defines move to new numbers too: each such original number (1 to 999999) one of its
   // own, counted on from `*next` (shared by the fragments of a run, read one after
-  // another), kept in BusNumbering::ties. They are remembered in stats().unresolved as
-  // before, by their original numbers. Null: such a reference keeps its number.
+  // another), kept in BusNumbering::ties; a negative number that names no bus (the sign of
+  // nothing the format defines there) by its magnitude, kept negative: the new number of
+  // that bus of the case (joined: of any fragment), else a tie number. They are remembered
+  // in stats().unresolved as before, by their original numbers. Null: such a reference
+  // keeps its number.
   void setTieNumbers(int* next) { tieNext_ = next; }
   // A reading whose bus records take the numbers of the running sequence in the order
   // `order` gives (null: in file order). It must outlive the reading.
@@ -189,6 +195,7 @@ class RawReader {
   const JoinedBuses* joined_ = nullptr;
   int joinedFragment_ = 0;
   const BusNumberMap* given_ = nullptr;
+  bool givenByMagnitude_ = false;
   int* tieNext_ = nullptr;
   const NewNumberOrder* order_ = nullptr;
   ReadStats stats_;

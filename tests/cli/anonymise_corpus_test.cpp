@@ -338,6 +338,41 @@ TEST_P(AnonymisedOutputsHoldNoName, NoOriginalNameIsAQuotedTextOfTheSharedFiles)
   }
 }
 
+// Over every real case, anonymised as a user runs it (secret order, tie numbers, areas
+// renumbered): every bus field of every shared file, as the roles of the columns make the
+// reader take them, holds a number this run gave (the table's or the tie table's), and no
+// shared file's name or text holds the case's stem.
+TEST_P(AnonymisedOutputsHoldNoName, EveryBusFieldIsANumberOfTheRunAndNoStemIsShared) {
+  const CaseFile& c = GetParam();
+  if (c.path.empty()) GTEST_SKIP() << kNoCorpus;
+  TempDir dir;
+  const Finished converted = convertAnonymised(c.path, "keep", "share", dir, c.version);
+  ASSERT_EQ(converted.exitStatus, 0) << converted.out << converted.err;
+  std::vector<BusTableRow> rows, ties;
+  std::string why;
+  ASSERT_TRUE(readBusTable((dir.path() / "keep" / "Out_global_mapper.csv").string(), rows, why)) << why;
+  ASSERT_TRUE(readTieTable((dir.path() / "keep" / "Out_tie_mapper.csv").string(), ties, why)) << why;
+  BusNumberMap ofThisRun;  // every number the run gave, as itself
+  for (const auto* table : {&rows, &ties})
+    for (const BusTableRow& r : *table) ofThisRun.tryEmplace(r.renumbered, r.renumbered);
+  const std::string stem = stemOf(c.path);
+  for (const std::string& f : listFolder(dir.path() / "share")) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(f.find(stem), std::string::npos);
+    EXPECT_EQ(readFile(dir.path() / "share" / f).find(stem), std::string::npos);
+    CapturedMessages m;
+    VELT read;
+    read.setReporter(&m.reporter);
+    read.setForm(CaseForm::complete);
+    read.setGivenNumbers(&ofThisRun);
+    read.setGivenNegativesByMagnitude(true);  // a negative number that names no bus (v30 synthetic: generator -112)
+    ASSERT_TRUE(read.readPTI33Raw((dir.path() / "share" / f).string()));
+    EXPECT_EQ(read.readStats().busesNotGiven, std::vector<int>{});
+    for (int family = 0; family < kFamilyCount; ++family)
+      EXPECT_EQ(read.readStats().unresolved[family], std::vector<int>{}) << familyName(static_cast<Family>(family));
+  }
+}
+
 // Under --anonymise a reference to a bus that its fragment (joined: no fragment) does not
 // define takes a number of this run too: south's line to north's bus 102 and its area's
 // slack bus there, and a line to bus 999 that no fragment defines. Every bus field of every
