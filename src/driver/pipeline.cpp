@@ -511,8 +511,10 @@ void Conversion::countEdition() {
   if (options_.join) {
     std::unordered_map<int, char> earlier;
     for (const BusTableRow& r : e.buses) earlier.emplace(r.original, 1);
+    // Gone: an earlier bus whose number no fragment of this run keeps (a bus of an
+    // earlier fragment that no fragment matched takes a new number, if it is there).
     for (const auto& [original, _] : earlier)
-      if (std::none_of(result_.fragments.begin(), result_.fragments.end(), [&](const FragmentOutcome& f) {
+      if (keptJoined_.find(original) == nullptr || std::none_of(result_.fragments.begin(), result_.fragments.end(), [&](const FragmentOutcome& f) {
             return f.read && result_.cases[static_cast<std::size_t>(f.number - 1)].numbering().map.find(original) != nullptr;
           }))
         ++counts.gone;
