@@ -480,6 +480,16 @@ void Conversion::matchEdition() {
   }
   for (std::size_t j = 0; j < e.fragments.size(); ++j)
     if (taken[j] == 0) result_.edition.goneFragments.push_back(e.fragments[j]);
+  // The areas, zones and owners of a matched fragment keep their numbers too.
+  if (!options_.renumberAreas || !e.hasAreaTable) return;
+  areaPlan_.numberAfter(e.areas);
+  for (std::size_t k = 0; k < names_.size(); ++k) {
+    if (earlierOf_[k] == 0) continue;
+    std::vector<AreaRow> rows;
+    for (const AreaRow& r : e.areas)
+      if (r.fragment == earlierOf_[k]) rows.push_back(r);
+    areaPlan_.keepNumbers(static_cast<int>(k + 1), rows);
+  }
 }
 
 void Conversion::countEdition() {

@@ -78,13 +78,19 @@ TEST(EditionsCli, KeptBusesKeepTheirNumbersNewOnesFollowTheLargest) {
   struct Case {
     const char* label;
     std::vector<std::string> options;
+    std::string areaRows;  // of the new edition's area table (empty: none)
   };
+  // Areas, zones and owners renumbered (the default under --anonymise): fragment a's keep
+  // theirs, the new fragment's follow the largest (joined: one plan, area 1 is area 1).
+  const std::string apart = "1,area,1,1\n1,zone,1,1\n1,owner,1,1\n2,area,1,3\n2,zone,1,3\n2,owner,1,3\n";
+  const std::string joined = "1,area,1,1\n1,zone,1,1\n1,owner,1,1\n2,area,1,1\n2,zone,1,1\n2,owner,1,1\n";
   const Case cases[] = {
-      {"plain", {}},
-      {"anonymised, secret order", {"--anonymise", "--seed-file", "seed.txt"}},
-      {"anonymised, file order", {"--anonymise", "--keep-bus-order"}},
-      {"joined", {"--join"}},
-      {"joined and anonymised", {"--join", "--anonymise", "--seed-file", "seed.txt"}},
+      {"plain", {}, ""},
+      {"anonymised, secret order", {"--anonymise", "--seed-file", "seed.txt"}, apart},
+      {"anonymised, file order", {"--anonymise", "--keep-bus-order"}, apart},
+      {"areas renumbered", {"--renumber-areas"}, apart},
+      {"joined", {"--join"}, ""},
+      {"joined and anonymised", {"--join", "--anonymise", "--seed-file", "seed.txt"}, joined},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -130,6 +136,10 @@ TEST(EditionsCli, KeptBusesKeepTheirNumbersNewOnesFollowTheLargest) {
     EXPECT_EQ(summaryLine(second.out, "  earlier fragment 2"),
               "  earlier fragment 2 (stem b): no fragment has its stem, 2 buses gone");
     EXPECT_EQ(readFile(dir.path() / "keep2/Out_fragments.csv"), "Input Fragment,Fragment Stem,Buses\n1,a,3\n2,c,2\n");
+    if (!c.areaRows.empty()) {
+      EXPECT_EQ(readFile(dir.path() / "keep2/Out_area_mapper.csv"),
+                "Input Fragment, Kind, Original Number, New Assigned Number\n" + c.areaRows);
+    }
 
     // The names given follow the numbers: the kept buses' are the earlier ones.
     const std::string share1 = readFile(dir.path() / "share1/Out_combo.raw");
