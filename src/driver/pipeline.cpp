@@ -540,11 +540,13 @@ void Conversion::replaceNames(std::size_t k) {
   const int first = options_.edition != nullptr && options_.edition->smallest > 0
                         ? std::min(options_.firstBus, options_.edition->smallest)
                         : options_.firstBus;
-  for (const auto& [original, renumbered] : c.getMapperInOrder()) {
-    const auto at = static_cast<std::size_t>(renumbered - first);
-    if (at >= originals_.size()) originals_.resize(at + 1, INT_MIN);
-    originals_[at] = original;
-  }
+  // The tie numbers too: a key names buses by their original numbers.
+  for (const auto* pairs : {&c.getMapperInOrder(), &c.getTiesInOrder()})
+    for (const auto& [original, renumbered] : *pairs) {
+      const auto at = static_cast<std::size_t>(renumbered - first);
+      if (at >= originals_.size()) originals_.resize(at + 1, INT_MIN);
+      originals_[at] = original;
+    }
   const auto originalOf = [this, first](int n) {
     const auto at = static_cast<std::size_t>(static_cast<long long>(n) - first);
     return n >= first && at < originals_.size() && originals_[at] != INT_MIN ? originals_[at] : n;

@@ -260,3 +260,34 @@ TEST(EditionsCli, TheFragmentTableIsAPrivateFileOfItsOwn) {
 
 }  // namespace
 }  // namespace vavuriv::test
+
+namespace vavuriv::test {
+namespace {
+
+// A bus that an edition removes while a device still names it becomes a tie: the name
+// map's key of that device keeps naming it by its original number, as the earlier
+// edition's did, and the device keeps its name.
+TEST(EditionsCli, AKeyNamesATieBusByItsOriginalNumber) {
+  TempDir dir;
+  std::string north = readFile(sourcePath("examples/north.raw"));
+  const std::size_t tertiary = north.find("   104,'NTH TERT 1  '");
+  ASSERT_NE(tertiary, std::string::npos);
+  writeFile(dir.file("one.raw"), north);
+  north.erase(tertiary, north.find('\n', tertiary) + 1 - tertiary);
+  fs::create_directories(dir.path() / "two");
+  writeFile(dir.path() / "two/one.raw", north);
+  const std::vector<std::string> common = {"convert", "-q", "--anonymise", "--keep-bus-order", "--name-map", "names.csv"};
+  auto first = common, second = common;
+  first.insert(first.end(), {"--private", "keep1", "-o", "share1", "one.raw"});
+  second.insert(second.end(), {"--numbers-from", "keep1", "--private", "keep2", "-o", "share2", "two/one.raw"});
+  ASSERT_EQ(runCli(first, dir.path().string()).exitStatus, 0);
+  const Finished r = runCli(second, dir.path().string());
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  const std::string row = "transformer,1,\"102 103 104 1\",\"NTH AUTO 1  \",\"T2\"";
+  EXPECT_NE(readFile(dir.path() / "keep1/names.csv").find(row), std::string::npos);
+  EXPECT_NE(readFile(dir.path() / "keep2/names.csv").find(row), std::string::npos) << readFile(dir.path() / "keep2/names.csv");
+  EXPECT_NE(readFile(dir.path() / "keep2/Out_tie_mapper.csv").find("\n1,104,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vavuriv::test
