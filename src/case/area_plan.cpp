@@ -34,8 +34,12 @@ bool AreaPlan::renumber(int fragment, RecordLists& records, std::string& why) {
     const auto k = static_cast<std::size_t>(row.kind);
     for (const int original : used[k]) {
       int renumbered = 0;
+      const auto kept = kept_.find(fragment);
+      const auto keptIt = kept == kept_.end() ? std::map<int, int>::const_iterator() : kept->second[k].find(original);
       if (const auto it = plan_[k].find(original); joined_ && it != plan_[k].end()) {
         renumbered = it->second;
+      } else if (kept != kept_.end() && keptIt != kept->second[k].end()) {
+        renumbered = keptIt->second;
       } else {
         if (next[k] > kLargestAreaNumber) {
           why = "fragment " + std::to_string(fragment) + " (" + std::to_string(used[k].size()) + " " +
@@ -60,6 +64,24 @@ bool AreaPlan::renumber(int fragment, RecordLists& records, std::string& why) {
     for (const AreaRow& r : rows) plan_[static_cast<std::size_t>(r.kind)].emplace(r.original, r.renumbered);
   rows_.insert(rows_.end(), rows.begin(), rows.end());
   return true;
+}
+
+void AreaPlan::keepNumbers(int fragment, const std::vector<AreaRow>& rows) {
+  for (const AreaRow& r : rows) {
+    const auto k = static_cast<std::size_t>(r.kind);
+    if (joined_) {
+      plan_[k].emplace(r.original, r.renumbered);
+    } else {
+      kept_[fragment][k].emplace(r.original, r.renumbered);
+    }
+  }
+}
+
+void AreaPlan::numberAfter(const std::vector<AreaRow>& rows) {
+  for (const AreaRow& r : rows) {
+    int& next = next_[static_cast<std::size_t>(r.kind)];
+    next = std::max(next, r.renumbered + 1);
+  }
 }
 
 std::size_t restoreAreaNumbers(RecordLists& records, const std::vector<AreaRow>& rows, int fragment,

@@ -67,6 +67,12 @@ class AreaPlan {
   // Renumbers every area, zone and owner field of fragment `fragment` (from 1). False,
   // with `why` and nothing changed, when a kind would need a number beyond 9999.
   bool renumber(int fragment, RecordLists& records, std::string& why);
+  // A new edition of an earlier run (driver/edition.h): fragment `fragment` (from 1)
+  // gives the originals of `rows` (the earlier fragment's rows of the area table) the
+  // numbers they had; joined, every fragment does. Called before that fragment.
+  void keepNumbers(int fragment, const std::vector<AreaRow>& rows);
+  // The numbers not kept follow the largest of their kind in `rows` (the earlier table).
+  void numberAfter(const std::vector<AreaRow>& rows);
   // The rows given so far: per fragment, per kind, ascending originals.
   const std::vector<AreaRow>& rows() const { return rows_; }
   std::vector<AreaRow> takeRows() { return std::move(rows_); }
@@ -75,6 +81,7 @@ class AreaPlan {
   bool joined_;
   std::array<int, kAreaKindCount> next_{1, 1, 1};
   std::array<std::map<int, int>, kAreaKindCount> plan_;  // joined: original -> new
+  std::map<int, std::array<std::map<int, int>, kAreaKindCount>> kept_;  // per fragment: original -> new
   std::vector<AreaRow> rows_;
 };
 

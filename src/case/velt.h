@@ -80,6 +80,8 @@ class VELT {
   std::unordered_map<int, int> getMapper() const { return case_.numbering.map.toUnorderedMap(); }
   // The map's pairs in the order of their bus records (ascending new number).
   const std::vector<std::pair<int, int>>& getMapperInOrder() const { return case_.numbering.order; }
+  // The numbering as read: the map, the references across fragments, the ties.
+  const BusNumbering& numbering() const { return case_.numbering; }
   // References to buses no fragment of the reading defines, and their new numbers
   // (setTieNumbers), in the order of their first reference.
   const std::vector<std::pair<int, int>>& getTiesInOrder() const { return case_.numbering.ties; }
@@ -214,6 +216,8 @@ class VELT {
   // The bus records of the next reading take their new numbers in `order` (raw/reader.h;
   // null: file order), and once read the records are put in the order of those numbers.
   void setNewNumberOrder(const NewNumberOrder* order) { reader_.setNewNumberOrder(order); }
+  // The numbers an earlier edition gave (RawReader::setKeptNumbers).
+  void setKeptNumbers(const BusNumberMap* kept) { reader_.setKeptNumbers(kept); }
   void putInNewNumberOrder();
   // The record lists themselves, for a host that moves them on (a joined conversion's
   // combined case).

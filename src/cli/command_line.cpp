@@ -88,6 +88,11 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
       ->type_name("FILE");
   convert->add_flag("--keep-bus-order", request.keepBusOrder,
                     "With --anonymise: number the buses and write the records in file order (no secret order)");
+  convert->add_option("--numbers-from", request.numbersFrom,
+                      "A new edition: every bus that the earlier run whose private files DIR holds "
+                      "(Out_global_mapper.csv, Out_fragments.csv) numbered keeps its number, matched by fragment stem "
+                      "and original number; other buses take numbers after the largest it gave")
+      ->type_name("DIR");
   convert->add_option("--private", request.privateDir,
                       "Write Out_global_mapper.csv and the name map (a relative --name-map inside DIR) into DIR, "
                       "apart from the cases to share; created when missing")

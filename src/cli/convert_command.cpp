@@ -153,6 +153,12 @@ std::vector<std::string> earlierPrivateFiles(const std::string& folder) {
   return found;
 }
 
+// The fragment table is written by a run that keeps its private files apart, anonymises,
+// or follows an earlier edition: what the next edition matches its fragments by.
+bool writesFragmentTable(const ConvertRequest& request) {
+  return request.anonymise || !request.privateDir.empty() || !request.numbersFrom.empty();
+}
+
 // What the arguments and the folders say before anything is written: the private folder
 // apart from the output folder and safe, the name map neither an output of the run nor
 // among the cases to share, no private file of an earlier run among them. Returns the
@@ -170,6 +176,8 @@ int checkPlaces(const ConvertRequest& request) {
       v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kAreaTableName));
     if (request.anonymise && !request.keepBusOrder)
       v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kOrderSeedFileName));
+    if (writesFragmentTable(request))
+      v.push_back(outputPath(request.privateDir.empty() ? request.outputDir : request.privateDir, kFragmentTableName));
     return v;
   }();
   if (!request.nameMap.empty())
@@ -214,7 +222,8 @@ int checkPlaces(const ConvertRequest& request) {
     }
     if (const PrivateFileKind there = privateFileAt(request.nameMap);
         there == PrivateFileKind::busTable || there == PrivateFileKind::tieTable ||
-        there == PrivateFileKind::areaTable || there == PrivateFileKind::orderSeed) {
+        there == PrivateFileKind::areaTable || there == PrivateFileKind::orderSeed ||
+        there == PrivateFileKind::fragmentTable) {
       writeError("vavuriv: " + request.nameMap + " holds " + std::string(privateFileKindName(there)) +
                  ", which the name map never replaces; nothing was written\n");
       return kExitFailure;
@@ -305,7 +314,7 @@ int readSeedFile(const std::string& path, OrderSeed& seed) {
 }
 
 ConversionResult convert(const ConvertRequest& request, Progress& progress, NameMapStaging& nameMap,
-                         const OrderSeed& seed) {
+                         const OrderSeed& seed, const EarlierEdition* edition) {
   Reporter reporter([&progress](std::string_view line) {
     progress.endLine();
     writeError(std::string(line) + "\n");
@@ -323,6 +332,8 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress, Name
   options.secretOrder = request.anonymise && !request.keepBusOrder;
   options.orderSeed = seed;
   options.tableDir = request.privateDir;
+  options.writeFragmentTable = writesFragmentTable(request);
+  options.edition = edition;
   options.reporter = &reporter;
   options.writing.temporaryFiles = &temporaryFiles();
   options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
@@ -397,6 +408,14 @@ int runConvert(const ConvertRequest& request) {
   OrderSeed seed;
   if (!request.seedFile.empty())
     if (const int status = readSeedFile(request.seedFile, seed); status != kExitSuccess) return status;
+  std::optional<EarlierEdition> edition;
+  if (!request.numbersFrom.empty()) {
+    std::string why;
+    if (!readEarlierEdition(request.numbersFrom, edition.emplace(), why)) {
+      writeError("vavuriv: --numbers-from " + request.numbersFrom + ": " + why + "; nothing was written\n");
+      return kExitFailure;
+    }
+  }
   if (!request.outputDir.empty() && !makeOutputFolder(request.outputDir)) return kExitFailure;
   if (!request.privateDir.empty())
     if (const int status = makePrivateFolder(request); status != kExitSuccess) return status;
@@ -405,7 +424,7 @@ int runConvert(const ConvertRequest& request) {
   warnOfInputs(request);
   Progress progress(!request.quiet, request.fragments.size());
   NameMapStaging nameMap;
-  const ConversionResult result = convert(request, progress, nameMap, seed);
+  const ConversionResult result = convert(request, progress, nameMap, seed, edition ? &*edition : nullptr);
   progress.endLine();
 
   if (!result.refusal.empty()) {

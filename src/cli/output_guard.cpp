@@ -18,6 +18,7 @@ std::string outputRefusal(const std::string& path) {
     case PrivateFileKind::tieTable: return path + " holds a tie table, which this output never replaces";
     case PrivateFileKind::areaTable: return path + " holds an area table, which this output never replaces";
     case PrivateFileKind::orderSeed: return path + " holds a bus order seed, which this output never replaces";
+    case PrivateFileKind::fragmentTable: return path + " holds a fragment table, which this output never replaces";
     case PrivateFileKind::none: break;
   }
   return {};

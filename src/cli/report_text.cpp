@@ -47,7 +47,7 @@ std::string busGiven(const ConversionResult& r, const FragmentOutcome& self, int
   if (g == nullptr) return "another bus";
   std::string s = "a bus";
   const VELT& giving = r.cases[g->number - 1];
-  if (giving.readStats().joinedBuses == 0) {
+  if (giving.readStats().joinedBuses == 0 && !r.followedEdition) {
     const std::vector<int>& originals = giving.readStats().originalBusNumbers;
     const std::size_t index = static_cast<std::size_t>(number - g->firstNewBus);
     if (index < originals.size()) s = "bus " + std::to_string(originals[index]);
@@ -207,10 +207,36 @@ std::string fragmentsSummary(const ConversionResult& r) {
   return s;
 }
 
+// A new edition: per fragment and in all, the buses that kept their numbers, the new
+// ones and those gone; the earlier fragments no fragment matched.
+std::string editionSummary(const ConversionResult& r) {
+  if (!r.followedEdition) return {};
+  const EditionCounts& e = r.edition;
+  const auto counts = [](std::size_t kept, std::size_t fresh, std::size_t gone) {
+    return std::to_string(kept) + " kept, " + std::to_string(fresh) + " new, " + std::to_string(gone) + " gone";
+  };
+  std::string s = "Numbers of the earlier edition in " + (e.folder.empty() ? std::string(".") : e.folder) + ": " +
+                  counts(e.kept, e.fresh, e.gone) + " (buses)";
+  s += e.fresh > 0 || e.gone > 0 ? "; new buses are numbered after " + std::to_string(e.largestKept) +
+                                       ", the largest it gave: the numbers are not gapless\n"
+                                 : "\n";
+  for (const EditionFragment& f : e.fragments) {
+    const FragmentOutcome& o = r.fragments[static_cast<std::size_t>(f.fragment - 1)];
+    s += "  fragment " + std::to_string(f.fragment) + " (" + nameOf(o) + "): ";
+    s += f.earlierFragment == 0 ? "a new fragment (no earlier fragment has its stem), "
+                                : "earlier fragment " + std::to_string(f.earlierFragment) + ", ";
+    s += counts(f.kept, f.fresh, f.gone) + "\n";
+  }
+  for (const FragmentTableRow& g : e.goneFragments)
+    s += "  earlier fragment " + std::to_string(g.fragment) + " (stem " + g.stem + "): no fragment has its stem, " +
+         count(static_cast<std::size_t>(g.buses), "bus", "buses") + " gone\n";
+  return s;
+}
+
 std::string busNumbersSummary(const ConversionResult& r) {
-  if (r.nextNewBus <= r.firstNewBus) return "New bus numbers: none\n";
+  if (r.nextNewBus <= r.firstNewBus) return "New bus numbers: none\n" + editionSummary(r);
   return "New bus numbers: " + std::to_string(r.firstNewBus) + " to " + std::to_string(r.nextNewBus - 1) + " (" +
-         count(static_cast<std::size_t>(r.nextNewBus - r.firstNewBus), "bus", "buses") + ")\n";
+         count(static_cast<std::size_t>(r.nextNewBus - r.firstNewBus), "bus", "buses") + ")\n" + editionSummary(r);
 }
 
 // Anonymised: the new numbers that references to buses their fragment (joined: no
@@ -399,6 +425,9 @@ std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
                      heldBack(r.areaTableError), {}});
   if (r.secretOrder && !r.seedPath.empty())
     files.push_back({r.seedPath, r.seedWritten, whyNotWritten(0, r.seedError), heldBack(r.seedError), {}});
+  if (!r.fragmentTablePath.empty())
+    files.push_back({r.fragmentTablePath, r.fragmentTableWritten,
+                     whyNotWritten(r.fragmentTableIsFragment, r.fragmentTableError), heldBack(r.fragmentTableError), {}});
   return files;
 }
 
@@ -512,7 +541,9 @@ std::string joinSummary(const ConversionResult& r) {
 std::string namesSummary(const ConversionResult& r, const PrivateFiles& privateFiles) {
   if (!r.anonymised) return {};
   std::string s = "Names replaced:\n";
-  s += "  bus: " + std::to_string(r.nextNewBus - r.firstNewBus) + "\n";
+  // A new edition's kept numbers lie outside the run's new ones.
+  s += "  bus: " + std::to_string(r.followedEdition ? r.edition.kept + r.edition.fresh
+                                                    : static_cast<std::size_t>(r.nextNewBus - r.firstNewBus)) + "\n";
   for (const NameKindRow& row : kNameKinds) {
     const std::size_t given = r.namesGiven[static_cast<std::size_t>(row.kind)];
     if (row.kind != NameKind::bus && given > 0) s += "  " + std::string(row.family) + ": " + std::to_string(given) + "\n";

@@ -80,6 +80,7 @@ PrivateFileKind privateFileAt(const std::string& path) {
   if (line.starts_with(kTieTableHeader)) return PrivateFileKind::tieTable;
   if (line.starts_with(kAreaTableHeader)) return PrivateFileKind::areaTable;
   if (line.starts_with(kOrderSeedHeader)) return PrivateFileKind::orderSeed;
+  if (line.starts_with(kFragmentTableHeader)) return PrivateFileKind::fragmentTable;
   return PrivateFileKind::none;
 }
 
@@ -90,6 +91,7 @@ std::string_view privateFileKindName(PrivateFileKind kind) {
     case PrivateFileKind::tieTable: return "a tie table";
     case PrivateFileKind::areaTable: return "an area table";
     case PrivateFileKind::orderSeed: return "a bus order seed";
+    case PrivateFileKind::fragmentTable: return "a fragment table";
     case PrivateFileKind::none: break;
   }
   return "nothing private";
@@ -160,10 +162,12 @@ std::span<const Section> busSectionOnly(int version) {
 
 // The bus records of a text as a reading of its version would number them on from
 // `first` (the numbers it would give: a duplicate number uses one up too).
-int busRecordCount(std::string_view text, std::string_view name, int givenVersion, int first) {
+int busRecordCount(std::string_view text, std::string_view name, int givenVersion, int first,
+                   const BusNumberMap* kept = nullptr) {
   Reporter quiet([](std::string_view) {});  // the whole reading tells what there is to tell
   RawReader reader;
   reader.setReporter(&quiet);
+  reader.setKeptNumbers(kept);
   const int told = versionToRead(text, givenVersion);
   const int version = isReadVersion(told) ? told : 33;
   reader.setVersion(version);
@@ -270,6 +274,8 @@ class Conversion {
   void writeAreaTable();
   // The secret order's seed, beside the table.
   void writeOrderSeed();
+  // Each fragment's stem and buses (writeFragmentTable), beside the table.
+  void writeFragmentTable();
   // Every output of the run put in place, or none.
   void commitOutputs();
   // The result made whole, before the commit: the host's outputs are made of it.
@@ -287,6 +293,7 @@ class Conversion {
       result_.nextTieBus = tieNext_;
     }
     result_.areasRenumbered = options_.renumberAreas;
+    countEdition();
     result_.areaRows = areaPlan_.takeRows();
     result_.sharedAreaNumbers = sharedAreas_.differing();
   }
@@ -310,6 +317,9 @@ class Conversion {
   std::string fragmentOutputPath(std::size_t k) const {
     return outputPath(outputDir_, fragmentOutputName(k + 1, nameAt(k), options_.anonymise));
   }
+  std::string fragmentTablePath() const {
+    return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir), kFragmentTableName);
+  }
   std::string tieTablePath() const {
     return outputPath(options_.tableDir.empty() ? outputDir_ : std::string_view(options_.tableDir), kTieTableName);
   }
@@ -323,6 +333,7 @@ class Conversion {
     convertedFileCounter().store(0);
     conversionCancelFlag().store(false);
     if (!seedTaken()) return false;
+    matchEdition();
     if (!claimFolders()) return false;
     findCollisions();
     return !refused_;
@@ -358,6 +369,19 @@ class Conversion {
     return combinedIs_ == 0 && !writeFailed_.load();
   }
   void readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& joined);
+  // A new edition: each fragment's earlier fragment (by stem) and the numbers it keeps.
+  void matchEdition();
+  const BusNumberMap* keptFor(std::size_t k) const {
+    if (options_.edition == nullptr) return nullptr;
+    if (options_.join) return &keptJoined_;
+    return k < kept_.size() ? &kept_[k] : nullptr;
+  }
+  // The first new number of the run: after the earlier edition's largest.
+  int firstNumber() const {
+    return options_.edition != nullptr && options_.edition->largest >= options_.firstBus ? options_.edition->largest + 1
+                                                                                          : options_.firstBus;
+  }
+  void countEdition();
   // Anonymised and not joined: every fragment's text and the numbers of its buses, before
   // the first fragment is read whole, so that the references to buses a fragment does not
   // define are numbered after every fragment's own numbers.
@@ -420,17 +444,109 @@ class Conversion {
   // Anonymised: the original number of each new one given so far (from firstBus on;
   // INT_MIN: none), for the keys of the name map.
   std::vector<int> originals_;
+  std::vector<int> earlierOf_;        // per fragment: its earlier fragment (0: a new fragment)
+  std::vector<BusNumberMap> kept_;    // per fragment: the numbers it keeps (original -> number)
+  BusNumberMap keptJoined_;           // joined: the numbers every fragment keeps
+  int fragmentTableIs_ = 0;
 };
+
+void Conversion::matchEdition() {
+  if (options_.edition == nullptr) return;
+  const EarlierEdition& e = *options_.edition;
+  result_.followedEdition = true;
+  earlierOf_.assign(names_.size(), 0);
+  kept_.assign(options_.join ? 0 : names_.size(), BusNumberMap());
+  std::vector<char> taken(e.fragments.size(), 0);
+  std::unordered_map<int, std::size_t> matched;  // earlier fragment -> this run's (from 0)
+  for (std::size_t k = 0; k < names_.size(); ++k) {
+    if (names_[k] == nullptr) continue;
+    const std::string stem = fragmentStem(nameAt(k));
+    for (std::size_t j = 0; j < e.fragments.size(); ++j)
+      if (taken[j] == 0 && e.fragments[j].stem == stem) {
+        taken[j] = 1;
+        earlierOf_[k] = e.fragments[j].fragment;
+        matched.emplace(e.fragments[j].fragment, k);
+        break;
+      }
+  }
+  for (const BusTableRow& r : e.buses) {
+    const auto it = matched.find(r.fragment);
+    if (it == matched.end()) continue;
+    if (options_.join) {
+      keptJoined_.tryEmplace(r.original, r.renumbered);
+    } else {
+      kept_[it->second].tryEmplace(r.original, r.renumbered);
+    }
+  }
+  for (std::size_t j = 0; j < e.fragments.size(); ++j)
+    if (taken[j] == 0) result_.edition.goneFragments.push_back(e.fragments[j]);
+  // The areas, zones and owners of a matched fragment keep their numbers too.
+  if (!options_.renumberAreas || !e.hasAreaTable) return;
+  areaPlan_.numberAfter(e.areas);
+  for (std::size_t k = 0; k < names_.size(); ++k) {
+    if (earlierOf_[k] == 0) continue;
+    std::vector<AreaRow> rows;
+    for (const AreaRow& r : e.areas)
+      if (r.fragment == earlierOf_[k]) rows.push_back(r);
+    areaPlan_.keepNumbers(static_cast<int>(k + 1), rows);
+  }
+}
+
+void Conversion::countEdition() {
+  if (options_.edition == nullptr) return;
+  const EarlierEdition& e = *options_.edition;
+  EditionCounts& counts = result_.edition;
+  counts.folder = e.folder;
+  counts.largestKept = e.largest;
+  std::unordered_map<int, std::vector<int>> rowsOf;  // earlier fragment -> its originals
+  for (const BusTableRow& r : e.buses) rowsOf[r.fragment].push_back(r.original);
+  for (const FragmentOutcome& f : result_.fragments) {
+    if (!f.read) continue;
+    const std::size_t k = static_cast<std::size_t>(f.number - 1);
+    const VELT& c = result_.cases[k];
+    const BusNumbering& numbering = c.numbering();
+    EditionFragment row;
+    row.fragment = f.number;
+    row.earlierFragment = k < earlierOf_.size() ? earlierOf_[k] : 0;
+    row.kept = static_cast<std::size_t>(c.readStats().keptBuses);
+    row.fresh = numbering.map.size() - row.kept - static_cast<std::size_t>(c.readStats().joinedBuses);
+    if (row.earlierFragment != 0)
+      for (const int original : rowsOf[row.earlierFragment])
+        if (numbering.map.find(original) == nullptr && numbering.referenced.find(original) == nullptr) ++row.gone;
+    counts.kept += row.kept;
+    counts.fresh += row.fresh;
+    if (!options_.join) counts.gone += row.gone;
+    counts.fragments.push_back(row);
+  }
+  if (options_.join) {
+    std::unordered_map<int, char> earlier;
+    for (const BusTableRow& r : e.buses) earlier.emplace(r.original, 1);
+    // Gone: an earlier bus whose number no fragment of this run keeps (a bus of an
+    // earlier fragment that no fragment matched takes a new number, if it is there).
+    for (const auto& [original, _] : earlier)
+      if (keptJoined_.find(original) == nullptr || std::none_of(result_.fragments.begin(), result_.fragments.end(), [&](const FragmentOutcome& f) {
+            return f.read && result_.cases[static_cast<std::size_t>(f.number - 1)].numbering().map.find(original) != nullptr;
+          }))
+        ++counts.gone;
+  } else {
+    for (const FragmentTableRow& g : counts.goneFragments) counts.gone += static_cast<std::size_t>(g.buses);
+  }
+}
 
 void Conversion::replaceNames(std::size_t k) {
   if (!options_.anonymise) return;
   VELT& c = result_.cases[k];
-  const int first = options_.firstBus;
-  for (const auto& [original, renumbered] : c.getMapperInOrder()) {
-    const auto at = static_cast<std::size_t>(renumbered - first);
-    if (at >= originals_.size()) originals_.resize(at + 1, INT_MIN);
-    originals_[at] = original;
-  }
+  // A new edition keeps numbers that may lie below firstBus.
+  const int first = options_.edition != nullptr && options_.edition->smallest > 0
+                        ? std::min(options_.firstBus, options_.edition->smallest)
+                        : options_.firstBus;
+  // The tie numbers too: a key names buses by their original numbers.
+  for (const auto* pairs : {&c.getMapperInOrder(), &c.getTiesInOrder()})
+    for (const auto& [original, renumbered] : *pairs) {
+      const auto at = static_cast<std::size_t>(renumbered - first);
+      if (at >= originals_.size()) originals_.resize(at + 1, INT_MIN);
+      originals_[at] = original;
+    }
   const auto originalOf = [this, first](int n) {
     const auto at = static_cast<std::size_t>(static_cast<long long>(n) - first);
     return n >= first && at < originals_.size() && originals_[at] != INT_MIN ? originals_[at] : n;
@@ -517,6 +633,10 @@ void Conversion::findCollisions() {
     look(seedPath(), PrivateFileKind::orderSeed);
     if (seedIs_ != 0) refuse(seedPath() + " is input " + std::to_string(seedIs_) + " of this run");
   }
+  if (options_.writeFragmentTable) {
+    fragmentTableIs_ = fragmentAt(fragmentTablePath(), fragments);
+    look(fragmentTablePath(), PrivateFileKind::fragmentTable);
+  }
   collisionsKnown_ = !refused_;
 }
 
@@ -589,6 +709,8 @@ void Conversion::commitOutputs() {
   if (!result_.tiePath.empty()) settle(result_.tiePath, result_.tieWritten, result_.tieError);
   settle(result_.areaTablePath, result_.areaTableWritten, result_.areaTableError);
   settle(result_.seedPath, result_.seedWritten, result_.seedError);
+  if (!result_.fragmentTablePath.empty())
+    settle(result_.fragmentTablePath, result_.fragmentTableWritten, result_.fragmentTableError);
   if (!options_.tellWriteFailures) return;
   const auto tell = [&](const std::string& path, const std::error_code& why) {
     if (why && why != FileError::notPutInPlace) reporter_.message("could not write " + path + ": " + why.message());
@@ -600,6 +722,7 @@ void Conversion::commitOutputs() {
   if (!result_.tiePath.empty()) tell(result_.tiePath, result_.tieError);
   if (!result_.areaTablePath.empty()) tell(result_.areaTablePath, result_.areaTableError);
   if (result_.secretOrder) tell(result_.seedPath, result_.seedError);
+  if (!result_.fragmentTablePath.empty()) tell(result_.fragmentTablePath, result_.fragmentTableError);
   if (result_.nothingReplaced) {
     reporter_.message("Nothing was replaced: the outputs of an earlier run stay as they were");
   } else if (!result_.committed) {
@@ -616,7 +739,7 @@ bool Conversion::closingFilesLeftOut() const {
 }
 
 void Conversion::convertFragments() {
-  base_ = options_.firstBus;
+  base_ = firstNumber();
   result_.firstNewBus = base_;
   result_.joined = options_.join;
   if (options_.join) {
@@ -677,12 +800,14 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
     if (counted_[k] != 0) {
       prepareReading(c, base_, options_.inputVersionOf(k), options_, reporter_);
       c.setTieNumbers(&tieNext_);
+      c.setKeptNumbers(keptFor(k));
       // The secret order: its buses take their numbers in a permutation drawn for it, and
       // its records are put in the order of those numbers.
       NewNumberOrder order;
       if (options_.secretOrder) {
         order = shuffledNumbers(seed_, static_cast<int>(k + 1), base_,
-                                busRecordCount(countedTexts_[k].view(), outcome.fileName, options_.inputVersionOf(k), base_));
+                                busRecordCount(countedTexts_[k].view(), outcome.fileName, options_.inputVersionOf(k), base_,
+                                               keptFor(k)));
         c.setNewNumberOrder(&order);
       }
       outcome.read = c.readPTI33RawText(countedTexts_[k].view(), outcome.fileName);
@@ -690,14 +815,17 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
       if (outcome.read && options_.secretOrder) c.putInNewNumberOrder();
       c.setNewNumberOrder(nullptr);
       c.setTieNumbers(nullptr);
+      c.setKeptNumbers(nullptr);
       text = std::move(countedTexts_[k]);
     } else {
       outcome.readError = countedWhy_[k];
     }
   } else {
+    c.setKeptNumbers(keptFor(k));
     outcome.read = readFragment(c, outcome.fileName, base_, options_.inputVersionOf(k), options_, reporter_, text,
                                 outcome.readError);
   }
+  c.setKeptNumbers(nullptr);
   if (outcome.read) base_ = c.getIBeginBus();
   outcome.nextNewBus = base_;
   return text;
@@ -709,7 +837,7 @@ void Conversion::countOwnBuses() {
   counted_.assign(n, 0);
   countedWhy_.resize(n);
   countedMessages_.resize(n);
-  int next = options_.firstBus;
+  int next = base_;
   for (std::size_t k = 0; k < n; ++k) {
     if (cancelRequested()) break;  // the run stops before fragment k + 1 anyway
     std::vector<std::string>& held = countedMessages_[k];
@@ -725,6 +853,7 @@ void Conversion::countOwnBuses() {
     const int told = versionToRead(countedTexts_[k].view(), options_.inputVersionOf(k));
     const int version = isReadVersion(told) ? told : 33;
     reader.setVersion(version);
+    reader.setKeptNumbers(keptFor(k));
     RawCase buses;
     buses.numbering.next = next;
     reader.readText(buses, countedTexts_[k].view(), nameAt(k), busSectionOnly(version));
@@ -741,6 +870,7 @@ bool Conversion::readAheadAfter(std::size_t k) {
   if (!readAhead_ || k + 1 >= names_.size()) return false;
   if (cancelRequested()) return true;
   try {
+    result_.cases[k + 1].setKeptNumbers(keptFor(k + 1));
     ahead_ = std::make_unique<ReadAhead>(result_.cases[k + 1], nameAt(k + 1), base_, options_.inputVersionOf(k + 1),
                                          options_);
   } catch (const std::system_error&) {
@@ -784,6 +914,7 @@ bool Conversion::readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& 
   RawReader reader;
   reader.setReporter(&quiet);
   reader.setJoinedBuses(&joined, static_cast<int>(k));
+  reader.setKeptNumbers(keptFor(k));
   const int told = versionToRead(text.view(), options_.inputVersionOf(k));
   const int version = isReadVersion(told) ? told : 33;
   reader.setVersion(version);
@@ -845,12 +976,14 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
       // order: the fragments are read one after another.
       c.setTieNumbers(options_.anonymise ? &tieNext_ : nullptr);
       c.setNewNumberOrder(options_.secretOrder ? &orders_[k] : nullptr);
+      c.setKeptNumbers(keptFor(k));
       if (!c.readPTI33RawText(texts[k].view(), outcome.fileName)) {
         unreadable[k] = 1;
       } else if (options_.secretOrder) {
         c.putInNewNumberOrder();
       }
       c.setNewNumberOrder(nullptr);
+      c.setKeptNumbers(nullptr);
       c.setJoinedBuses(nullptr, 0);
       c.setTieNumbers(nullptr);
     };
@@ -1141,6 +1274,37 @@ void Conversion::writeOrderSeed() {
 }
 
 // A step that failed unexpectedly; `message` (unless empty) is told.
+void Conversion::writeFragmentTable() {
+  if (!options_.writeFragmentTable || !collisionsKnown_ || refused_) return;
+  try {
+    result_.fragmentTablePath = fragmentTablePath();
+    if (closingFilesLeftOut()) return;
+    result_.fragmentTableIsFragment = fragmentTableIs_;
+    if (fragmentTableIs_ != 0) return;
+    if (writeFailed_.load()) {
+      result_.fragmentTableError = FileError::notPutInPlace;
+      return;
+    }
+    // As many buses as the bus-number table has rows of the fragment.
+    LineWriter w(",");
+    w.line(kFragmentTableHeader);
+    for (const FragmentOutcome& f : result_.fragments) {
+      if (!f.read) continue;
+      w.field(f.number);
+      w.field(fragmentStemField(fragmentStem(f.fileName)));
+      w.field(static_cast<int>(result_.cases[f.number - 1].getMapperInOrder().size()));
+      w.endLine();
+    }
+    result_.fragmentTableWritten = batch_.stage(result_.fragmentTablePath, w.take().view(), result_.fragmentTableError,
+                                                FileAccess::ownerOnly);
+    if (!result_.fragmentTableWritten) stagingFailed();
+  } catch (const std::exception& e) {
+    failed("Unexpected failure while writing the fragment table " + result_.fragmentTablePath + ": " + e.what());
+  } catch (...) {
+    failed("Unexpected failure while writing the fragment table " + result_.fragmentTablePath);
+  }
+}
+
 void Conversion::failed(const std::string& message) {
   result_.failedUnexpectedly = true;
   if (!message.empty()) reporter_.message(message);
@@ -1172,6 +1336,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   conversion.writeTieTable();
   conversion.writeAreaTable();
   conversion.writeOrderSeed();
+  conversion.writeFragmentTable();
   conversion.completeResult();
   conversion.commitOutputs();
   return conversion.takeResult();

@@ -15,6 +15,7 @@
 #include "case/islands.h"
 #include "case/names.h"
 #include "case/velt.h"
+#include "driver/edition.h"
 #include "util/file_io.h"
 
 namespace vavuriv {
@@ -90,6 +91,17 @@ struct ConversionOptions {
   OrderSeed orderSeed;
   // The folder of the bus-number table (empty: the output folder).
   std::string tableDir;
+  // The fragment table (kFragmentTableName: each fragment's stem and its buses) is staged
+  // beside the bus-number table, for its owner alone: what a later edition matches.
+  bool writeFragmentTable = false;
+  // A new edition of an earlier run (driver/edition.h; null: none): each fragment whose
+  // stem is an earlier fragment's (the first of that stem not matched yet) gives the
+  // buses that fragment numbered the same numbers again; every other bus takes the next
+  // number after the largest the earlier run gave (not firstBus: the numbers are not
+  // gapless). Joined: one plan, the numbers of every matched earlier fragment. With the
+  // secret order the new buses take those numbers in a permutation. ConversionResult::
+  // edition counts the buses kept, new and gone. It must outlive the call.
+  const EarlierEdition* edition = nullptr;
   // Joined: called after each fragment has been read, before any is written.
   std::function<void(const FragmentOutcome&)> fragmentRead;
   // False: once a fragment's sections are formatted, its records other than its buses
@@ -203,6 +215,13 @@ struct ConversionResult {
   bool tieWritten = false;
   std::error_code tieError;
   int tieIsFragment = 0;  // not written: it is that fragment of this call (0: none)
+  // The fragment table (writeFragmentTable), and the edition followed (options.edition).
+  std::string fragmentTablePath;  // empty: none belongs to this run
+  bool fragmentTableWritten = false;
+  std::error_code fragmentTableError;
+  int fragmentTableIsFragment = 0;
+  bool followedEdition = false;
+  EditionCounts edition;
 };
 
 // The stem of a fragment's name: what follows its last slash or backslash, without its
@@ -221,9 +240,10 @@ inline constexpr std::string_view kTieTableHeader = "Input Fragment,Original Ref
 std::string outputPath(std::string_view folder, std::string_view name);
 
 // What an existing file at `path` is, by its first line: a bus-number table, a name map
-// (of either form), a tie table, an area table, the secret order's seed, or neither (also
+// (of either form), a tie table, an area table, the secret order's seed, a fragment
+// table (driver/edition.h), or neither (also
 // when there is no file). Outputs that are not the same private file never replace one.
-enum class PrivateFileKind { none, busTable, nameMap, tieTable, areaTable, orderSeed };
+enum class PrivateFileKind { none, busTable, nameMap, tieTable, areaTable, orderSeed, fragmentTable };
 // The area table's name and header are case/area_plan.h's.
 // What a private file of that kind is, in messages: "a bus-number table".
 std::string_view privateFileKindName(PrivateFileKind kind);

@@ -111,12 +111,17 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
                           ? context.numberOfEarlierFragment(original)
                           : nullptr;
   const NewNumberOrder* order = context.newNumberOrder();
-  const int fresh = order != nullptr ? order->numberOf(numbering.next) : numbering.next;
+  // A number an earlier edition gave it: the first record of that number takes it again.
+  const BusNumberMap* keptNumbers = context.keptNumbers();
+  const int* kept = keptNumbers != nullptr && shared == nullptr && numbering.map.find(original) == nullptr
+                        ? keptNumbers->find(original)
+                        : nullptr;
+  const int fresh = kept != nullptr ? *kept : order != nullptr ? order->numberOf(numbering.next) : numbering.next;
   const int number = given != nullptr ? (to != nullptr ? *to : original) : shared != nullptr ? *shared : fresh;
   if (numbering.map.tryEmplace(original, number)) {
     numbering.order.emplace_back(original, number);
     // The new number no longer tells where the bus record is.
-    if (context.joined() || given != nullptr || order != nullptr)
+    if (context.joined() || given != nullptr || order != nullptr || keptNumbers != nullptr)
       numbering.recordOf.tryEmplace(original, static_cast<int>(context.list<Family::bus>().size()));
   } else {
     context.stats().duplicateBuses.push_back(original);
@@ -135,6 +140,8 @@ std::size_t takeBus(ReadContext& context, const FieldList& f, std::size_t /*line
   }
   if (shared != nullptr) {
     ++context.stats().joinedBuses;
+  } else if (kept != nullptr) {
+    ++context.stats().keptBuses;
   } else {
     ++numbering.next;
   }

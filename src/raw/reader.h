@@ -124,6 +124,10 @@ class RawReader {
   // A reading whose bus records take the numbers of the running sequence in the order
   // `order` gives (null: in file order). It must outlive the reading.
   void setNewNumberOrder(const NewNumberOrder* order) { order_ = order; }
+  // A reading of a new edition of a case (an earlier run's numbers kept): the first bus
+  // record of a number that `kept` holds takes the number it gives and uses up none of
+  // the running sequence; every other takes the next one. Null: none kept.
+  void setKeptNumbers(const BusNumberMap* kept) { kept_ = kept; }
   // The RAW version of the text to read (raw/description.h): 0 tells it from the
   // header (REV, else the version its comment names, else 33 with a warning).
   void setVersion(int version) { givenVersion_ = version; }
@@ -198,6 +202,7 @@ class RawReader {
   bool givenByMagnitude_ = false;
   int* tieNext_ = nullptr;
   const NewNumberOrder* order_ = nullptr;
+  const BusNumberMap* kept_ = nullptr;
   ReadStats stats_;
   int busSectionStart_ = 0;  // the next new number when the first bus record was read
   bool busSectionStarted_ = false;
@@ -260,6 +265,7 @@ class ReadContext {
   const BusNumberMap* givenNumbers() const { return reader_.given_; }
   // The order in which the bus records take the new numbers, or null: file order.
   const NewNumberOrder* newNumberOrder() const { return reader_.order_; }
+  const BusNumberMap* keptNumbers() const { return reader_.kept_; }
   // The bus record of an original number: the fragment's own, or in a joined reading
   // the one of the fragment that defines it.
   const Bus* busByOriginalNumber(int original) const {

@@ -333,7 +333,7 @@ TEST(PrivateCli, AFolderCreatedForTheTableIsItsOwnersAlone) {
         runCli({"convert", "-q", "--private", "keep/numbers", "-o", "share", "a.raw"}, dir.path().string());
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(fs::status(keep).permissions() & fs::perms::all, c.mode);
-    EXPECT_EQ(listFolder(keep), std::vector<std::string>{"Out_global_mapper.csv"});
+    EXPECT_EQ(listFolder(keep), (std::vector<std::string>{"Out_fragments.csv", "Out_global_mapper.csv"}));
   }
 }
 

@@ -280,7 +280,7 @@ TEST_F(SafeOutputs, TheNextRunRemovesWhatAKilledRunLeft) {
                    "Removed keep/.vavuriv-ffeeddccbbaa9988.tmp, a temporary file left by a run that was ended by force\n");
   EXPECT_EQ(listFolder(dir.path() / "out"),
             (std::vector<std::string>{".vavuriv-notours.tmp", "Out_combo.raw", "Out_fragment_1_a.raw"}));
-  EXPECT_EQ(listFolder(dir.path() / "keep"), std::vector<std::string>{"Out_global_mapper.csv"});
+  EXPECT_EQ(listFolder(dir.path() / "keep"), (std::vector<std::string>{"Out_fragments.csv", "Out_global_mapper.csv"}));
 }
 
 }  // namespace
