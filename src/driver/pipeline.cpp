@@ -523,11 +523,15 @@ void Conversion::countEdition() {
     for (const BusTableRow& r : e.buses) earlier.emplace(r.original, 1);
     // Gone: an earlier bus whose number no fragment of this run keeps (a bus of an
     // earlier fragment that no fragment matched takes a new number, if it is there).
-    for (const auto& [original, _] : earlier)
-      if (keptJoined_.find(original) == nullptr || std::none_of(result_.fragments.begin(), result_.fragments.end(), [&](const FragmentOutcome& f) {
-            return f.read && result_.cases[static_cast<std::size_t>(f.number - 1)].numbering().map.find(original) != nullptr;
-          }))
+    for (const auto& entry : earlier) {
+      const int original = entry.first;  // a plain variable: lambdas may not capture bindings everywhere
+      const auto holds = [&](const FragmentOutcome& f) {
+        return f.read && result_.cases[static_cast<std::size_t>(f.number - 1)].numbering().map.find(original) != nullptr;
+      };
+      if (keptJoined_.find(original) == nullptr ||
+          std::none_of(result_.fragments.begin(), result_.fragments.end(), holds))
         ++counts.gone;
+    }
   } else {
     for (const FragmentTableRow& g : counts.goneFragments) counts.gone += static_cast<std::size_t>(g.buses);
   }
