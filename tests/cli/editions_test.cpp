@@ -441,3 +441,83 @@ TEST(EditionsCli, KeptDevicesAndTextsKeepTheirGeneratedNames) {
 
 }  // namespace
 }  // namespace vavuriv::test
+
+namespace vavuriv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The earlier name map is the first of DIR's CSV files with its header, or --names-from
+// FILE; without one the summary says the names are generated afresh. A FILE that is no
+// anonymised name map of the earlier run is refused naming the file and line, and one
+// given without --numbers-from or --anonymise is a usage error.
+TEST(EditionsCli, TheEarlierNameMapIsFoundInTheFolderOrNamed) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), withTransformers({101, 102, 103}, transformerLines(101, 102, "1", "GSU A") +
+                                                                     transformerLines(102, 103, "1", "AUTO A")));
+  const std::string elsewhere = (dir.path() / "elsewhere.csv").string();
+  const std::vector<std::string> anonymised = {"convert", "-q", "--anonymise", "--keep-bus-order"};
+  const auto convert = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), anonymised.begin(), anonymised.end());
+    args.push_back("a.raw");
+    return runCli(args, dir.path().string());
+  };
+  ASSERT_EQ(convert({"--private", "keep", "--name-map", elsewhere, "-o", "share"}).exitStatus, 0);
+  // The earlier edition's names are T1 (GSU A) and T2 (AUTO A); this one loses GSU A.
+  writeFile(dir.file("a.raw"), withTransformers({101, 102, 103}, transformerLines(102, 103, "1", "AUTO A")));
+  const Finished afresh = convert({"--numbers-from", "keep", "--private", "keep2", "--name-map", "names.csv", "-o", "s2"});
+  ASSERT_EQ(afresh.exitStatus, 0) << afresh.err;
+  EXPECT_EQ(summaryLine(afresh.out, "No name map"),
+            "No name map of the earlier edition in keep (--names-from FILE): device and text names (T<n>, ..., TEXT<n>) "
+            "are generated afresh");
+  EXPECT_NE(readFile(dir.path() / "keep2/names.csv").find("\"AUTO A\",\"T1\""), std::string::npos);
+
+  const Finished named = convert({"--numbers-from", "keep", "--names-from", elsewhere, "--private", "keep3",
+                                  "--name-map", "names.csv", "-o", "s3"});
+  ASSERT_EQ(named.exitStatus, 0) << named.err;
+  EXPECT_NE(readFile(dir.path() / "keep3/names.csv").find("\"AUTO A\",\"T2\""), std::string::npos);
+  EXPECT_EQ(summaryLine(named.out, "Names of the earlier edition"),
+            "Names of the earlier edition from " + elsewhere +
+                ": 1 kept, 0 new (devices and texts); new names are numbered after the largest of their kind");
+  // keep3 holds the map of its own run, found by its header among the CSV files.
+  const Finished found = convert({"--numbers-from", "keep3", "--private", "keep4", "--name-map", "names.csv", "-o", "s4"});
+  ASSERT_EQ(found.exitStatus, 0) << found.err;
+  EXPECT_NE(found.out.find("Names of the earlier edition from keep3/names.csv: 1 kept, 0 new"), std::string::npos)
+      << found.out;
+  EXPECT_NE(readFile(dir.path() / "keep4/names.csv").find("\"AUTO A\",\"T2\""), std::string::npos);
+
+  const std::string header = "Family,Input Fragment,Key,Original Name,New Name\n";
+  const struct {
+    const char* label;
+    std::string map;
+    std::string message;
+  } refused[] = {
+      {"a plain run's", "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n1,101,\"N101\",10000\n",
+       "bad.csv: a plain conversion's name map (bus names alone)"},
+      {"not a name map", "Input Fragment,Fragment Stem,Buses\n1,a,3\n", "bad.csv: line 1: not the header of a name map"},
+      {"another run's buses", header + "bus,1,\"101\",\"N101\",\"BUS10007\"\n",
+       "bad.csv: line 2: bus 101 of fragment 1 is BUS10007, and keep/Out_global_mapper.csv numbers it 10000"},
+      {"a fragment the earlier run did not have", header + "transformer,2,\"101 102 0 1\",\"X\",\"T9\"\n",
+       "bad.csv: line 2: fragment 2 is not in keep/Out_fragments.csv"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.label);
+    writeFile(dir.file("bad.csv"), c.map);
+    const Finished r = convert({"--numbers-from", "keep", "--names-from", "bad.csv", "-o", "refused"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("--names-from bad.csv: " + c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "refused"));
+  }
+  const Finished noEdition = convert({"--names-from", elsewhere, "-o", "refused"});
+  EXPECT_EQ(noEdition.exitStatus, 2);
+  EXPECT_NE(noEdition.err.find("--names-from goes with --numbers-from DIR"), std::string::npos) << noEdition.err;
+  const Finished plain = runCli({"convert", "-q", "--numbers-from", "keep", "--names-from", elsewhere, "a.raw"},
+                                dir.path().string());
+  EXPECT_EQ(plain.exitStatus, 2);
+  EXPECT_NE(plain.err.find("--names-from goes with --anonymise"), std::string::npos) << plain.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "refused"));
+}
+
+}  // namespace
+}  // namespace vavuriv::test
