@@ -422,7 +422,11 @@ int runConvert(const ConvertRequest& request) {
     if (!names.empty() && !readEarlierNames(names, *edition, why)) {
       writeError("vavuriv: " + (request.namesFrom.empty() ? "--numbers-from " + request.numbersFrom
                                                           : "--names-from " + request.namesFrom) +
-                 ": " + why + "; nothing was written\n");
+                 ": " + why +
+                 (request.namesFrom.empty() ? " (--names-from FILE takes another; without a name map in DIR the "
+                                              "names are generated afresh)"
+                                            : "") +
+                 "; nothing was written\n");
       return kExitFailure;
     }
   }

@@ -228,6 +228,7 @@ bool readEarlierNames(const std::string& path, EarlierEdition& edition, std::str
   for (const FragmentTableRow& f : edition.fragments) fragments.emplace(f.fragment, 0);
   std::map<std::pair<int, int>, int> numberOf;  // (fragment, original) -> the number the table gives
   for (const BusTableRow& r : edition.buses) numberOf.emplace(std::pair{r.fragment, r.original}, r.renumbered);
+  std::map<int, char> named;  // the numbers of the map's bus names
   for (const NameRestorer::Row& row : map.rows()) {
     const ReplacedName& n = row.name;
     if (fragments.count(n.fragment) == 0) {
@@ -236,7 +237,9 @@ bool readEarlierNames(const std::string& path, EarlierEdition& edition, std::str
       return false;
     }
     if (n.kind != NameKind::bus) continue;
-    int original = 0;
+    int original = 0, number = 0;
+    if (n.replaced.starts_with("BUS") && wholeNumber(std::string_view(n.replaced).substr(3), number))
+      named.emplace(number, 0);
     const auto it = wholeNumber(n.key, original) ? numberOf.find({n.fragment, original}) : numberOf.end();
     if (it != numberOf.end() && n.replaced != "BUS" + std::to_string(it->second)) {
       why = at(path, row.line) + "bus " + n.key + " of fragment " + std::to_string(n.fragment) + " is " + n.replaced +
@@ -245,6 +248,17 @@ bool readEarlierNames(const std::string& path, EarlierEdition& edition, std::str
       return false;
     }
   }
+  // The map names every bus record (joined: a bus some fragment holds): a number of the
+  // table that no bus of the map is named after is a later run's (the map an older one's,
+  // left in the folder).
+  for (const BusTableRow& r : edition.buses)
+    if (named.count(r.renumbered) == 0) {
+      why = path + ": no bus is named BUS" + std::to_string(r.renumbered) + ", the number " +
+            outputPath(edition.folder, "Out_global_mapper.csv") + " gives bus " + std::to_string(r.original) +
+            " of fragment " + std::to_string(r.fragment) + " on line " + std::to_string(r.line) +
+            ": the name map is not of the earlier edition's run (an older one's?)";
+      return false;
+    }
   edition.namesPath = path;
   edition.names.clear();
   edition.names.reserve(map.rows().size());

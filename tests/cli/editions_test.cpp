@@ -497,6 +497,9 @@ TEST(EditionsCli, TheEarlierNameMapIsFoundInTheFolderOrNamed) {
       {"not a name map", "Input Fragment,Fragment Stem,Buses\n1,a,3\n", "bad.csv: line 1: not the header of a name map"},
       {"another run's buses", header + "bus,1,\"101\",\"N101\",\"BUS10007\"\n",
        "bad.csv: line 2: bus 101 of fragment 1 is BUS10007, and keep/Out_global_mapper.csv numbers it 10000"},
+      {"an older run's (a number of the table no bus is named after)",
+       header + "bus,1,\"101\",\"N101\",\"BUS10000\"\nbus,1,\"102\",\"N102\",\"BUS10001\"\n",
+       "bad.csv: no bus is named BUS10002, the number keep/Out_global_mapper.csv gives bus 103 of fragment 1 on line 4"},
       {"a fragment the earlier run did not have", header + "transformer,2,\"101 102 0 1\",\"X\",\"T9\"\n",
        "bad.csv: line 2: fragment 2 is not in keep/Out_fragments.csv"},
   };
@@ -509,6 +512,14 @@ TEST(EditionsCli, TheEarlierNameMapIsFoundInTheFolderOrNamed) {
     EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "refused"));
   }
+  // Found in DIR, an older run's map is refused too, and the message says what to do.
+  writeFile(dir.path() / "keep/older.csv", header + "bus,1,\"101\",\"N101\",\"BUS10000\"\n");
+  const Finished older = convert({"--numbers-from", "keep", "-o", "refused"});
+  EXPECT_EQ(older.exitStatus, 1);
+  EXPECT_NE(older.err.find("--numbers-from keep: keep/older.csv: no bus is named BUS10001"), std::string::npos)
+      << older.err;
+  EXPECT_NE(older.err.find("without a name map in DIR the names are generated afresh)"), std::string::npos) << older.err;
+  fs::remove(dir.path() / "keep/older.csv");
   const Finished noEdition = convert({"--names-from", elsewhere, "-o", "refused"});
   EXPECT_EQ(noEdition.exitStatus, 2);
   EXPECT_NE(noEdition.err.find("--names-from goes with --numbers-from DIR"), std::string::npos) << noEdition.err;
