@@ -165,16 +165,19 @@ void Anonymiser::followEdition(const std::vector<ReplacedName>& earlier, const s
   for (const ReplacedName& row : earlier) {
     if (row.kind == NameKind::bus || afterNumbers(row.kind)) continue;
     const auto k = static_cast<std::size_t>(row.kind);
-    // Whatever fragment gave it, no new name takes its number.
+    // Whatever fragment gave it, no new name takes its number. Only a name of the kind's
+    // form is given again (a map edited by hand may hold others).
     const std::string_view prefix = nameKindRow(row.kind).prefix;
-    for (std::size_t cut = prefix.size(); cut > 0; --cut) {
-      const std::string_view name(row.replaced);
-      if (!name.starts_with(prefix.substr(0, cut)) || name.size() == cut) continue;
+    const std::string_view name(row.replaced);
+    bool generated = false;
+    for (std::size_t cut = prefix.size(); cut > 0 && !generated; --cut) {
+      if (!name.starts_with(prefix.substr(0, cut)) || name.size() == cut || name.size() > kLongestGeneratedName) continue;
       const std::string_view digits = name.substr(cut);
-      if (digits.find_first_not_of("0123456789") != std::string_view::npos || digits.size() > 12) continue;
+      if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
       counted_[k] = std::max(counted_[k], std::stoll(std::string(digits)));
-      break;
+      generated = true;
     }
+    if (!generated) continue;
     const int fragment = row.kind == NameKind::text ? 0 : fragmentOf(row.fragment);
     if (fragment == 0 && row.kind != NameKind::text) continue;
     std::string_view original(row.original);
