@@ -12,6 +12,10 @@ namespace {
 
 bool blankName(std::string_view quoted) { return nameKey(quoted).empty(); }
 
+constexpr bool afterNumbers(NameKind kind) {
+  return kind == NameKind::area || kind == NameKind::zone || kind == NameKind::owner;
+}
+
 void appendNumber(std::string& s, int n) {
   if (!s.empty()) s += ' ';
   s += std::to_string(n);
@@ -123,7 +127,20 @@ void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const s
       generated = generatedName(nameKindRow(kind).prefix, std::to_string(number));
       if (numbered_[k].insert(generated).second) ++given_[k];
     } else {
-      generated = generatedName(nameKindRow(kind).prefix, std::to_string(++given_[k]));
+      // A new edition: the earlier name of the element, when one is left to give.
+      if (followsEdition_) {
+        const auto it = earlier_[k].find(editionKey(kind, fragment, key, original));
+        if (it != earlier_[k].end())
+          for (const std::string& name : it->second)
+            if (earlierTaken_[k].insert(name).second) {
+              generated = name;
+              ++namesKept_;
+              break;
+            }
+        if (generated.empty()) ++namesFresh_;
+      }
+      if (generated.empty()) generated = generatedName(nameKindRow(kind).prefix, std::to_string(++counted_[k]));
+      ++given_[k];
     }
     given->second = quotedText(generated);
     givenNames_.insert(given->second);
@@ -132,6 +149,44 @@ void Anonymiser::replace(NameKind kind, int fragment, std::string& name, const s
   byName_[k].try_emplace(original, given->second);
   rows_.push_back({kind, fragment, std::move(key), std::string(unquoted(name)), std::string(unquoted(given->second))});
   name = given->second;
+}
+
+std::string Anonymiser::editionKey(NameKind kind, int fragment, std::string_view key, std::string_view original) const {
+  std::string s = joined_ || kind == NameKind::text ? std::string() : std::to_string(fragment);
+  s += '\0';
+  if (kind != NameKind::text) s += key;  // a text's key is where it was first met
+  s += '\0';
+  s += original;
+  return s;
+}
+
+void Anonymiser::followEdition(const std::vector<ReplacedName>& earlier, const std::function<int(int)>& fragmentOf) {
+  followsEdition_ = true;
+  for (const ReplacedName& row : earlier) {
+    if (row.kind == NameKind::bus || afterNumbers(row.kind)) continue;
+    const auto k = static_cast<std::size_t>(row.kind);
+    // Whatever fragment gave it, no new name takes its number. Only a name of the kind's
+    // form is given again (a map edited by hand may hold others).
+    const std::string_view prefix = nameKindRow(row.kind).prefix;
+    const std::string_view name(row.replaced);
+    bool generated = false;
+    for (std::size_t cut = prefix.size(); cut > 0 && !generated; --cut) {
+      if (!name.starts_with(prefix.substr(0, cut)) || name.size() == cut || name.size() > kLongestGeneratedName) continue;
+      const std::string_view digits = name.substr(cut);
+      if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+      counted_[k] = std::max(counted_[k], std::stoll(std::string(digits)));
+      generated = true;
+    }
+    if (!generated) continue;
+    const int fragment = row.kind == NameKind::text ? 0 : fragmentOf(row.fragment);
+    if (fragment == 0 && row.kind != NameKind::text) continue;
+    std::string_view original(row.original);
+    original = original.substr(0, original.find_last_not_of(' ') + 1);
+    if (original.empty()) continue;
+    std::vector<std::string>& names = earlier_[k][editionKey(row.kind, fragment, row.key, original)];
+    // One element has one name: the rows of its copies (joined) give it once.
+    if (std::find(names.begin(), names.end(), row.replaced) == names.end()) names.push_back(row.replaced);
+  }
 }
 
 Anonymiser::Names& Anonymiser::ownNamesOf(int fragment) {
@@ -215,9 +270,12 @@ std::string_view textFromSpreadsheet(std::string_view text) {
   return text;
 }
 
-void NameRestorer::add(NameKind kind, int fragment, std::string_view replaced, std::string_view original) {
+void NameRestorer::add(NameKind kind, int fragment, std::string_view replaced, std::string_view original,
+                       std::string_view key, long line) {
   names_[static_cast<std::size_t>(kind)][std::string(nameKey(replaced))].emplace_back(fragment, std::string(original));
   ++count_;
+  if (keepRows_)
+    rows_.push_back({{kind, fragment, std::string(key), std::string(original), std::string(replaced)}, line});
 }
 
 const NameRestorer::Rows* NameRestorer::rowsOf(NameKind kind, std::string_view replaced) const {

@@ -99,6 +99,20 @@ class Anonymiser {
   // every fragment's names have been replaced.
   void followReferences(int fragment, RecordLists& records);
 
+  // A new edition of an earlier run's case: its name map's rows `earlier` (of every
+  // fragment), and `fragmentOf`, the fragment (from 1) of this conversion that an earlier
+  // fragment became (0: none). A device, DC bus or reference then takes the name that an
+  // earlier row of its kind, fragment (joined: of any fragment matched), key and original
+  // name gave, a text the name the earlier rows gave the same text; each earlier name is
+  // given to one element at most. Every other element takes the next number of its kind
+  // after the largest of the earlier rows (never a name they gave), counted in the order
+  // the names are met. Areas, zones, owners and buses are named after their numbers as
+  // always. Before the first replaceNames.
+  void followEdition(const std::vector<ReplacedName>& earlier, const std::function<int(int)>& fragmentOf);
+  // Of the names given (other than after numbers): those an earlier edition gave, and the new ones.
+  std::size_t namesKept() const { return namesKept_; }
+  std::size_t namesFresh() const { return namesFresh_; }
+
   const std::vector<ReplacedName>& replaced() const { return rows_; }
   std::vector<ReplacedName> takeReplaced() { return std::move(rows_); }
   // Per kind, the names given.
@@ -121,6 +135,14 @@ class Anonymiser {
   Names byName_;                     // original name -> the first name given for it
   std::array<std::unordered_set<std::string>, kNameKindCount> numbered_;  // names after own numbers given
   std::vector<Names> ownNames_;      // per fragment: its original names -> the names given
+  // A new edition: the names earlier given, by editionKey, in the earlier map's order;
+  // the earlier names given again so far; per kind the last number given.
+  std::string editionKey(NameKind kind, int fragment, std::string_view key, std::string_view original) const;
+  std::array<std::unordered_map<std::string, std::vector<std::string>>, kNameKindCount> earlier_;
+  std::array<std::unordered_set<std::string>, kNameKindCount> earlierTaken_;
+  std::array<long long, kNameKindCount> counted_{};
+  bool followsEdition_ = false;
+  std::size_t namesKept_ = 0, namesFresh_ = 0;
 };
 
 // A text of the name map as a spreadsheet shows it: one that begins with `=`, `+`, `-`,
@@ -134,8 +156,19 @@ std::string_view textFromSpreadsheet(std::string_view text);
 // The original names of a name map, to put back where a case holds the names given.
 class NameRestorer {
  public:
-  void add(NameKind kind, int fragment, std::string_view replaced, std::string_view original);
+  // `key` and `line` (the row's key, and its line in the map's file) are kept when
+  // keepRows() was asked for.
+  void add(NameKind kind, int fragment, std::string_view replaced, std::string_view original,
+           std::string_view key = {}, long line = 0);
   bool empty() const { return count_ == 0; }
+  // Every row added from now on is kept whole, in the map's order (what a new edition
+  // gives again: driver/edition.h).
+  void keepRows() { keepRows_ = true; }
+  struct Row {
+    ReplacedName name;
+    long line = 0;
+  };
+  const std::vector<Row>& rows() const { return rows_; }
   // The map holds the bus names alone (a conversion without --anonymise): every other
   // name stays as the case has it.
   void setBusNamesOnly(bool only) { busNamesOnly_ = only; }
@@ -166,6 +199,8 @@ class NameRestorer {
   std::array<std::unordered_map<std::string, Rows>, kNameKindCount> names_;
   std::size_t count_ = 0;
   bool busNamesOnly_ = false;
+  bool keepRows_ = false;
+  std::vector<Row> rows_;
 };
 
 }  // namespace vavuriv

@@ -93,6 +93,11 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
                       "(Out_global_mapper.csv, Out_fragments.csv) numbered keeps its number, matched by fragment stem "
                       "and original number; other buses take numbers after the largest it gave")
       ->type_name("DIR");
+  convert->add_option("--names-from", request.namesFrom,
+                      "With --anonymise and --numbers-from: the earlier run's name map, whose generated device and "
+                      "text names (T<n>, DC<n>, ..., TEXT<n>) the same elements keep (default: the first name map "
+                      "of an anonymised run among the CSV files of DIR)")
+      ->type_name("FILE");
   convert->add_option("--private", request.privateDir,
                       "Write Out_global_mapper.csv and the name map (a relative --name-map inside DIR) into DIR, "
                       "apart from the cases to share; created when missing")
@@ -343,6 +348,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if ((!request.seedFile.empty() || request.keepBusOrder) && !request.anonymise) {
       writeError(std::string("vavuriv convert: ") + (request.keepBusOrder ? "--keep-bus-order" : "--seed-file") +
                  " goes with --anonymise: without it the buses are numbered in file order\n");
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
+    if (!request.namesFrom.empty() && (request.numbersFrom.empty() || !request.anonymise)) {
+      writeError(std::string("vavuriv convert: --names-from goes with ") +
+                 (request.numbersFrom.empty() ? "--numbers-from DIR: it gives a new edition the names of an earlier one\n"
+                                              : "--anonymise: without it no device or text is given a name\n"));
       parsed.exitStatus = kExitUsage;
       return parsed;
     }

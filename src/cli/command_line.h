@@ -27,6 +27,7 @@ struct ConvertRequest {
   bool keepBusOrder = false;  // anonymised: the buses numbered in file order (no secret order)
   std::string seedFile;       // anonymised: the secret order's seed from this file (empty: drawn)
   std::string numbersFrom;    // a new edition: the folder of an earlier run's private files (empty: none)
+  std::string namesFrom;      // a new edition, anonymised: the earlier name map (empty: the one in numbersFrom)
   // The RAW version of the fragments whose header does not tell it: "N" for every
   // fragment, "K=N" for fragment K (from 1); parsed into inputVersions.
   std::vector<std::string> inputVersionArgs;

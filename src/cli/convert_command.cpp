@@ -415,6 +415,20 @@ int runConvert(const ConvertRequest& request) {
       writeError("vavuriv: --numbers-from " + request.numbersFrom + ": " + why + "; nothing was written\n");
       return kExitFailure;
     }
+    // Anonymised: the earlier name map, for the names its devices and texts keep.
+    const std::string names = !request.anonymise      ? std::string()
+                              : request.namesFrom.empty() ? nameMapIn(request.numbersFrom)
+                                                          : request.namesFrom;
+    if (!names.empty() && !readEarlierNames(names, *edition, why)) {
+      writeError("vavuriv: " + (request.namesFrom.empty() ? "--numbers-from " + request.numbersFrom
+                                                          : "--names-from " + request.namesFrom) +
+                 ": " + why +
+                 (request.namesFrom.empty() ? " (--names-from FILE takes another; without a name map in DIR the "
+                                              "names are generated afresh)"
+                                            : "") +
+                 "; nothing was written\n");
+      return kExitFailure;
+    }
   }
   if (!request.outputDir.empty() && !makeOutputFolder(request.outputDir)) return kExitFailure;
   if (!request.privateDir.empty())

@@ -230,6 +230,13 @@ std::string editionSummary(const ConversionResult& r) {
   for (const FragmentTableRow& g : e.goneFragments)
     s += "  earlier fragment " + std::to_string(g.fragment) + " (stem " + g.stem + "): no fragment has its stem, " +
          count(static_cast<std::size_t>(g.buses), "bus", "buses") + " gone\n";
+  if (r.anonymised && e.namesPath.empty())
+    s += "No name map of the earlier edition in " + (e.folder.empty() ? std::string(".") : e.folder) +
+         " (--names-from FILE): device and text names (T<n>, ..., TEXT<n>) are generated afresh\n";
+  else if (r.anonymised)
+    s += "Names of the earlier edition from " + e.namesPath + ": " + std::to_string(e.namesKept) + " kept, " +
+         std::to_string(e.namesFresh) + " new (devices and texts); new names are numbered after the largest of "
+         "their kind\n";
   return s;
 }
 

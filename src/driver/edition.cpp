@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <cstdio>
 #include <system_error>
 
 #include "driver/pipeline.h"
@@ -187,6 +188,81 @@ bool readEarlierEdition(const std::string& folder, EarlierEdition& edition, std:
       edition.smallest = any ? std::min(edition.smallest, r.renumbered) : r.renumbered;
       any = true;
     }
+  return true;
+}
+
+std::string nameMapIn(const std::string& folder) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> csvs;
+  for (std::filesystem::directory_iterator it(nativePath(folder.empty() ? "." : folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code kind;
+    if (it->path().extension() == ".csv" && it->is_regular_file(kind)) csvs.push_back(it->path().filename());
+  }
+  std::sort(csvs.begin(), csvs.end());
+  for (const std::filesystem::path& name : csvs) {
+    const std::string path = outputPath(folder, name.string());
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) continue;
+    char start[96] = {};
+    const std::size_t n = std::fread(start, 1, sizeof start - 1, f);
+    std::fclose(f);
+    std::string_view line(start, n);
+    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    line = line.substr(0, line.find_first_of("\r\n"));
+    if (blanksOff(line) == kAnonymisedNameMapHeader) return path;
+  }
+  return {};
+}
+
+bool readEarlierNames(const std::string& path, EarlierEdition& edition, std::string& why) {
+  NameRestorer map;
+  map.keepRows();
+  if (!readNameMap(path, map, why)) return false;
+  if (map.busNamesOnly()) {
+    why = path + ": a plain conversion's name map (bus names alone): a new edition gives again the names of an "
+                 "anonymised one (" + std::string(kAnonymisedNameMapHeader) + ")";
+    return false;
+  }
+  std::map<int, char> fragments;
+  for (const FragmentTableRow& f : edition.fragments) fragments.emplace(f.fragment, 0);
+  std::map<std::pair<int, int>, int> numberOf;  // (fragment, original) -> the number the table gives
+  for (const BusTableRow& r : edition.buses) numberOf.emplace(std::pair{r.fragment, r.original}, r.renumbered);
+  std::map<int, char> named;  // the numbers of the map's bus names
+  for (const NameRestorer::Row& row : map.rows()) {
+    const ReplacedName& n = row.name;
+    if (fragments.count(n.fragment) == 0) {
+      why = at(path, row.line) + "fragment " + std::to_string(n.fragment) + " is not in " +
+            outputPath(edition.folder, kFragmentTableName) + ": the name map is not of the earlier edition's run";
+      return false;
+    }
+    if (n.kind != NameKind::bus) continue;
+    int original = 0, number = 0;
+    if (n.replaced.starts_with("BUS") && wholeNumber(std::string_view(n.replaced).substr(3), number))
+      named.emplace(number, 0);
+    const auto it = wholeNumber(n.key, original) ? numberOf.find({n.fragment, original}) : numberOf.end();
+    if (it != numberOf.end() && n.replaced != "BUS" + std::to_string(it->second)) {
+      why = at(path, row.line) + "bus " + n.key + " of fragment " + std::to_string(n.fragment) + " is " + n.replaced +
+            ", and " + outputPath(edition.folder, "Out_global_mapper.csv") + " numbers it " +
+            std::to_string(it->second) + ": the name map is not of the earlier edition's run";
+      return false;
+    }
+  }
+  // The map names every bus record (joined: a bus some fragment holds): a number of the
+  // table that no bus of the map is named after is a later run's (the map an older one's,
+  // left in the folder).
+  for (const BusTableRow& r : edition.buses)
+    if (named.count(r.renumbered) == 0) {
+      why = path + ": no bus is named BUS" + std::to_string(r.renumbered) + ", the number " +
+            outputPath(edition.folder, "Out_global_mapper.csv") + " gives bus " + std::to_string(r.original) +
+            " of fragment " + std::to_string(r.fragment) + " on line " + std::to_string(r.line) +
+            ": the name map is not of the earlier edition's run (an older one's?)";
+      return false;
+    }
+  edition.namesPath = path;
+  edition.names.clear();
+  edition.names.reserve(map.rows().size());
+  for (const NameRestorer::Row& row : map.rows()) edition.names.push_back(row.name);
   return true;
 }
 

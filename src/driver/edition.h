@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case/area_plan.h"
+#include "case/names.h"
 #include "driver/restore.h"
 
 namespace vavuriv {
@@ -44,7 +45,24 @@ struct EarlierEdition {
   bool hasAreaTable = false;
   int largest = 0;   // the largest number the earlier run gave a bus or a tie (0: none)
   int smallest = 0;  // the smallest (0: none)
+  // Its anonymised name map (readEarlierNames; empty: none read): where, and its rows.
+  std::string namesPath;
+  std::vector<ReplacedName> names;
 };
+
+// The header of an anonymised conversion's name map (the command line writes it).
+inline constexpr std::string_view kAnonymisedNameMapHeader = "Family,Input Fragment,Key,Original Name,New Name";
+
+// The first CSV file of `folder` (in the order of their names) whose header is that of an
+// anonymised conversion's name map; empty when there is none.
+std::string nameMapIn(const std::string& folder);
+
+// Reads the anonymised name map at `path` (readNameMap) into edition.names, after
+// readEarlierEdition. False with `why` (naming the file, and the line at fault) when it is
+// not a name map, is a plain conversion's (bus names alone: nothing to give again), or is
+// not of the run whose tables the edition holds: a fragment the fragment table does not
+// list, or a bus whose name follows another number than the bus-number table gives it.
+bool readEarlierNames(const std::string& path, EarlierEdition& edition, std::string& why);
 
 // Reads the private files of an earlier run in `folder`: Out_global_mapper.csv and
 // Out_fragments.csv (both needed), and Out_tie_mapper.csv and Out_area_mapper.csv when
@@ -69,6 +87,11 @@ struct EditionCounts {
   std::vector<FragmentTableRow> goneFragments;
   std::size_t kept = 0, fresh = 0, gone = 0;  // in all
   int largestKept = 0;  // the largest number of the earlier edition (the new ones follow it)
+  // Anonymised: the earlier name map the names were given from (empty: none, every name
+  // generated afresh), and of the names not given after numbers, those it gave again and
+  // the new ones.
+  std::string namesPath;
+  std::size_t namesKept = 0, namesFresh = 0;
 };
 
 }  // namespace vavuriv

@@ -480,6 +480,12 @@ void Conversion::matchEdition() {
   }
   for (std::size_t j = 0; j < e.fragments.size(); ++j)
     if (taken[j] == 0) result_.edition.goneFragments.push_back(e.fragments[j]);
+  // Anonymised: the devices and texts of a matched fragment keep their earlier names.
+  if (options_.anonymise && !e.namesPath.empty())
+    anonymiser_.followEdition(e.names, [&matched](int earlier) {
+      const auto it = matched.find(earlier);
+      return it == matched.end() ? 0 : static_cast<int>(it->second + 1);
+    });
   // The areas, zones and owners of a matched fragment keep their numbers too.
   if (!options_.renumberAreas || !e.hasAreaTable) return;
   areaPlan_.numberAfter(e.areas);
@@ -498,6 +504,11 @@ void Conversion::countEdition() {
   EditionCounts& counts = result_.edition;
   counts.folder = e.folder;
   counts.largestKept = e.largest;
+  if (options_.anonymise) {
+    counts.namesPath = e.namesPath;
+    counts.namesKept = anonymiser_.namesKept();
+    counts.namesFresh = anonymiser_.namesFresh();
+  }
   std::unordered_map<int, std::vector<int>> rowsOf;  // earlier fragment -> its originals
   for (const BusTableRow& r : e.buses) rowsOf[r.fragment].push_back(r.original);
   for (const FragmentOutcome& f : result_.fragments) {

@@ -402,7 +402,7 @@ bool readNameMapText(std::string_view text, const std::string& path, NameRestore
     } else if (!nameKindNamed(trimmed(fields[0].value), kind)) {
       why = at(path, line) + "no names of a family \"" + fields[0].value + "\"";
     } else if (kind != NameKind::bus) {
-      names.add(kind, *fragment, text(4), text(3));
+      names.add(kind, *fragment, text(4), text(3), text(2), line);
     } else if (const auto original = wholeInt(text(2)); !original) {
       why = at(path, line) + "the key of a bus row is its original number, not \"" + text(2) + "\"";
     } else if (const auto bad = notAnOriginal(*original)) {
@@ -411,7 +411,7 @@ bool readNameMapText(std::string_view text, const std::string& path, NameRestore
                !clash.empty()) {
       why = at(path, line) + clash;
     } else {
-      names.add(kind, *fragment, text(4), text(3));
+      names.add(kind, *fragment, text(4), text(3), text(2), line);
     }
   }, kFieldsLooked);
   if (why.empty() && open != 0) why = at(path, open) + "a quote that is never closed";

@@ -486,6 +486,34 @@ TEST(AnonymisedNames, ANameAfterALongNumberKeepsTo12Characters) {
                     std::make_index_sequence<kFamilyCount>{});
 }
 
+// A new edition of the case unchanged gives every bus its number and every device and
+// text its name again, though its records are written in another order (the earlier
+// run's secret order, then file order, in which names given afresh would be counted
+// otherwise): the name map holds the earlier one's rows.
+class AnonymisedEdition : public ::testing::TestWithParam<CaseFile> {};
+TEST_P(AnonymisedEdition, AnUnchangedCaseKeepsEveryName) {
+  const CaseFile& c = GetParam();
+  if (c.path.empty()) GTEST_SKIP() << kNoCorpus;
+  TempDir dir;
+  const Finished first = convertAnonymised(c.path, "keep", "share", dir, c.version);
+  ASSERT_EQ(first.exitStatus, 0) << first.out << first.err;
+  const Finished next = convertAnonymised(c.path, "keep-next", "share-next", dir, c.version,
+                                          {"--numbers-from", "keep", "--keep-bus-order"});
+  ASSERT_EQ(next.exitStatus, 0) << next.out << next.err;
+  const auto rows = [&](const char* folder) {
+    std::vector<std::string> lines = splitLines(readFile(dir.path() / folder / "names.csv"));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  EXPECT_EQ(rows("keep-next"), rows("keep"));
+  EXPECT_NE(next.out.find("Names of the earlier edition from keep/names.csv: "), std::string::npos) << next.out;
+  EXPECT_NE(next.out.find(" kept, 0 new (devices and texts)"), std::string::npos) << next.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnonymisedEdition, ::testing::ValuesIn(caseFiles()),
+                         [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Versions, AnonymisedEdition, ::testing::ValuesIn(versionFiles()),
+                         [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Cases, AnonymisedRoundTrip, ::testing::ValuesIn(caseFiles()),
                          [](const ::testing::TestParamInfo<CaseFile>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Cases, SecretOrderRoundTrip, ::testing::ValuesIn(caseFiles()),

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -287,6 +288,246 @@ TEST(EditionsCli, AKeyNamesATieBusByItsOriginalNumber) {
   EXPECT_NE(readFile(dir.path() / "keep1/names.csv").find(row), std::string::npos);
   EXPECT_NE(readFile(dir.path() / "keep2/names.csv").find(row), std::string::npos) << readFile(dir.path() / "keep2/names.csv");
   EXPECT_NE(readFile(dir.path() / "keep2/Out_tie_mapper.csv").find("\n1,104,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vavuriv::test
+
+namespace vavuriv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name and a number (not "T" + ...: GCC 12 warns of an overlap that is none).
+std::string generated(const char* prefix, int n) {
+  std::string name(prefix);
+  name.append(std::to_string(n));
+  return name;
+}
+
+// A two-winding transformer of version 33, named `name`.
+std::string transformerLines(int from, int to, const char* ckt, const char* name) {
+  return std::to_string(from) + "," + std::to_string(to) + ",0,'" + ckt + "',1,2,1,0.0,0.0,2,'" + name +
+         "',1,1,1.0,0,1.0,0,1.0,0,1.0,''\n0.0,0.1,100.0\n1.0,0.0,0.0,100.0,100.0,100.0,0,0,1.1,0.9,1.1,0.9,33,0,0.0,"
+         "0.0,0.0\n1.0,0.0\n";
+}
+
+// Buses `numbers` and the transformers `transformers` (version 33).
+std::string withTransformers(std::initializer_list<int> numbers, const std::string& transformers) {
+  std::string buses;
+  for (const int n : numbers) {
+    buses += busLine(n, generated("N", n));
+  }
+  return rawCase({buses, "", "", "", "", transformers});
+}
+
+// Version 35: buses 301 and 302 and a named branch between them per name (texts of the name map).
+std::string namedBranches(std::initializer_list<const char*> names) {
+  const std::string rates = "100,100,100,100,100,100,100,100,100,100,100,100";
+  std::string s = "0, 100.0, 35\nT\nT\n0 / END OF SYSTEM-WIDE DATA\n" + busLine(301, "N301") + busLine(302, "N302") +
+                  "0\n0\n0\n0\n";
+  int ckt = 0;
+  for (const char* name : names)
+    s += "301,302,'" + std::to_string(++ckt) + "',0.01,0.1,0.0,'" + name + "'," + rates + ",0,0,0,0,1,1,0,1,1\n";
+  s += "0\n";
+  for (int k = 0; k < 16; ++k) s += "0\n";
+  return s + "Q\n";
+}
+
+// The rows of an anonymised name map other than the buses': (family, fragment, key,
+// original) -> the name given.
+using Names = std::map<std::tuple<std::string, int, std::string, std::string>, std::string>;
+Names readNames(const fs::path& path) {
+  Names names;
+  std::istringstream in(readFile(path));
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    const std::size_t a = line.find(','), b = line.find(',', a + 1);
+    const std::string family = line.substr(0, a);
+    if (family == "bus") continue;
+    const std::string rest = line.substr(b + 2, line.size() - b - 3);  // within the outer quotes
+    const std::size_t c = rest.find("\",\""), d = rest.find("\",\"", c + 3);
+    names[{family, std::stoi(line.substr(a + 1, b - a - 1)), rest.substr(0, c), rest.substr(c + 3, d - c - 3)}] =
+        rest.substr(d + 3);
+  }
+  return names;
+}
+
+
+// Anonymised editions: after an edit (a transformer removed and one added, a fragment
+// renamed, a named branch replaced), the kept devices and texts keep the names the earlier
+// name map gave them, the new ones follow the largest of their kind, and restore of the
+// new edition gives the originals back.
+TEST(EditionsCli, KeptDevicesAndTextsKeepTheirGeneratedNames) {
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"file order", {"--keep-bus-order"}},
+      {"secret order", {"--seed-file", "seed.txt"}},
+      {"joined, secret order", {"--join", "--seed-file", "seed.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    writeFile(dir.file("seed.txt"), kSeed);
+    fs::create_directories(dir.path() / "one");
+    fs::create_directories(dir.path() / "two");
+    writeFile(dir.path() / "one/a.raw", withTransformers({101, 102, 103}, transformerLines(101, 102, "1", "GSU A") +
+                                                                                transformerLines(102, 103, "1", "AUTO A")));
+    writeFile(dir.path() / "one/b.raw", withTransformers({201, 202}, transformerLines(201, 202, "1", "GSU B")));
+    writeFile(dir.path() / "one/t.raw", namedBranches({"TIE LINE", "OLD LINE"}));
+    writeFile(dir.path() / "two/a.raw", withTransformers({101, 102, 103}, transformerLines(102, 103, "1", "AUTO A") +
+                                                                                transformerLines(101, 103, "2", "GSU A2")));
+    writeFile(dir.path() / "two/c.raw", withTransformers({201, 202}, transformerLines(201, 202, "1", "GSU B")));
+    writeFile(dir.path() / "two/t.raw", namedBranches({"NEW LINE", "TIE LINE"}));
+    const auto run = [&](std::vector<std::string> args, const std::vector<std::string>& files) {
+      args.insert(args.begin(), {"convert", "-q", "--anonymise", "--output-version", "35", "--name-map", "names.csv"});
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.insert(args.end(), files.begin(), files.end());
+      return runCli(args, dir.path().string());
+    };
+    const Finished first = run({"--private", "keep1", "-o", "share1"}, {"one/a.raw", "one/b.raw", "one/t.raw"});
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    const Finished second =
+        run({"--numbers-from", "keep1", "--private", "keep2", "-o", "share2"}, {"two/a.raw", "two/c.raw", "two/t.raw"});
+    ASSERT_EQ(second.exitStatus, 0) << second.err;
+
+    const Names before = readNames(dir.path() / "keep1/names.csv");
+    const Names after = readNames(dir.path() / "keep2/names.csv");
+    ASSERT_EQ(before.size(), 5u);
+    int largest = 0, largestText = 0;
+    for (const auto& [key, name] : before) {
+      const bool text = std::get<0>(key) == "text";
+      int& of = text ? largestText : largest;
+      of = std::max(of, std::stoi(name.substr(text ? 4 : 1)));
+    }
+    EXPECT_EQ(largest, 3);
+    EXPECT_EQ(largestText, 2);
+    // Kept: the same transformer of the matched fragment, and the same text.
+    const auto at = [](const Names& names, const char* family, int fragment, const char* key, const char* original) {
+      const auto it = names.find({family, fragment, key, original});
+      return it == names.end() ? std::string("(none)") : it->second;
+    };
+    EXPECT_EQ(at(after, "transformer", 1, "102 103 0 1", "AUTO A"), at(before, "transformer", 1, "102 103 0 1", "AUTO A"));
+    EXPECT_EQ(at(after, "text", 3, "branch", "TIE LINE"), at(before, "text", 3, "branch", "TIE LINE"));
+    // New: the added transformer, and the renamed fragment's (a new fragment), after the
+    // largest in fragment order; the new text after the largest text; the removed
+    // transformer's name is given to none.
+    EXPECT_EQ(at(after, "transformer", 1, "101 103 0 2", "GSU A2"), generated("T", largest + 1));
+    EXPECT_EQ(at(after, "transformer", 2, "201 202 0 1", "GSU B"), generated("T", largest + 2));
+    EXPECT_EQ(at(after, "text", 3, "branch", "NEW LINE"), generated("TEXT", largestText + 1));
+    EXPECT_EQ(after.size(), 5u);
+    const std::string gone = at(before, "transformer", 1, "101 102 0 1", "GSU A");
+    for (const auto& [key, name] : after) EXPECT_NE(name, gone);
+    EXPECT_EQ(summaryLine(second.out, "Names of the earlier edition"),
+              "Names of the earlier edition from keep1/names.csv: 2 kept, 3 new (devices and texts); new names are "
+              "numbered after the largest of their kind");
+
+    // The new edition's name map gives the originals back.
+    for (const auto& [fragment, originals] :
+         {std::pair{1, std::vector<const char*>{"'AUTO A'", "'GSU A2'"}}, {3, {"'TIE LINE'", "'NEW LINE'"}}}) {
+      const std::string file = "share2/Out_fragment_" + std::to_string(fragment) + ".raw";
+      const Finished restored = runCli({"restore", "--map", "keep2/Out_global_mapper.csv", "--names", "keep2/names.csv",
+                                        "--fragment", std::to_string(fragment), file, "-o", "back.raw"},
+                                       dir.path().string());
+      ASSERT_EQ(restored.exitStatus, 0) << restored.err;
+      const std::string back = readFile(dir.path() / "back.raw");
+      for (const char* name : originals) EXPECT_NE(back.find(name), std::string::npos) << name << "\n" << back;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vavuriv::test
+
+namespace vavuriv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The earlier name map is the first of DIR's CSV files with its header, or --names-from
+// FILE; without one the summary says the names are generated afresh. A FILE that is no
+// anonymised name map of the earlier run is refused naming the file and line, and one
+// given without --numbers-from or --anonymise is a usage error.
+TEST(EditionsCli, TheEarlierNameMapIsFoundInTheFolderOrNamed) {
+  TempDir dir;
+  writeFile(dir.file("a.raw"), withTransformers({101, 102, 103}, transformerLines(101, 102, "1", "GSU A") +
+                                                                     transformerLines(102, 103, "1", "AUTO A")));
+  const std::string elsewhere = (dir.path() / "elsewhere.csv").string();
+  const std::vector<std::string> anonymised = {"convert", "-q", "--anonymise", "--keep-bus-order"};
+  const auto convert = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), anonymised.begin(), anonymised.end());
+    args.push_back("a.raw");
+    return runCli(args, dir.path().string());
+  };
+  ASSERT_EQ(convert({"--private", "keep", "--name-map", elsewhere, "-o", "share"}).exitStatus, 0);
+  // The earlier edition's names are T1 (GSU A) and T2 (AUTO A); this one loses GSU A.
+  writeFile(dir.file("a.raw"), withTransformers({101, 102, 103}, transformerLines(102, 103, "1", "AUTO A")));
+  const Finished afresh = convert({"--numbers-from", "keep", "--private", "keep2", "--name-map", "names.csv", "-o", "s2"});
+  ASSERT_EQ(afresh.exitStatus, 0) << afresh.err;
+  EXPECT_EQ(summaryLine(afresh.out, "No name map"),
+            "No name map of the earlier edition in keep (--names-from FILE): device and text names (T<n>, ..., TEXT<n>) "
+            "are generated afresh");
+  EXPECT_NE(readFile(dir.path() / "keep2/names.csv").find("\"AUTO A\",\"T1\""), std::string::npos);
+
+  const Finished named = convert({"--numbers-from", "keep", "--names-from", elsewhere, "--private", "keep3",
+                                  "--name-map", "names.csv", "-o", "s3"});
+  ASSERT_EQ(named.exitStatus, 0) << named.err;
+  EXPECT_NE(readFile(dir.path() / "keep3/names.csv").find("\"AUTO A\",\"T2\""), std::string::npos);
+  EXPECT_EQ(summaryLine(named.out, "Names of the earlier edition"),
+            "Names of the earlier edition from " + elsewhere +
+                ": 1 kept, 0 new (devices and texts); new names are numbered after the largest of their kind");
+  // keep3 holds the map of its own run, found by its header among the CSV files.
+  const Finished found = convert({"--numbers-from", "keep3", "--private", "keep4", "--name-map", "names.csv", "-o", "s4"});
+  ASSERT_EQ(found.exitStatus, 0) << found.err;
+  EXPECT_NE(found.out.find("Names of the earlier edition from keep3/names.csv: 1 kept, 0 new"), std::string::npos)
+      << found.out;
+  EXPECT_NE(readFile(dir.path() / "keep4/names.csv").find("\"AUTO A\",\"T2\""), std::string::npos);
+
+  const std::string header = "Family,Input Fragment,Key,Original Name,New Name\n";
+  const struct {
+    const char* label;
+    std::string map;
+    std::string message;
+  } refused[] = {
+      {"a plain run's", "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n1,101,\"N101\",10000\n",
+       "bad.csv: a plain conversion's name map (bus names alone)"},
+      {"not a name map", "Input Fragment,Fragment Stem,Buses\n1,a,3\n", "bad.csv: line 1: not the header of a name map"},
+      {"another run's buses", header + "bus,1,\"101\",\"N101\",\"BUS10007\"\n",
+       "bad.csv: line 2: bus 101 of fragment 1 is BUS10007, and keep/Out_global_mapper.csv numbers it 10000"},
+      {"an older run's (a number of the table no bus is named after)",
+       header + "bus,1,\"101\",\"N101\",\"BUS10000\"\nbus,1,\"102\",\"N102\",\"BUS10001\"\n",
+       "bad.csv: no bus is named BUS10002, the number keep/Out_global_mapper.csv gives bus 103 of fragment 1 on line 4"},
+      {"a fragment the earlier run did not have", header + "transformer,2,\"101 102 0 1\",\"X\",\"T9\"\n",
+       "bad.csv: line 2: fragment 2 is not in keep/Out_fragments.csv"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.label);
+    writeFile(dir.file("bad.csv"), c.map);
+    const Finished r = convert({"--numbers-from", "keep", "--names-from", "bad.csv", "-o", "refused"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("--names-from bad.csv: " + c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "refused"));
+  }
+  // Found in DIR, an older run's map is refused too, and the message says what to do.
+  writeFile(dir.path() / "keep/older.csv", header + "bus,1,\"101\",\"N101\",\"BUS10000\"\n");
+  const Finished older = convert({"--numbers-from", "keep", "-o", "refused"});
+  EXPECT_EQ(older.exitStatus, 1);
+  EXPECT_NE(older.err.find("--numbers-from keep: keep/older.csv: no bus is named BUS10001"), std::string::npos)
+      << older.err;
+  EXPECT_NE(older.err.find("without a name map in DIR the names are generated afresh)"), std::string::npos) << older.err;
+  fs::remove(dir.path() / "keep/older.csv");
+  const Finished noEdition = convert({"--names-from", elsewhere, "-o", "refused"});
+  EXPECT_EQ(noEdition.exitStatus, 2);
+  EXPECT_NE(noEdition.err.find("--names-from goes with --numbers-from DIR"), std::string::npos) << noEdition.err;
+  const Finished plain = runCli({"convert", "-q", "--numbers-from", "keep", "--names-from", elsewhere, "a.raw"},
+                                dir.path().string());
+  EXPECT_EQ(plain.exitStatus, 2);
+  EXPECT_NE(plain.err.find("--names-from goes with --anonymise"), std::string::npos) << plain.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "refused"));
 }
 
 }  // namespace

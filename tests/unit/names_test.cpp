@@ -80,7 +80,9 @@ struct Anonymised {
   std::vector<VELT> originals;
   Anonymiser anonymiser;
 
-  explicit Anonymised(bool join) : joined(join), anonymiser(join) {
+  // `before`: what the anonymiser is told before the first fragment (an edition).
+  explicit Anonymised(bool join, const std::function<void(Anonymiser&)>& before = {}) : joined(join), anonymiser(join) {
+    if (before) before(anonymiser);
     const std::vector<std::string> sections[] = {northSections(), southSections()};
     for (int k = 0; k < 2; ++k) {
       // A plain run numbers the second fragment on; a joined one shares the buses.
@@ -271,6 +273,57 @@ TEST(Names, RowsOfTheNameMap) {
   EXPECT_EQ(dcBus->fragment, 2);
   EXPECT_EQ(dcBus->original, "DCB TWO");
   EXPECT_EQ(dcBus->key, "MT LINE 2");  // the line as read, like every other key
+}
+
+// A new edition of the same fragments gives every name again (every kind, the references
+// to no device among them); one whose second fragment matches no earlier fragment gives
+// that fragment's devices new names after the largest of their kind; a name of the
+// earlier map that is not of its kind's form (edited by hand) is given to none.
+TEST(Names, AnEditionGivesTheEarlierNamesAgain) {
+  for (const bool join : {false, true}) {
+    SCOPED_TRACE(join ? "joined" : "plain");
+    const Anonymised earlier(join);
+    const std::vector<ReplacedName>& rows = earlier.anonymiser.replaced();
+    const Anonymised same(join, [&](Anonymiser& a) { a.followEdition(rows, [](int f) { return f; }); });
+    EXPECT_EQ(same.anonymiser.replaced(), rows);
+    EXPECT_EQ(same.anonymiser.namesFresh(), 0u);
+    EXPECT_GT(same.anonymiser.namesKept(), 10u);
+
+    std::array<long long, kNameKindCount> largest{};
+    for (const ReplacedName& r : rows) {
+      const std::size_t prefix = nameKindRow(r.kind).prefix.size();
+      auto& l = largest[static_cast<std::size_t>(r.kind)];
+      l = std::max(l, std::stoll(r.replaced.substr(prefix)));
+    }
+    const Anonymised renamed(join, [&](Anonymiser& a) { a.followEdition(rows, [](int f) { return f == 1 ? 1 : 0; }); });
+    std::set<std::string> earlierNames;
+    for (const ReplacedName& r : rows) earlierNames.insert(r.replaced);
+    for (const ReplacedName& r : renamed.anonymiser.replaced()) {
+      SCOPED_TRACE(r.replaced);
+      if (r.kind == NameKind::area || r.kind == NameKind::zone || r.kind == NameKind::owner) continue;
+      const auto kept = std::find_if(rows.begin(), rows.end(), [&](const ReplacedName& e) {
+        return e.kind == r.kind && e.fragment == 1 && e.key == r.key && e.original == r.original;
+      });
+      if (r.fragment == 1) {
+        ASSERT_NE(kept, rows.end());
+        EXPECT_EQ(r.replaced, kept->replaced);
+      } else if (!join || kept == rows.end()) {
+        // Joined, a device that fragment 1 holds too is one element, named once.
+        EXPECT_GT(std::stoll(r.replaced.substr(nameKindRow(r.kind).prefix.size())),
+                  largest[static_cast<std::size_t>(r.kind)]);
+        EXPECT_EQ(earlierNames.count(r.replaced), 0u);
+      }
+    }
+    EXPECT_GT(renamed.anonymiser.namesFresh(), 0u);
+
+    std::vector<ReplacedName> edited = rows;
+    const auto t1 = std::find_if(edited.begin(), edited.end(), [](const ReplacedName& r) { return r.replaced == "T1"; });
+    ASSERT_NE(t1, edited.end());
+    t1->replaced = "EST GSU 1";
+    const Anonymised byHand(join, [&](Anonymiser& a) { a.followEdition(edited, [](int f) { return f; }); });
+    for (const ReplacedName& r : byHand.anonymiser.replaced()) EXPECT_NE(r.replaced, "EST GSU 1");
+    EXPECT_EQ(byHand.anonymiser.namesFresh(), 1u);
+  }
 }
 
 TEST(Names, RestoredFromTheRowsPreferringTheFragmentsOwn) {
