@@ -111,11 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto none = [](int) { return vavuriv::BusBack{}; };
   const auto same = [](int n) { return vavuriv::BusBack{true, n, 1}; };
   const auto flip = [](int n) { return vavuriv::BusBack{true, n ^ 1, 1}; };
-  vavuriv::CsvColumns spec;
-  spec.numbers = columns;
+  vavuriv::CsvColumns asked;
+  asked.numbers = columns;
   std::string out, why;
   vavuriv::RestoreResult kept;
-  const bool ok = vavuriv::restoreCsvText(text, spec, none, nullptr, out, kept, why);
+  const bool ok = vavuriv::restoreCsvText(text, asked, none, nullptr, out, kept, why);
   if (ok) {
     FUZZ_CHECK(out == text, "no number given changed the text");
     FUZZ_CHECK(kept.numbers == 0, std::to_string(kept.numbers));
@@ -123,11 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string once, twice, identity, why2, why3, why4;
   vavuriv::RestoreResult r1, r2, r3;
-  const bool a = vavuriv::restoreCsvText(text, spec, flip, nullptr, once, r1, why2);
+  const bool a = vavuriv::restoreCsvText(text, asked, flip, nullptr, once, r1, why2);
   FUZZ_CHECK(a == ok, why2);
   if (!a) return 0;
-  const bool b = vavuriv::restoreCsvText(once, spec, flip, nullptr, twice, r2, why3);
-  const bool c = vavuriv::restoreCsvText(text, spec, same, nullptr, identity, r3, why4);
+  const bool b = vavuriv::restoreCsvText(once, asked, flip, nullptr, twice, r2, why3);
+  const bool c = vavuriv::restoreCsvText(text, asked, same, nullptr, identity, r3, why4);
   FUZZ_CHECK(b && c, why3 + " / " + why4);
   FUZZ_CHECK(r1.numbers == r2.numbers && r1.numbers == r3.numbers,
              std::to_string(r1.numbers) + " " + std::to_string(r2.numbers) + " " + std::to_string(r3.numbers));

@@ -93,15 +93,6 @@ NewNumberOrder shuffledNumbers(const OrderSeed& seed, int fragment, int first, i
 
 namespace {
 
-template <class T>
-const T& record(const T& r) {
-  return r;
-}
-template <class T>
-const T& record(const std::shared_ptr<T>& r) {
-  return *r;
-}
-
 // The bus a record belongs to, as the number it is sorted by; false: its family
 // belongs to no bus.
 template <Family F>
@@ -132,7 +123,7 @@ void sortFamily(RecordLists& lists) {
     std::vector<std::pair<int, std::uint32_t>> keys;
     keys.reserve(list.size());
     for (std::size_t k = 0; k < list.size(); ++k)
-      keys.emplace_back(busOfRecord<F>(record(list[k])), static_cast<std::uint32_t>(k));
+      keys.emplace_back(busOfRecord<F>(detail::recordOf(list[k])), static_cast<std::uint32_t>(k));
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ListOf<F> sorted;
     sorted.reserve(list.size());

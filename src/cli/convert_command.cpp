@@ -215,17 +215,9 @@ int checkPlaces(const ConvertRequest& request) {
     if (!privateFolderIsSafe(request.privateDir)) return kExitFailure;
   }
   if (!request.nameMap.empty()) {
-    std::error_code why;
-    if (!mayReplace(request.nameMap, why) && why == FileError::notRegularOutput) {
-      writeError("vavuriv: " + request.nameMap + " is not a regular file; nothing was written\n");
-      return kExitFailure;
-    }
-    if (const PrivateFileKind there = privateFileAt(request.nameMap);
-        there == PrivateFileKind::busTable || there == PrivateFileKind::tieTable ||
-        there == PrivateFileKind::areaTable || there == PrivateFileKind::orderSeed ||
-        there == PrivateFileKind::fragmentTable) {
-      writeError("vavuriv: " + request.nameMap + " holds " + std::string(privateFileKindName(there)) +
-                 ", which the name map never replaces; nothing was written\n");
+    // An earlier name map is replaced; anything else private is not.
+    if (const std::string why = outputRefusal(request.nameMap, PrivateFileKind::nameMap, "the name map"); !why.empty()) {
+      writeError("vavuriv: " + why + "; nothing was written\n");
       return kExitFailure;
     }
   }

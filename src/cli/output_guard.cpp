@@ -10,18 +10,7 @@
 namespace vavuriv::cli {
 
 std::string outputRefusal(const std::string& path) {
-  std::error_code why;
-  if (!mayReplace(path, why) && why == FileError::notRegularOutput) return path + " is not a regular file";
-  switch (privateFileAt(path)) {
-    case PrivateFileKind::busTable: return path + " holds a bus-number table, which this output never replaces";
-    case PrivateFileKind::nameMap: return path + " holds a name map, which this output never replaces";
-    case PrivateFileKind::tieTable: return path + " holds a tie table, which this output never replaces";
-    case PrivateFileKind::areaTable: return path + " holds an area table, which this output never replaces";
-    case PrivateFileKind::orderSeed: return path + " holds a bus order seed, which this output never replaces";
-    case PrivateFileKind::fragmentTable: return path + " holds a fragment table, which this output never replaces";
-    case PrivateFileKind::none: break;
-  }
-  return {};
+  return vavuriv::outputRefusal(path, PrivateFileKind::none, "this output");
 }
 
 bool lockFolderOf(const std::string& path, FolderLock& lock) {

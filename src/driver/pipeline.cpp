@@ -97,6 +97,14 @@ std::string_view privateFileKindName(PrivateFileKind kind) {
   return "nothing private";
 }
 
+std::string outputRefusal(const std::string& path, PrivateFileKind own, std::string_view who) {
+  std::error_code why;
+  if (!mayReplace(path, why)) return why == FileError::notRegularOutput ? path + " is not a regular file" : std::string();
+  const PrivateFileKind there = privateFileAt(path);
+  if (there == PrivateFileKind::none || there == own) return {};
+  return path + " holds " + std::string(privateFileKindName(there)) + ", which " + std::string(who) + " never replaces";
+}
+
 namespace {
 
 // The bus-number table: fragments in order, within one its buses in the order of
@@ -399,6 +407,14 @@ class Conversion {
   bool claimFolders();
   // An output that could not be staged: the run stops and replaces nothing.
   void stagingFailed() { writeFailed_.store(true); }
+  // Stages a private file of the run (`what`, in messages) at `at`, for its owner alone:
+  // its path, whether it was staged and why not go into `path`, `written` and `error`.
+  // Not when the closing files are left out, or `isFragment` (when given) is told that
+  // `fragment` of this call is at that path, or an earlier output could not be staged.
+  // `text()` makes its content (TextBuffer or std::string).
+  template <class Text>
+  void stagePrivateFile(std::string_view what, const std::string& at, std::string& path, bool& written,
+                        std::error_code& error, int* isFragment, int fragment, Text&& text);
 
   const std::vector<const char*>& names_;
   std::string_view outputDir_;
@@ -625,16 +641,7 @@ void Conversion::findCollisions() {
     result_.refusal = why;
   };
   const auto look = [&](const std::string& path, PrivateFileKind own) {
-    std::error_code why;
-    if (!mayReplace(path, why)) {
-      // Other reasons (a missing folder, a name too long) are told when the file is written.
-      if (why == FileError::notRegularOutput) refuse(path + " is not a regular file");
-      return;
-    }
-    const PrivateFileKind there = privateFileAt(path);
-    if (there != PrivateFileKind::none && there != own)
-      refuse(path + " holds " + std::string(privateFileKindName(there)) +
-             ", which an output of another kind never replaces");
+    if (const std::string why = outputRefusal(path, own, "an output of another kind"); !why.empty()) refuse(why);
   };
   for (std::size_t k = 0; k < names_.size(); ++k) look(fragmentOutputPath(k), PrivateFileKind::none);
   look(outputPath(outputDir_, "Out_combo.raw"), PrivateFileKind::none);
@@ -1178,79 +1185,67 @@ void Conversion::writeCombinedCase() {
   }
 }
 
-void Conversion::writeBusNumberTable() {
-  if (!collisionsKnown_ || refused_) return;  // nothing is written that might replace a fragment
+namespace {
+
+std::string_view textOf(const TextBuffer& t) { return t.view(); }
+std::string_view textOf(const std::string& t) { return t; }
+
+}  // namespace
+
+template <class Text>
+void Conversion::stagePrivateFile(std::string_view what, const std::string& at, std::string& path, bool& written,
+                                  std::error_code& error, int* isFragment, int fragment, Text&& text) {
   try {
-    result_.mapPath = tablePath();
+    path = at;
     if (closingFilesLeftOut()) return;
-    result_.mapIsFragment = mapIs_;
-    if (mapIs_ != 0) return;
+    if (isFragment != nullptr) {
+      *isFragment = fragment;
+      if (fragment != 0) return;
+    }
     if (writeFailed_.load()) {
-      result_.mapError = FileError::notPutInPlace;
+      error = FileError::notPutInPlace;
       return;
     }
-    // The table holds the original numbers: for its owner alone.
-    result_.mapWritten = batch_.stage(result_.mapPath, formatBusNumberTable(result_).view(), result_.mapError,
-                                      FileAccess::ownerOnly);
-    if (!result_.mapWritten) stagingFailed();
+    const auto content = text();
+    written = batch_.stage(path, textOf(content), error, FileAccess::ownerOnly);
+    if (!written) stagingFailed();
   } catch (const std::exception& e) {
-    failed("Unexpected failure while writing the bus-number table " + result_.mapPath + ": " + e.what());
+    failed("Unexpected failure while writing the " + std::string(what) + " " + path + ": " + e.what());
   } catch (...) {
-    failed("Unexpected failure while writing the bus-number table " + result_.mapPath);
+    failed("Unexpected failure while writing the " + std::string(what) + " " + path);
   }
+}
+
+void Conversion::writeBusNumberTable() {
+  if (!collisionsKnown_ || refused_) return;  // nothing is written that might replace a fragment
+  stagePrivateFile("bus-number table", tablePath(), result_.mapPath, result_.mapWritten, result_.mapError,
+                   &result_.mapIsFragment, mapIs_, [&] { return formatBusNumberTable(result_); });
 }
 
 void Conversion::writeTieTable() {
   if (!options_.anonymise || !collisionsKnown_ || refused_) return;
-  try {
-    result_.tiePath = tieTablePath();
-    if (closingFilesLeftOut()) return;
-    result_.tieIsFragment = tieIs_;
-    if (tieIs_ != 0) return;
-    if (writeFailed_.load()) {
-      result_.tieError = FileError::notPutInPlace;
-      return;
-    }
-    LineWriter w(",");
-    w.line(kTieTableHeader);
-    for (const FragmentOutcome& f : result_.fragments) {
-      if (!f.read) continue;
-      for (const auto& [original, renumbered] : result_.cases[f.number - 1].getTiesInOrder()) {
-        w.field(f.number);
-        w.field(original);
-        w.field(renumbered);
-        w.endLine();
-      }
-    }
-    result_.tieWritten = batch_.stage(result_.tiePath, w.take().view(), result_.tieError, FileAccess::ownerOnly);
-    if (!result_.tieWritten) stagingFailed();
-  } catch (const std::exception& e) {
-    failed("Unexpected failure while writing the tie table " + result_.tiePath + ": " + e.what());
-  } catch (...) {
-    failed("Unexpected failure while writing the tie table " + result_.tiePath);
-  }
+  stagePrivateFile("tie table", tieTablePath(), result_.tiePath, result_.tieWritten, result_.tieError,
+                   &result_.tieIsFragment, tieIs_, [&] {
+                     LineWriter w(",");
+                     w.line(kTieTableHeader);
+                     for (const FragmentOutcome& f : result_.fragments) {
+                       if (!f.read) continue;
+                       for (const auto& [original, renumbered] : result_.cases[f.number - 1].getTiesInOrder()) {
+                         w.field(f.number);
+                         w.field(original);
+                         w.field(renumbered);
+                         w.endLine();
+                       }
+                     }
+                     return w.take();
+                   });
 }
 
 void Conversion::writeAreaTable() {
   if (!options_.renumberAreas || !collisionsKnown_ || refused_) return;
-  try {
-    result_.areaTablePath = areaTablePath();
-    if (closingFilesLeftOut()) return;
-    result_.areaTableIsFragment = areaTableIs_;
-    if (areaTableIs_ != 0) return;
-    if (writeFailed_.load()) {
-      result_.areaTableError = FileError::notPutInPlace;
-      return;
-    }
-    // The table holds the original numbers: for its owner alone.
-    result_.areaTableWritten = batch_.stage(result_.areaTablePath, formatAreaTable(areaPlan_.rows()).view(),
-                                            result_.areaTableError, FileAccess::ownerOnly);
-    if (!result_.areaTableWritten) stagingFailed();
-  } catch (const std::exception& e) {
-    failed("Unexpected failure while writing the area table " + result_.areaTablePath + ": " + e.what());
-  } catch (...) {
-    failed("Unexpected failure while writing the area table " + result_.areaTablePath);
-  }
+  stagePrivateFile("area table", areaTablePath(), result_.areaTablePath, result_.areaTableWritten,
+                   result_.areaTableError, &result_.areaTableIsFragment, areaTableIs_,
+                   [&] { return formatAreaTable(areaPlan_.rows()); });
 }
 
 bool Conversion::seedTaken() {
@@ -1270,56 +1265,30 @@ bool Conversion::seedTaken() {
 
 void Conversion::writeOrderSeed() {
   if (!options_.secretOrder || !collisionsKnown_ || refused_) return;
-  try {
-    result_.seedPath = seedPath();
-    if (closingFilesLeftOut()) return;
-    if (writeFailed_.load()) {
-      result_.seedError = FileError::notPutInPlace;
-      return;
-    }
-    // The seed gives the order back: for its owner alone, like the table.
-    result_.seedWritten =
-        batch_.stage(result_.seedPath, formatOrderSeed(seed_), result_.seedError, FileAccess::ownerOnly);
-    if (!result_.seedWritten) stagingFailed();
-  } catch (const std::exception& e) {
-    failed("Unexpected failure while writing the bus order seed " + result_.seedPath + ": " + e.what());
-  } catch (...) {
-    failed("Unexpected failure while writing the bus order seed " + result_.seedPath);
-  }
+  // The seed gives the order back (a seed at an input's path refuses the run before).
+  stagePrivateFile("bus order seed", seedPath(), result_.seedPath, result_.seedWritten, result_.seedError, nullptr, 0,
+                   [&] { return formatOrderSeed(seed_); });
+}
+
+void Conversion::writeFragmentTable() {
+  if (!options_.writeFragmentTable || !collisionsKnown_ || refused_) return;
+  stagePrivateFile("fragment table", fragmentTablePath(), result_.fragmentTablePath, result_.fragmentTableWritten,
+                   result_.fragmentTableError, &result_.fragmentTableIsFragment, fragmentTableIs_, [&] {
+                     // As many buses as the bus-number table has rows of the fragment.
+                     LineWriter w(",");
+                     w.line(kFragmentTableHeader);
+                     for (const FragmentOutcome& f : result_.fragments) {
+                       if (!f.read) continue;
+                       w.field(f.number);
+                       w.field(fragmentStemField(fragmentStem(f.fileName)));
+                       w.field(static_cast<int>(result_.cases[f.number - 1].getMapperInOrder().size()));
+                       w.endLine();
+                     }
+                     return w.take();
+                   });
 }
 
 // A step that failed unexpectedly; `message` (unless empty) is told.
-void Conversion::writeFragmentTable() {
-  if (!options_.writeFragmentTable || !collisionsKnown_ || refused_) return;
-  try {
-    result_.fragmentTablePath = fragmentTablePath();
-    if (closingFilesLeftOut()) return;
-    result_.fragmentTableIsFragment = fragmentTableIs_;
-    if (fragmentTableIs_ != 0) return;
-    if (writeFailed_.load()) {
-      result_.fragmentTableError = FileError::notPutInPlace;
-      return;
-    }
-    // As many buses as the bus-number table has rows of the fragment.
-    LineWriter w(",");
-    w.line(kFragmentTableHeader);
-    for (const FragmentOutcome& f : result_.fragments) {
-      if (!f.read) continue;
-      w.field(f.number);
-      w.field(fragmentStemField(fragmentStem(f.fileName)));
-      w.field(static_cast<int>(result_.cases[f.number - 1].getMapperInOrder().size()));
-      w.endLine();
-    }
-    result_.fragmentTableWritten = batch_.stage(result_.fragmentTablePath, w.take().view(), result_.fragmentTableError,
-                                                FileAccess::ownerOnly);
-    if (!result_.fragmentTableWritten) stagingFailed();
-  } catch (const std::exception& e) {
-    failed("Unexpected failure while writing the fragment table " + result_.fragmentTablePath + ": " + e.what());
-  } catch (...) {
-    failed("Unexpected failure while writing the fragment table " + result_.fragmentTablePath);
-  }
-}
-
 void Conversion::failed(const std::string& message) {
   result_.failedUnexpectedly = true;
   if (!message.empty()) reporter_.message(message);

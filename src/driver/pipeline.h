@@ -248,8 +248,11 @@ enum class PrivateFileKind { none, busTable, nameMap, tieTable, areaTable, order
 // What a private file of that kind is, in messages: "a bus-number table".
 std::string_view privateFileKindName(PrivateFileKind kind);
 PrivateFileKind privateFileAt(const std::string& path);
-// "a bus-number table", "a name map", "a bus order seed" (empty for none).
-std::string_view privateFileDescription(PrivateFileKind kind);
+// Why an output may not be written at `path`, or an empty text: something other than a
+// regular file is there ("PATH is not a regular file"), or a private file of another kind
+// than `own` ("PATH holds a name map, which WHO never replaces"). Other reasons (a missing
+// folder, a name too long) are the write's to tell.
+std::string outputRefusal(const std::string& path, PrivateFileKind own, std::string_view who);
 
 // Runs one conversion. `names` may hold null entries (a file that cannot be opened).
 // Its messages go to options.reporter, in the order of a run one fragment at a time.

@@ -155,6 +155,14 @@ std::optional<std::string> notAnOriginal(int n) {
          (n <= 0 ? " (a bus record of that number reads back as no bus)" : "");
 }
 
+// Why a row's fragment, original and new bus number are no row's numbers, or nothing.
+std::optional<std::string> notABusRow(int fragment, int original, int renumbered) {
+  if (fragment < 1) return "fragment " + std::to_string(fragment) + " is not a fragment's number (from 1)";
+  if (auto bad = notAnOriginal(original)) return bad;
+  if (renumbered < 1) return "new bus number " + std::to_string(renumbered) + " is not a bus number (from 1)";
+  return std::nullopt;
+}
+
 // One fragment's (or the table's) pairs of one original and one new number (or name):
 // a second pairing of either is refused, naming the line of the first.
 template <class New>
@@ -242,12 +250,8 @@ bool readNumberRows(std::string_view text, const std::string& path, std::string_
     const auto renumbered = fields.size() == 3 ? wholeInt(fields[2].value) : std::nullopt;
     if (!fragment || !original || !renumbered) {
       why = at(path, line) + "not a row of fragment, original number and new number";
-    } else if (*fragment < 1) {
-      why = at(path, line) + "fragment " + std::to_string(*fragment) + " is not a fragment's number (from 1)";
-    } else if (const auto bad = notAnOriginal(*original)) {
+    } else if (const auto bad = notABusRow(*fragment, *original, *renumbered)) {
       why = at(path, line) + *bad;
-    } else if (*renumbered < 1) {
-      why = at(path, line) + "new bus number " + std::to_string(*renumbered) + " is not a bus number (from 1)";
     } else if (std::string clash = pairs.add(*fragment, *original, *renumbered, line, "new bus"); !clash.empty()) {
       why = at(path, line) + clash;
     } else if (const auto [n, fresh] = newNumbers.try_emplace(*renumbered, *original, line);
@@ -378,12 +382,8 @@ bool readNameMapText(std::string_view text, const std::string& path, NameRestore
       const auto renumbered = fields.size() == 4 ? wholeInt(fields[3].value) : std::nullopt;
       if (!fragment || !original || !renumbered) {
         why = at(path, line) + "not a row of the name map (" + kBusNameMapHeader + ")";
-      } else if (*fragment < 1) {
-        why = at(path, line) + "fragment " + std::to_string(*fragment) + " is not a fragment's number (from 1)";
-      } else if (const auto bad = notAnOriginal(*original)) {
+      } else if (const auto bad = notABusRow(*fragment, *original, *renumbered)) {
         why = at(path, line) + *bad;
-      } else if (*renumbered < 1) {
-        why = at(path, line) + "new bus number " + std::to_string(*renumbered) + " is not a bus number (from 1)";
       } else if (std::string clash = pairs.add(*fragment, *original, "BUS" + std::to_string(*renumbered), line,
                                                "named");
                  !clash.empty()) {

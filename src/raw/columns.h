@@ -230,28 +230,30 @@ constexpr ColumnTable<R, N> tableOf(const std::array<Column<R>, N>& cols) {
   return t;
 }
 
+// Visits the members of `rec` that `member` of a column points to (its text or its
+// integer) whose column in `t` has role `role`, each once.
+template <class R, std::size_t N, class P, class Visit>
+void visitMembers(R& rec, const ColumnTable<R, N>& t, Role role, P Column<R>::*member, const Visit& visit) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const Column<R>& c = t.all[k];
+    const P p = c.*member;
+    if (p == nullptr || c.role != role) continue;
+    bool earlier = false;  // a column renamed or moved between versions: one member
+    for (std::size_t j = 0; j < k; ++j) earlier = earlier || t.all[j].*member == p;
+    if (!earlier) visit(rec.*p);
+  }
+}
+
 // Visits the text members of `rec` whose column in `t` has role `role`, each once.
 template <class R, std::size_t N>
 void visitTexts(R& rec, const ColumnTable<R, N>& t, Role role, const TextVisitor& visit) {
-  for (std::size_t k = 0; k < N; ++k) {
-    const Column<R>& c = t.all[k];
-    if (c.sp == nullptr || c.role != role) continue;
-    bool earlier = false;  // a column renamed or moved between versions: one member
-    for (std::size_t j = 0; j < k; ++j) earlier = earlier || t.all[j].sp == c.sp;
-    if (!earlier) visit(rec.*c.sp);
-  }
+  visitMembers(rec, t, role, &Column<R>::sp, visit);
 }
 
 // Visits the integer members of `rec` whose column in `t` has role `role`, each once.
 template <class R, std::size_t N>
 void visitNumbers(R& rec, const ColumnTable<R, N>& t, Role role, const NumberVisitor& visit) {
-  for (std::size_t k = 0; k < N; ++k) {
-    const Column<R>& c = t.all[k];
-    if (c.ip == nullptr || c.role != role) continue;
-    bool earlier = false;  // a column renamed or moved between versions: one member
-    for (std::size_t j = 0; j < k; ++j) earlier = earlier || t.all[j].ip == c.ip;
-    if (!earlier) visit(rec.*c.ip);
-  }
+  visitMembers(rec, t, role, &Column<R>::ip, visit);
 }
 
 // The magnitude of a bus number (a negative one names a metered end or a side).

@@ -16,6 +16,7 @@
 
 #include "case/identity.h"
 #include "case/names.h"
+#include "cli/case_records.h"
 #include "cli/child_process.h"
 #include "cli/fragments.h"
 #include "driver/restore.h"
@@ -94,19 +95,6 @@ Finished convertAnonymised(const std::string& input, const std::string& keep, co
   return runCli(args, dir.path().string());
 }
 
-// A case read in the complete form on its own numbers, with its own names.
-VELT readAsItIs(const std::string& path, Reporter& reporter, int version = 0) {
-  static const BusNumberMap kNoNumbers;
-  VELT c;
-  c.setReporter(&reporter);
-  c.setInputVersion(version);
-  c.setForm(CaseForm::complete);
-  c.setGivenNumbers(&kNoNumbers);
-  EXPECT_TRUE(c.readPTI33Raw(path)) << path;
-  c.setReporter(nullptr);
-  return c;
-}
-
 template <Family F>
 std::string written(const RecordOf<F>& r) {
   LineWriter w;
@@ -157,28 +145,6 @@ void expectSameFolders(const fs::path& a, const fs::path& b) {
   }
 }
 
-// Every family of `a` and `b` holds the same records in any order (the secret order
-// writes them in the order of their new numbers).
-template <std::size_t... K>
-void expectSameRecordSets(const VELT& a, const VELT& b, std::index_sequence<K...>) {
-  const auto compare = [&]<Family F>() {
-    const auto lines = [](const VELT& c) {
-      std::multiset<std::string> out;
-      for (const auto& r : c.template records<F>()) out.insert(written<F>(detail::recordOf(r)));
-      return out;
-    };
-    const std::multiset<std::string> x = lines(a);
-    const std::multiset<std::string> y = lines(b);
-    if (x == y) return;
-    std::vector<std::string> missing;
-    std::set_difference(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(missing));
-    ADD_FAILURE() << familyName(F) << " records differ (" << x.size() << " and " << y.size() << "); not restored: "
-                  << (missing.empty() ? std::string("none") : missing.front());
-  };
-  (compare.template operator()<static_cast<Family>(K)>(), ...);
-  EXPECT_TRUE(a.caseIdentities() == b.caseIdentities()) << "the case identification differs";
-}
-
 class AnonymisedRoundTrip : public ::testing::TestWithParam<CaseFile> {};
 class SecretOrderRoundTrip : public ::testing::TestWithParam<CaseFile> {};
 class AnonymisedOutputsHoldNoName : public ::testing::TestWithParam<CaseFile> {};
@@ -202,9 +168,9 @@ TEST_P(AnonymisedRoundTrip, RestoresTheCaseThatConvertsToTheSameFiles) {
               "share/Out_fragment_1.raw", "-o", restoredPath},
              dir.path().string());
   CapturedMessages m;
-  const VELT original = readAsItIs(c.path, m.reporter);
+  const VELT original = readOnItsOwnNumbers(c.path, m.reporter);
   ASSERT_EQ(restored.exitStatus, 0) << restored.out << restored.err;
-  expectSameRecords(original, readAsItIs(restoredPath, m.reporter), std::make_index_sequence<kFamilyCount>{});
+  expectSameRecords(original, readOnItsOwnNumbers(restoredPath, m.reporter), std::make_index_sequence<kFamilyCount>{});
 
   const Finished again = convertAnonymised(restoredPath, "keep-again", "share-again", dir, 0, {"--keep-bus-order"});
   ASSERT_EQ(again.exitStatus, 0) << again.out << again.err;
@@ -228,8 +194,10 @@ TEST_P(SecretOrderRoundTrip, RestoresTheRecordsAndTheSameSeedGivesTheSameFiles) 
              dir.path().string());
   ASSERT_EQ(restored.exitStatus, 0) << restored.out << restored.err;
   CapturedMessages m;
-  expectSameRecordSets(readAsItIs(c.path, m.reporter), readAsItIs(dir.file("restored.raw"), m.reporter),
-                       std::make_index_sequence<kFamilyCount>{});
+  const VELT original = readOnItsOwnNumbers(c.path, m.reporter);
+  const VELT back = readOnItsOwnNumbers(dir.file("restored.raw"), m.reporter);
+  expectSameRecordSets(original, back, "", std::make_index_sequence<kFamilyCount>{});
+  EXPECT_TRUE(original.caseIdentities() == back.caseIdentities()) << "the case identification differs";
 
   const Finished again = convertAnonymised(c.path, "keep-again", "share-again", dir, 0, {"--seed-file", "seed.txt"});
   ASSERT_EQ(again.exitStatus, 0) << again.out << again.err;
@@ -299,7 +267,7 @@ TEST_P(AnonymisedOutputsHoldNoName, NoOriginalNameIsAQuotedTextOfTheSharedFiles)
   ASSERT_EQ(converted.exitStatus, 0) << converted.out << converted.err;
 
   CapturedMessages m;
-  VELT original = readAsItIs(c.path, m.reporter, c.version);
+  VELT original = readOnItsOwnNumbers(c.path, m.reporter, c.version);
   std::set<const std::string*> references;
   for (const auto& r : original.records<Family::facts>()) references.insert(&r.mname);
   for (const auto& r : original.records<Family::switchedShunt>()) references.insert(&r.rmidnt);
@@ -331,11 +299,38 @@ TEST_P(AnonymisedOutputsHoldNoName, NoOriginalNameIsAQuotedTextOfTheSharedFiles)
 
   // Every name of the shared files is one RAW can hold: at most 12 characters.
   for (const std::string& f : listFolder(dir.path() / "share")) {
-    VELT shared = readAsItIs((dir.path() / "share" / f).string(), m.reporter);
+    VELT shared = readOnItsOwnNumbers((dir.path() / "share" / f).string(), m.reporter);
     forEachName(shared.recordLists(), [&](NameKind kind, std::string& q) {
       EXPECT_LE(nameKey(q).size(), 12u) << f << ": " << nameKindRow(kind).family << " " << q;
     });
   }
+}
+
+// Every number a run gave (its table's and its tie table's, in `keep`), as itself.
+BusNumberMap numbersOfTheRun(const fs::path& keep) {
+  std::vector<BusTableRow> rows, ties;
+  std::string why;
+  EXPECT_TRUE(readBusTable((keep / "Out_global_mapper.csv").string(), rows, why)) << why;
+  EXPECT_TRUE(readTieTable((keep / "Out_tie_mapper.csv").string(), ties, why)) << why;
+  BusNumberMap numbers;
+  for (const auto* table : {&rows, &ties})
+    for (const BusTableRow& r : *table) numbers.tryEmplace(r.renumbered, r.renumbered);
+  return numbers;
+}
+
+// Every bus field of the shared file, as the roles of the columns make the reader take
+// them, holds one of `numbers` (a negative one that names no bus by its magnitude).
+void expectOnlyNumbersOf(const BusNumberMap& numbers, const fs::path& file) {
+  CapturedMessages m;
+  VELT read;
+  read.setReporter(&m.reporter);
+  read.setForm(CaseForm::complete);
+  read.setGivenNumbers(&numbers);
+  read.setGivenNegativesByMagnitude(true);  // v30 synthetic: a generator at -112
+  ASSERT_TRUE(read.readPTI33Raw(file.string()));
+  EXPECT_EQ(read.readStats().busesNotGiven, std::vector<int>{});
+  for (int family = 0; family < kFamilyCount; ++family)
+    EXPECT_EQ(read.readStats().unresolved[family], std::vector<int>{}) << familyName(static_cast<Family>(family));
 }
 
 // Over every real case, anonymised as a user runs it (secret order, tie numbers, areas
@@ -348,28 +343,13 @@ TEST_P(AnonymisedOutputsHoldNoName, EveryBusFieldIsANumberOfTheRunAndNoStemIsSha
   TempDir dir;
   const Finished converted = convertAnonymised(c.path, "keep", "share", dir, c.version);
   ASSERT_EQ(converted.exitStatus, 0) << converted.out << converted.err;
-  std::vector<BusTableRow> rows, ties;
-  std::string why;
-  ASSERT_TRUE(readBusTable((dir.path() / "keep" / "Out_global_mapper.csv").string(), rows, why)) << why;
-  ASSERT_TRUE(readTieTable((dir.path() / "keep" / "Out_tie_mapper.csv").string(), ties, why)) << why;
-  BusNumberMap ofThisRun;  // every number the run gave, as itself
-  for (const auto* table : {&rows, &ties})
-    for (const BusTableRow& r : *table) ofThisRun.tryEmplace(r.renumbered, r.renumbered);
+  const BusNumberMap ofThisRun = numbersOfTheRun(dir.path() / "keep");
   const std::string stem = stemOf(c.path);
   for (const std::string& f : listFolder(dir.path() / "share")) {
     SCOPED_TRACE(f);
     EXPECT_EQ(f.find(stem), std::string::npos);
     EXPECT_EQ(readFile(dir.path() / "share" / f).find(stem), std::string::npos);
-    CapturedMessages m;
-    VELT read;
-    read.setReporter(&m.reporter);
-    read.setForm(CaseForm::complete);
-    read.setGivenNumbers(&ofThisRun);
-    read.setGivenNegativesByMagnitude(true);  // a negative number that names no bus (v30 synthetic: generator -112)
-    ASSERT_TRUE(read.readPTI33Raw((dir.path() / "share" / f).string()));
-    EXPECT_EQ(read.readStats().busesNotGiven, std::vector<int>{});
-    for (int family = 0; family < kFamilyCount; ++family)
-      EXPECT_EQ(read.readStats().unresolved[family], std::vector<int>{}) << familyName(static_cast<Family>(family));
+    expectOnlyNumbersOf(ofThisRun, dir.path() / "share" / f);
   }
 }
 
@@ -414,28 +394,14 @@ TEST(AnonymisedTies, EveryBusFieldSharedIsANumberOfTheRunAndRestoresToTheOrigina
     EXPECT_EQ(readFile(dir.path() / "keep" / "Out_tie_mapper.csv"),
               "Input Fragment,Original Referenced Bus Number,New Assigned Bus Number\n" + c.ties);
 
-    std::vector<BusTableRow> rows, ties;
-    std::string why;
-    ASSERT_TRUE(readBusTable((dir.path() / "keep" / "Out_global_mapper.csv").string(), rows, why)) << why;
-    ASSERT_TRUE(readTieTable((dir.path() / "keep" / "Out_tie_mapper.csv").string(), ties, why)) << why;
-    BusNumberMap ofThisRun;  // every number the run gave, as itself
-    for (const auto* table : {&rows, &ties})
-      for (const BusTableRow& r : *table) ofThisRun.tryEmplace(r.renumbered, r.renumbered);
+    const BusNumberMap ofThisRun = numbersOfTheRun(dir.path() / "keep");
     const std::vector<std::string> shared = listFolder(dir.path() / "share");
     EXPECT_EQ(shared, (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1.raw", "Out_fragment_2.raw"}));
     for (const std::string& f : shared) {
       SCOPED_TRACE(f);
       const std::string text = readFile(dir.path() / "share" / f);
       for (const char* stem : {"northgrid", "southgrid"}) EXPECT_EQ(text.find(stem), std::string::npos) << stem;
-      CapturedMessages m;
-      VELT read;
-      read.setReporter(&m.reporter);
-      read.setForm(CaseForm::complete);
-      read.setGivenNumbers(&ofThisRun);
-      ASSERT_TRUE(read.readPTI33Raw((dir.path() / "share" / f).string()));
-      EXPECT_EQ(read.readStats().busesNotGiven, std::vector<int>{});
-      for (int family = 0; family < kFamilyCount; ++family)
-        EXPECT_EQ(read.readStats().unresolved[family], std::vector<int>{}) << familyName(static_cast<Family>(family));
+      expectOnlyNumbersOf(ofThisRun, dir.path() / "share" / f);
     }
 
     // South's file, and the combined case (north's records, then south's).
@@ -445,8 +411,8 @@ TEST(AnonymisedTies, EveryBusFieldSharedIsANumberOfTheRunAndRestoresToTheOrigina
                                  dir.path().string());
     ASSERT_EQ(back.exitStatus, 0) << back.err;
     EXPECT_EQ(back.err, "");
-    expectSameRecords(readAsItIs(dir.file("southgrid.raw"), m.reporter),
-                      readAsItIs(dir.file("south_back.raw"), m.reporter), std::make_index_sequence<kFamilyCount>{});
+    expectSameRecords(readOnItsOwnNumbers(dir.file("southgrid.raw"), m.reporter),
+                      readOnItsOwnNumbers(dir.file("south_back.raw"), m.reporter), std::make_index_sequence<kFamilyCount>{});
     const Finished combined = runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv",
                                       "share/Out_combo.raw", "-o", "combo_back.raw"},
                                      dir.path().string());
@@ -457,7 +423,7 @@ TEST(AnonymisedTies, EveryBusFieldSharedIsANumberOfTheRunAndRestoresToTheOrigina
                                              branchLine(101, 102) + branchLine(201, 102) + branchLine(202, 999) +
                                                  branchLine(201, 202),
                                              "", "1,101,0.0,10.0,'NORTH'\n2,102,0.0,10.0,'SOUTH'\n"}));
-    expectSameRecords(readAsItIs(dir.file("both.raw"), m.reporter), readAsItIs(dir.file("combo_back.raw"), m.reporter),
+    expectSameRecords(readOnItsOwnNumbers(dir.file("both.raw"), m.reporter), readOnItsOwnNumbers(dir.file("combo_back.raw"), m.reporter),
                       std::make_index_sequence<kFamilyCount>{});
   }
 }
@@ -482,7 +448,7 @@ TEST(AnonymisedNames, ANameAfterALongNumberKeepsTo12Characters) {
                                dir.path().string());
   ASSERT_EQ(back.exitStatus, 0) << back.err;
   CapturedMessages m;
-  expectSameRecords(readAsItIs(dir.file("a.raw"), m.reporter), readAsItIs(dir.file("back.raw"), m.reporter),
+  expectSameRecords(readOnItsOwnNumbers(dir.file("a.raw"), m.reporter), readOnItsOwnNumbers(dir.file("back.raw"), m.reporter),
                     std::make_index_sequence<kFamilyCount>{});
 }
 

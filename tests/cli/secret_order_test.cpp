@@ -19,6 +19,7 @@
 
 #include "case/bus_order.h"
 #include "case/velt.h"
+#include "cli/case_records.h"
 #include "cli/child_process.h"
 #include "raw/bus_number_map.h"
 #include "support/test_support.h"
@@ -33,15 +34,8 @@ constexpr const char* kSeed = "0123456789abcdef0123456789abcdef0123456789abcdef0
 
 // A case read on its own numbers and names, in the complete form.
 VELT readAsWritten(const std::string& path) {
-  static const BusNumberMap kNoNumbers;
   CapturedMessages m;
-  VELT c;
-  c.setReporter(&m.reporter);
-  c.setForm(CaseForm::complete);
-  c.setGivenNumbers(&kNoNumbers);
-  EXPECT_TRUE(c.readPTI33Raw(path)) << path;
-  c.setReporter(nullptr);
-  return c;
+  return readOnItsOwnNumbers(path, m.reporter);
 }
 
 // The bus a record is written by: its own, a branch's or transformer's first end, a
@@ -139,25 +133,6 @@ mode_t modeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
-}
-
-template <Family F>
-std::multiset<std::string> writtenRecords(const VELT& c) {
-  std::multiset<std::string> out;
-  for (const auto& r : c.records<F>()) {
-    LineWriter w;
-    w.setCompleteForm(true);
-    familyRow<F>().write(w, detail::recordOf(r));
-    out.insert(w.str());
-  }
-  return out;
-}
-template <std::size_t... K>
-void expectSameRecordSets(const VELT& a, const VELT& b, const std::string& what, std::index_sequence<K...>) {
-  const auto compare = [&]<Family F>() {
-    EXPECT_TRUE(writtenRecords<F>(a) == writtenRecords<F>(b)) << what << ": " << familyName(F) << " records differ";
-  };
-  (compare.template operator()<static_cast<Family>(K)>(), ...);
 }
 
 class SecretOrderGenerated : public ::testing::Test {

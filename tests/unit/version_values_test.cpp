@@ -184,20 +184,11 @@ const std::vector<Named<SwitchedShunt>>& fieldsOf(const SwitchedShunt*) {
 #undef DC_END
 #undef FIELD
 
-template <class T>
-const T& recordOf(const T& r) {
-  return r;
-}
-template <class T>
-const T& recordOf(const std::shared_ptr<T>& r) {
-  return *r;
-}
-
 // The field `name` of record `k` (which exists) of family F; none when the record type
 // has no such member.
 template <Family F>
 std::optional<Value> fieldOf(const VELT& v, std::size_t k, std::string_view name) {
-  const auto& r = recordOf(v.records<F>()[k]);
+  const auto& r = detail::recordOf(v.records<F>()[k]);
   for (const auto& f : fieldsOf(&r))
     if (f.name == name) return f.get(r);
   return std::nullopt;
