@@ -24,8 +24,11 @@ int RawReader::busByName(std::string_view name, Family f, std::string_view colum
       if (k == std::string_view::npos || line[k] == '@' || line[k] == '/') continue;
       scanFields(line, fields, false);
       if (fields.size() < 2) continue;
+      // A line whose number is 0 is no bus (the reading passes it over): no name finds it.
+      const int number = toInt(fields.cstr(0));
+      if (number == 0) continue;
       const double kv = fields.size() > 2 ? toDouble(fields.cstr(2)) : 0.0;
-      busNames_.emplace_back(std::string(trimmedBlanks(fields.text(1))), kv, toInt(fields.cstr(0)));
+      busNames_.emplace_back(std::string(trimmedBlanks(fields.text(1))), kv, number);
     }
   }
   const std::string_view wanted = trimmedBlanks(name);

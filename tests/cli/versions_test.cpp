@@ -94,6 +94,11 @@ TEST(Versions, BadInputIsToldAndWhatWasReadIsKept) {
       {"an unknown quoted bus name",
        "0, 100.0, 33\nT\nT\n101,'A',138.0\n0\n'NOPE',1,1,1,1,5.0,1.0\n" + terminators(17) + "Q\n", 1,
        "a.raw:6: I of a load names the bus 'NOPE', which no bus of the case is called", ""},
+      // A bus line whose first field reads 0 is passed over: its name is no bus's (a load at
+      // bus 0 would be written as a line that ends its section).
+      {"a name that only a line numbered 0 carries",
+       "0, 100.0, 33\nT\nT\nTITLE,'GHOST',138.0\n101,'A',138.0\n0\n'GHOST',1,1,1,1,5.0,1.0\n" + terminators(17) + "Q\n",
+       1, "a.raw:7: I of a load names the bus 'GHOST', which no bus of the case is called", ""},
       {"a change case", "1, 100.0, 33\nT\nT\n101,'A',138.0\n" + terminators(19) + "Q\n", 0,
        "marked as a change case (IC = 1)", ""},
   };
