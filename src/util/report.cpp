@@ -29,6 +29,11 @@ std::string_view kindName(WarningKind kind) {
     case WarningKind::changeCase: return "change case";
     case WarningKind::extraFields: return "extra fields";
     case WarningKind::versionAssumed: return "version assumed";
+    case WarningKind::overlongRecord: return "overlong record";
+    case WarningKind::firstField: return "first field";
+    case WarningKind::unbalancedQuote: return "unbalanced quote";
+    case WarningKind::unknownModel: return "unknown model";
+    case WarningKind::staleRecord: return "record naming nothing of the case";
     case WarningKind::count: break;
   }
   return "other";

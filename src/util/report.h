@@ -27,6 +27,11 @@ enum class WarningKind {
   changeCase,           // a case marked as a change case (IC = 1)
   extraFields,          // fields beyond the columns of the file's version
   versionAssumed,       // a header that gives no version: read as version 33
+  overlongRecord,       // a companion's record longer than its model (two run together)
+  firstField,           // a companion's record whose first field is neither a number nor a name
+  unbalancedQuote,      // a quote that the line (a companion's record) does not close
+  unknownModel,         // a dynamics model whose parameters are not known (copied as they are)
+  staleRecord,          // a companion's record that names nothing of the case
   count
 };
 

@@ -1,0 +1,3 @@
+#include "raw/dyr.h"
+
+namespace vavuriv {}  // namespace vavuriv

@@ -1,0 +1,3 @@
+#include "raw/seq.h"
+
+namespace vavuriv {}  // namespace vavuriv
