@@ -1,8 +1,14 @@
 // Dynamics data (.dyr): records "IBUS 'MODEL' ID p1 p2 ... /". A record ends at the
-// first '/' outside quotes and may span lines; fields are separated by blanks and/or
-// commas; quoted strings stay whole; the text after the '/' on its line, and lines that
-// begin with "//", are comments. What the first field is, and which parameters are bus
-// numbers, depends on the model: the table of models (dyrModels()) says it.
+// first '/' outside quotes and may span lines; fields are separated by blanks, tabs
+// and/or commas (a comma after a comma, with only blanks or line ends between, gives an
+// empty field); quoted strings (single or double quotes, opened at a field's start) stay
+// whole; the text after the '/' on its line, and lines whose first non-blank character is
+// '/' ("//" comments), are comments. What the first field is, and which parameters are
+// bus numbers, depends on the model: the table of models (dyrModels()) says it.
+//
+// A quote that its line does not close ends at that line's end (a warning): a record
+// with a broken name goes on with its next line, and the rest of the file is still read
+// as records. A record that the text ends before its '/' is kept (a warning).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -49,6 +55,9 @@ struct DyrModel {
   // The parameters that are bus numbers, by position counted from 1 after the record's
   // first three fields (IBUS, 'MODEL', ID); 0 ends the list.
   std::array<unsigned char, 12> busParameters{};
+  // The third field (the ID's place) is a bus number: the far bus of a branch relay
+  // ("IBUS 'DISTR1' JBUS ID ..."), the measured bus of FRQTPAT.
+  bool idIsBus = false;
   // How many parameters the model has (ICONs, CONs, VARs given in the record); -1:
   // it varies (then no record is too long).
   int parameters = -1;
@@ -59,7 +68,10 @@ std::span<const DyrModel> dyrModels();
 // The row of `model` (as written, without quotes), or null: a model the table lacks.
 const DyrModel* findDyrModel(std::string_view model);
 
-// A field of a record that is a bus number.
+// A field of a record that is a bus number (a field reading 0, "none" or "the own bus",
+// is not one: it stays 0). A bus number is an integer, optionally signed, optionally
+// followed by a point and zeros ("12", "-12", "12.0"); other texts at a bus's place are
+// not bus fields.
 struct DyrBusField {
   TextSpan span;
   int number = 0;           // as read (a sign kept)
@@ -74,11 +86,13 @@ struct DyrRecord {
   // Its '/' (npos: the text ended first; a warning was given), and where the comment
   // after it ends (its line end excluded).
   std::size_t slash = std::string_view::npos;
+  std::size_t commentEnd = 0;    // the comment is [slash + 1, commentEnd); end when npos
   long line = 0;                 // of its first field, from 1
-  std::string_view model;        // as written, without quotes
+  std::string_view model;        // as written (its case kept), without quotes and outer blanks
   std::string_view id;           // the third field, without quotes and outer blanks
   const DyrModel* row = nullptr; // null: a model the table lacks (its first field, when a
-                                 // number, is taken for a bus)
+                                 // number, is taken for a bus of a machine; when quoted,
+                                 // for a device's name, written as it is)
   DyrKey key = DyrKey::bus;
   DyrLevel level = DyrLevel::machine;
   TextSpan firstField;           // quotes included
