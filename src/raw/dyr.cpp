@@ -141,7 +141,7 @@ struct Field {
   std::size_t end = 0;    // quotes included
   long line = 0;
   char quote = 0;         // its opening quote, or 0
-  bool unclosed = false;  // a quote that its line does not close: the field ends at the line end
+  bool unclosed = false;  // a quote that its line does not close
 };
 
 // The inside of a field: without its quotes and outer blanks.
@@ -220,11 +220,13 @@ class FieldScanner {
       pos_ = i + 1;
       return;
     }
-    // Not closed on its line: the field ends at the line end (a CR before it excluded).
-    std::size_t end = i;
+    // Not closed on its line: the field ends at the first '/' after it on the line, which
+    // ends the record, or else at the line end (a CR before it excluded).
+    const void* slash = std::memchr(text_.data() + begin + 1, '/', i - begin - 1);
+    std::size_t end = slash != nullptr ? static_cast<std::size_t>(static_cast<const char*>(slash) - text_.data()) : i;
+    pos_ = end;
     if (end > begin + 1 && text_[end - 1] == '\r') --end;
     f = Field{begin, end, line_, q, true};
-    pos_ = i;
   }
 
   std::string_view text_;
@@ -299,7 +301,9 @@ class RecordReader {
     while ((step = scan.next(f)) == FieldScanner::Step::field) {
       if (f.unclosed) {
         reporter_.warn(WarningKind::unbalancedQuote, file_, f.line,
-                       std::string("a quote (") + f.quote + ") that its line does not close: the field ends at the line end");
+                       std::string("a quote (") + f.quote +
+                           ") that its line does not close: the field ends before the first '/' after it on "
+                           "the line, or at the line end");
       }
       take(r, index++, f);
     }

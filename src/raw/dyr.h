@@ -6,9 +6,10 @@
 // '/' ("//" comments), are comments. What the first field is, and which parameters are
 // bus numbers, depends on the model: the table of models (dyrModels()) says it.
 //
-// A quote that its line does not close ends at that line's end (a warning): a record
-// with a broken name goes on with its next line, and the rest of the file is still read
-// as records. A record that the text ends before its '/' is kept (a warning).
+// A quote that its line does not close (a warning) ends before the first '/' after it on
+// its line, which ends the record, or, without one, at the line end, and the record goes
+// on with its next line: a broken name takes neither the next record nor the rest of the
+// file. A record that the text ends before its '/' is kept (a warning).
 #pragma once
 #include <array>
 #include <cstddef>
