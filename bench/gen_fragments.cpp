@@ -2,7 +2,7 @@
 // the conversion benchmarks.
 //
 //   vavuriv_gen --buses N --fragments F --out DIR [--seed S] [--numbering dense|spread|adversarial]
-//               [--raw-version 33|35]
+//               [--raw-version 33|35] [--dyr]
 //
 // writes DIR/frag_01.raw ... DIR/frag_FF.raw holding N buses in total. Every record
 // family is present in the proportions of a real transmission model (per 100 buses
@@ -35,6 +35,13 @@
 // numbers come from a 64-bit LCG of our own (no std::uniform_*_distribution, whose results
 // differ between standard libraries), and every number is printed from an integer, so the
 // bytes are the same on every platform. Each file is built in one std::string and written with one fwrite.
+//
+// --dyr also writes beside each fragment X.raw its dynamics data X.dyr: for every machine
+// of the fragment, keyed by its bus and its machine id as the RAW has them, a GENROU (14
+// parameters over three lines), a SEXS (6) and a TGOV1 (7), and for every tenth machine
+// (the first, the eleventh, ...) an IEEEST whose BUSR (its second parameter) names the
+// next bus of the fragment (the one before for its last bus). Its parameters come from a
+// random stream of their own, so the RAW files are the same bytes with --dyr and without.
 
 #include <algorithm>
 #include <cerrno>
@@ -223,6 +230,7 @@ struct Options {
     std::uint64_t seed = 1;
     Numbering numbering = Numbering::dense;
     int rawVersion = 33;  // 33 or 35
+    bool dyr = false;     // also write each fragment's dynamics data
     std::string out;
 };
 
@@ -240,6 +248,12 @@ struct BusInfo {
     std::int32_t area;
     std::int32_t zone;
     std::int32_t owner;
+};
+
+// A machine of a fragment, as its dynamics data names it.
+struct Machine {
+    std::uint32_t bus;  // index in the fragment
+    char id[3];         // as in the RAW: two characters
 };
 
 struct Fragment {
@@ -311,6 +325,47 @@ public:
         return out_.str();
     }
 
+    // The dynamics data of the machines build() wrote (call it after build(), with --dyr),
+    // in the layout PSS/E writes: the bus right-aligned, the model and the machine id in
+    // quotes, four parameters on the first line and five on each further one, the record
+    // closed by " /". The values come from a stream of their own, not from the RAW's.
+    std::string buildDyr() {
+        Rng r(opt_.seed * 2000003ull + index_ + 7);
+        Out d(machines_.size() * 460 + 256);
+        for (std::size_t k = 0; k < machines_.size(); ++k) {
+            const Machine& m = machines_[k];
+            const std::int32_t bus = num(m.bus);
+            // GENROU: T'do T''do T'qo T''qo H D Xd Xq X'd X'q X''d Xl S(1.0) S(1.2), times
+            // 10^4. X''d and Xl below X'd, X'd below X'q below Xq below Xd.
+            const std::int64_t xd = r.range(15000, 22000), xdp = r.range(2500, 3500);
+            const std::int64_t genrou[14] = {r.range(40000, 90000), r.range(300, 500), r.range(4000, 9000),
+                                             r.range(400, 700), r.range(25000, 65000), 0,
+                                             xd, xd - r.range(500, 1500), xdp, xdp + r.range(1000, 2500),
+                                             xdp - r.range(500, 1000), r.range(1200, 1800), r.range(500, 1200),
+                                             r.range(3000, 4500)};
+            dyrRecord(d, bus, "GENROU", m.id, genrou, 14, 0);
+            // SEXS: TA/TB TB K TE EMIN EMAX.
+            const std::int64_t sexs[6] = {1000, r.range(50000, 200000), r.range(1000000, 2500000), r.range(200, 1000),
+                                          0, r.range(30000, 60000)};
+            dyrRecord(d, bus, "SEXS", m.id, sexs, 6, 0);
+            // TGOV1: R T1 VMAX VMIN T2 T3 Dt; VMAX PT / MBASE (MBASE is 1.1 PT).
+            const std::int64_t tgov1[7] = {500, r.range(3000, 5000), 9091, 0, r.range(10000, 30000),
+                                           r.range(50000, 100000), 0};
+            dyrRecord(d, bus, "TGOV1", m.id, tgov1, 7, 0);
+            if (k % 10 == 0) {
+                // IEEEST: MODE BUSR (integers), A1..A6, T1..T6, KS, LSMAX, LSMIN, VCU, VCL;
+                // mode 2, the frequency of the neighbouring bus.
+                const std::size_t nb = m.bus + 1 < n() ? m.bus + 1 : m.bus > 0 ? m.bus - 1 : m.bus;
+                const std::int64_t ieeest[19] = {2, nb == m.bus ? 0 : num(nb), 0, 0, 0, 0, 0, 0,
+                                                 r.range(1000, 3000), r.range(200, 500), r.range(1000, 3000),
+                                                 r.range(200, 500), 100000, 100000, r.range(50000, 200000),
+                                                 1000, -1000, 0, 0};
+                dyrRecord(d, bus, "IEEEST", m.id, ieeest, 19, 2);
+            }
+        }
+        return std::move(d.str());
+    }
+
 private:
     std::size_t n() const { return fr_.count; }
     std::int32_t num(std::size_t b) const { return nums_[fr_.first + b]; }
@@ -332,6 +387,27 @@ private:
         return swing_;
     }
     std::int64_t kv(std::size_t b) const { return kLevels[bus_[b].level].kv; }
+
+    // One dynamics record: the first `icons` values integers, the others reals given
+    // times 10^4.
+    static void dyrRecord(Out& d, std::int32_t bus, std::string_view model, const char* id,
+                          const std::int64_t* values, int count, int icons) {
+        d.i(bus, 7);
+        d.text(" '");
+        d.text(model);
+        d.text("'");
+        for (std::size_t k = model.size(); k < 7; ++k) d.ch(' ');
+        d.q(id);
+        for (int k = 0; k < count; ++k) {
+            if (k == 4 || (k > 4 && (k - 4) % 5 == 0)) d.text("\n       ");
+            if (k < icons) {
+                d.i(values[k], 12);
+            } else {
+                d.f(values[k], 4, 12);
+            }
+        }
+        d.text("  /\n");
+    }
 
     // The `@!` lines of column names that version 35 puts above a section's records (the
     // names as PSS/E 35.3 writes them); version 33 has none.
@@ -533,6 +609,7 @@ private:
                 char id[3] = {static_cast<char>('1' + m), ' ', '\0'};
                 if (wind) id[0] = 'W';
                 out_.q(id);
+                if (opt_.dyr) machines_.push_back({static_cast<std::uint32_t>(b), {id[0], id[1], '\0'}});
                 out_.comma();
                 out_.f(pg * 10, 3, 10);
                 out_.comma();
@@ -1126,19 +1203,22 @@ private:
     Rng r_;
     Out out_;
     Out multisection_{4096};
+    std::vector<Machine> machines_;  // with --dyr: every machine, in file order
     std::vector<BusInfo> bus_;
     std::size_t swing_ = 0;
 };
 
 void usage(std::FILE* to) {
     std::fputs("usage: vavuriv_gen --buses N --fragments F --out DIR [--seed S]\n"
-               "                   [--numbering dense|spread|adversarial] [--raw-version 33|35]\n"
+               "                   [--numbering dense|spread|adversarial] [--raw-version 33|35] [--dyr]\n"
                "Writes F synthetic PSS/E fragments DIR/frag_01.raw ... holding N buses in total,\n"
                "in RAW version 33 (the default) or 35; both versions hold the same network. Bus\n"
                "numbers rise with the gaps of a real numbering plan (dense, the default), with\n"
                "gaps of 1 to 127 (spread), or as far apart but chosen to crowd a plain\n"
-               "multiplicative hash (adversarial). The same N, F, S, numbering and version always\n"
-               "give the same bytes.\n",
+               "multiplicative hash (adversarial). --dyr also writes each fragment's dynamics data\n"
+               "beside it (frag_01.dyr ...: GENROU, SEXS and TGOV1 for every machine, IEEEST for\n"
+               "every tenth); the RAW files stay the same bytes. The same N, F, S, numbering and\n"
+               "version always give the same bytes.\n",
                to);
 }
 
@@ -1152,18 +1232,36 @@ bool parseCount(const char* text, std::uint64_t& value) {
     return true;
 }
 
+// Writes `text` to `path` with one fwrite; false (and a message) when it cannot.
+bool writeFile(const std::string& path, const std::string& text) {
+    std::FILE* fp = std::fopen(path.c_str(), "wb");
+    if (fp == nullptr) {
+        std::fprintf(stderr, "vavuriv_gen: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
+    ok = std::fclose(fp) == 0 && ok;
+    if (!ok) std::fprintf(stderr, "vavuriv_gen: write error on %s\n", path.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options opt;
     bool haveBuses = false;
-    for (int a = 1; a < argc; a += 2) {
+    for (int a = 1; a < argc; ++a) {
         std::string_view arg = argv[a];
-        const char* val = a + 1 < argc ? argv[a + 1] : nullptr;
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
         }
+        if (arg == "--dyr") {  // the one option without a value
+            opt.dyr = true;
+            continue;
+        }
+        const char* val = a + 1 < argc ? argv[a + 1] : nullptr;
+        ++a;  // the option's value
         bool ok = true;
         if (arg == "--buses") {
             ok = parseCount(val, opt.buses);
@@ -1200,12 +1298,12 @@ int main(int argc, char** argv) {
             ok = val != nullptr && *val != '\0';
             if (ok) opt.out = val;
         } else {
-            std::fprintf(stderr, "vavuriv_gen: unknown argument '%s'\n", argv[a]);
+            std::fprintf(stderr, "vavuriv_gen: unknown argument '%s'\n", argv[a - 1]);
             usage(stderr);
             return 2;
         }
         if (!ok) {
-            std::fprintf(stderr, "vavuriv_gen: %s needs a value\n", argv[a]);
+            std::fprintf(stderr, "vavuriv_gen: %s needs a value\n", argv[a - 1]);
             usage(stderr);
             return 2;
         }
@@ -1284,31 +1382,32 @@ int main(int argc, char** argv) {
     }
 
     const int width = F >= 1000 ? 4 : F >= 100 ? 3 : 2;
-    std::uint64_t total = 0;
+    std::uint64_t total = 0, dyrTotal = 0;
     for (std::size_t f = 0; f < F; ++f) {
         char name[32];
-        std::snprintf(name, sizeof name, "frag_%0*zu.raw", width, f + 1);
-        std::string path = (std::filesystem::path(opt.out) / name).string();
-        std::string text;
+        std::snprintf(name, sizeof name, "frag_%0*zu", width, f + 1);
+        const std::filesystem::path stem = std::filesystem::path(opt.out) / name;
+        std::string text, dyr;
         {
             FragmentWriter w(opt, numbers, frags, f);
             text = std::move(w.build());
+            if (opt.dyr) dyr = w.buildDyr();
         }
-        std::FILE* fp = std::fopen(path.c_str(), "wb");
-        if (fp == nullptr) {
-            std::fprintf(stderr, "vavuriv_gen: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-            return 1;
-        }
-        bool ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
-        ok = std::fclose(fp) == 0 && ok;
-        if (!ok) {
-            std::fprintf(stderr, "vavuriv_gen: write error on %s\n", path.c_str());
-            return 1;
-        }
+        if (!writeFile(stem.string() + ".raw", text)) return 1;
         total += text.size();
+        if (opt.dyr) {
+            if (!writeFile(stem.string() + ".dyr", dyr)) return 1;
+            dyrTotal += dyr.size();
+        }
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "vavuriv_gen: %llu buses in %zu fragment(s), %.1f MB in %.2f s\n",
-                 static_cast<unsigned long long>(opt.buses), F, static_cast<double>(total) / 1e6, secs);
+    if (opt.dyr) {
+        std::fprintf(stderr, "vavuriv_gen: %llu buses in %zu fragment(s), %.1f MB and %.1f MB of dynamics data in %.2f s\n",
+                     static_cast<unsigned long long>(opt.buses), F, static_cast<double>(total) / 1e6,
+                     static_cast<double>(dyrTotal) / 1e6, secs);
+    } else {
+        std::fprintf(stderr, "vavuriv_gen: %llu buses in %zu fragment(s), %.1f MB in %.2f s\n",
+                     static_cast<unsigned long long>(opt.buses), F, static_cast<double>(total) / 1e6, secs);
+    }
     return 0;
 }

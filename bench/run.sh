@@ -21,11 +21,14 @@
 # more), and a convert of them. It reports medians; for the one-fragment sets it also
 # times the OPF operations on the combined case (vavuriv_opf_phases). --taskset CPUS
 # runs every timed command under `taskset -c CPUS` (for example --taskset 0 for one core).
+# Then, on the 100k x1 set generated with its dynamics data (vavuriv_gen --dyr), R times
+# in turn a convert without and one with `--dyr`, and prints the throughput of the .dyr
+# (its MB over the time --dyr adds) beside that of the RAW (its MB over the plain time).
 
 set -euo pipefail
 
 usage() {
-    sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 quick=0
@@ -248,6 +251,74 @@ for entry in "${sets[@]}"; do
     rm -rf "$set_dir" "$out_dir" "$copy"
 done
 
+# The dynamics data: the 100k x1 set with a .dyr beside each fragment, converted R times
+# without and with --dyr in turn (after one run of each that warms the caches and checks
+# that both work). What --dyr adds is the reading, renumbering and writing of the .dyr
+# (the fragment's renumbered copy and the combined one).
+dyr_line=""
+dyr_buses=100000
+dyr_name="$(label "$dyr_buses") x1"
+dyr_set="$scratch/dyrset"
+dyr_out="$scratch/dyrout"
+log="$scratch/convert.log"
+rm -rf "$dyr_set" "$dyr_out"
+echo "== $dyr_name: generating $dyr_buses buses in 1 fragment with dynamics data" >&2
+"$gen" --buses "$dyr_buses" --fragments 1 --dyr --out "$dyr_set" >&2
+dyr_frags=("$dyr_set"/frag_*.raw)
+dyr_args=()
+for f in "${dyr_frags[@]}"; do dyr_args+=(--dyr "${f%.raw}.dyr"); done
+raw_bytes=$(cat "${dyr_frags[@]}" | wc -c)
+dyr_bytes=$(cat "$dyr_set"/frag_*.dyr | wc -c)
+dyr_ok=1
+for with in 0 1; do   # one warming run of each, and the check that it works
+    rm -rf "$dyr_out"
+    status=0
+    if (( with )); then
+        ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$dyr_out" "${dyr_frags[@]}" "${dyr_args[@]}" >"$log" 2>&1 || status=$?
+        [[ $status -eq 0 && -f "$dyr_out/Out_combo.dyr" ]] || dyr_ok=0
+    else
+        ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$dyr_out" "${dyr_frags[@]}" >"$log" 2>&1 || status=$?
+        [[ $status -eq 0 ]] || dyr_ok=0
+    fi
+    if (( ! dyr_ok )); then
+        what="convert"
+        if (( with )); then what="convert --dyr"; fi
+        echo "run.sh: $what failed on $dyr_name (exit status $status); its last messages:" >&2
+        tail -n 20 "$log" >&2
+        failed=1
+        break
+    fi
+done
+if (( dyr_ok )); then
+    echo "== $dyr_name: $runs timed runs of convert without and with --dyr, alternating" >&2
+    plain_times=()
+    with_times=()
+    for (( r = 1; r <= runs; r++ )); do
+        rm -rf "$dyr_out"
+        t0=$(now_us)
+        ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$dyr_out" "${dyr_frags[@]}" >"$log" 2>&1 || failed=1
+        t1=$(now_us)
+        plain_times+=($(( t1 - t0 )))
+
+        rm -rf "$dyr_out"
+        t0=$(now_us)
+        ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet -o "$dyr_out" "${dyr_frags[@]}" "${dyr_args[@]}" >"$log" 2>&1 || failed=1
+        t1=$(now_us)
+        with_times+=($(( t1 - t0 )))
+    done
+    plain_us=$(median "${plain_times[@]}")
+    with_us=$(median "${with_times[@]}")
+    dyr_line=$(awk -v raw_b="$raw_bytes" -v dyr_b="$dyr_bytes" -v plain_us="$plain_us" -v with_us="$with_us" 'BEGIN {
+        raw_mb = raw_b / 1e6; dyr_mb = dyr_b / 1e6; plain_s = plain_us / 1e6; with_s = with_us / 1e6
+        more_s = with_s - plain_s
+        printf "RAW %.1f MB, convert %.3f s: %s MB/s;  .dyr %.1f MB, convert --dyr %.3f s, %.3f s more: %s MB/s",
+            raw_mb, plain_s, (plain_s > 0 ? sprintf("%.0f", raw_mb / plain_s) : "-"),
+            dyr_mb, with_s, more_s, (more_s > 0 ? sprintf("%.0f", dyr_mb / more_s) : "- (no time added)")
+    }')
+    echo "== $dyr_name: convert $plain_us us, with --dyr $with_us us (medians)" >&2
+fi
+rm -rf "$dyr_set" "$dyr_out"
+
 # The table.
 echo
 echo "vavuriv convert beside cat of the same input (median of $runs runs each, alternating)"
@@ -288,6 +359,11 @@ if [[ ${#opf_lines[@]} -gt 0 ]]; then
     echo "OPF operations on the combined case (vavuriv_opf_phases, one process, medians of runs):"
     printf '  %s\n' "${opf_lines[@]}"
 fi
+if [[ -n "$dyr_line" ]]; then
+    echo
+    echo "Dynamics data on the $dyr_name set (vavuriv_gen --dyr; convert without and with --dyr, median of $runs runs each, alternating):"
+    echo "  $dyr_line"
+fi
 echo
 cpu_model=$(sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo 2>/dev/null | head -n 1)
 echo "machine:  $(nproc) logical CPUs, ${cpu_model:-unknown CPU}, $(uname -sr)"
@@ -299,6 +375,7 @@ echo "us/bus = convert seconds per bus in microseconds; RSS/in = peak RSS / inpu
 echo "complete s = convert --complete (every section and column, exact reals); cmp/conv = complete s / convert s;"
 echo "join s = convert --join of the sets of several fragments (one numbering plan); join/conv = join s / convert s;"
 echo "spr = bus numbers spread out (64 apart on average), adv = as far apart, chosen to crowd a plain"
-echo "multiplicative hash (vavuriv_gen --numbering spread, adversarial)"
+echo "multiplicative hash (vavuriv_gen --numbering spread, adversarial);"
+echo ".dyr MB/s = .dyr MB / (convert --dyr s - convert s); RAW MB/s = RAW MB / convert s"
 
 exit $failed
