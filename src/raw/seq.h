@@ -43,7 +43,7 @@ struct SeqBusField {
 };
 
 struct SeqRecord {
-  std::size_t begin = 0;  // its line, the line end included
+  std::size_t begin = 0;  // its line (a table's lines), the line end included
   std::size_t end = 0;
   long line = 0;
   SeqSection section = SeqSection::machine;
@@ -55,12 +55,29 @@ struct SeqRecord {
 };
 
 struct SeqReading {
-  int version = 33;  // the first line's REV (33 when it gives none)
+  int version = 33;  // the first line's REV (33 when it gives none; 33 to 35 as read)
+  // The parts of the text around the records (length 0: none there). The column
+  // headings (@! lines) before the first line; the first line ("IC, REV", its line end
+  // excluded); the system-wide lines (versions 34 and 35: from the line after the first
+  // line to its end, both excluded) and that end's line.
+  TextSpan prologue;
+  TextSpan firstLine;
+  TextSpan systemWide;
+  TextSpan systemWideEnd;
+  // Per section: the column headings (@! and comment lines) before its first record,
+  // and the line that ends it (its line end included), where the text has them.
+  std::array<TextSpan, kSeqSectionCount> headings{};
+  std::array<TextSpan, kSeqSectionCount> ends{};
   std::vector<SeqRecord> records;  // in file order
 };
 
 // Reads `text` (named `file` in messages); warnings name the file and the line.
 SeqReading readSeq(std::string_view text, std::string_view file, Reporter& reporter);
+
+// The fields of a record, without their quotes (for comparisons: the same record
+// renumbered twice gives the same fields); a record of several lines (a
+// non-conventional source table) gives those of all its lines.
+std::vector<std::string_view> seqFields(std::string_view text, const SeqRecord& record);
 
 // The records a written sequence file is made of: a reading of one text, renumbered
 // through its map, with those of its records that `records` lists (their indices in the
