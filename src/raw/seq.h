@@ -98,11 +98,18 @@ struct SeqWritten {
   std::size_t busesNotRenumbered = 0;                       // bus fields without a new number
 };
 
-// Writes the parts as one sequence file of `version` (33 or 35): the first part's first
-// line and system-wide block (made for version 35 when the first part is of 33), then
-// each section's records part after part, each record's line with its bus fields
-// replaced in place and every other byte kept when the part's version is `version`
-// (otherwise rewritten field by field into that version's layout), the terminators, "Q".
+// Writes the parts as one sequence file of `version` (33 or 35; 34 is written too): the
+// first part's first line and system-wide block (for version 35 from a first part of 33,
+// the block's end alone: the options stay PSS/E's own), then each section's records
+// part after part, each record's line with its bus fields replaced in place and every
+// other byte kept when the part's version is `version` (otherwise rewritten field by
+// field into that version's layout: a switched shunt's ID left out, or '1' given), the
+// section ends ("0 / END OF ... DATA, BEGIN ... DATA"; the text's own when a single part
+// is written in its version), "Q". Versions 33 and 34 have no section for version 35's
+// source tables and machines, 35 none for their fault contributions: those records are
+// counted as not carried, and so is a switched shunt whose ID (other than 1) is left out.
+// The first part's map decides whether the comments of the first line, the system-wide
+// block and the headings are left out; each part's map, those of its records.
 std::string writeSeq(std::span<const SeqPart> parts, int version, SeqWritten& written);
 
 }  // namespace vavuriv
