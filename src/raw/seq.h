@@ -43,7 +43,7 @@ struct SeqBusField {
 };
 
 struct SeqRecord {
-  std::size_t begin = 0;  // its line, the line end included
+  std::size_t begin = 0;  // its line (a table's lines), the line end included
   std::size_t end = 0;
   long line = 0;
   SeqSection section = SeqSection::machine;
@@ -55,12 +55,29 @@ struct SeqRecord {
 };
 
 struct SeqReading {
-  int version = 33;  // the first line's REV (33 when it gives none)
+  int version = 33;  // the first line's REV (33 when it gives none; 33 to 35 as read)
+  // The parts of the text around the records (length 0: none there). The column
+  // headings (@! lines) before the first line; the first line ("IC, REV", its line end
+  // excluded); the system-wide lines (versions 34 and 35: from the line after the first
+  // line to its end, both excluded) and that end's line.
+  TextSpan prologue;
+  TextSpan firstLine;
+  TextSpan systemWide;
+  TextSpan systemWideEnd;
+  // Per section: the column headings (@! and comment lines) before its first record,
+  // and the line that ends it (its line end included), where the text has them.
+  std::array<TextSpan, kSeqSectionCount> headings{};
+  std::array<TextSpan, kSeqSectionCount> ends{};
   std::vector<SeqRecord> records;  // in file order
 };
 
 // Reads `text` (named `file` in messages); warnings name the file and the line.
 SeqReading readSeq(std::string_view text, std::string_view file, Reporter& reporter);
+
+// The fields of a record, without their quotes (for comparisons: the same record
+// renumbered twice gives the same fields); a record of several lines (a
+// non-conventional source table) gives those of all its lines.
+std::vector<std::string_view> seqFields(std::string_view text, const SeqRecord& record);
 
 // The records a written sequence file is made of: a reading of one text, renumbered
 // through its map, with those of its records that `records` lists (their indices in the
@@ -81,11 +98,18 @@ struct SeqWritten {
   std::size_t busesNotRenumbered = 0;                       // bus fields without a new number
 };
 
-// Writes the parts as one sequence file of `version` (33 or 35): the first part's first
-// line and system-wide block (made for version 35 when the first part is of 33), then
-// each section's records part after part, each record's line with its bus fields
-// replaced in place and every other byte kept when the part's version is `version`
-// (otherwise rewritten field by field into that version's layout), the terminators, "Q".
+// Writes the parts as one sequence file of `version` (33 or 35; 34 is written too): the
+// first part's first line and system-wide block (for version 35 from a first part of 33,
+// the block's end alone: the options stay PSS/E's own), then each section's records
+// part after part, each record's line with its bus fields replaced in place and every
+// other byte kept when the part's version is `version` (otherwise rewritten field by
+// field into that version's layout: a switched shunt's ID left out, or '1' given), the
+// section ends ("0 / END OF ... DATA, BEGIN ... DATA"; the text's own when a single part
+// is written in its version), "Q". Versions 33 and 34 have no section for version 35's
+// source tables and machines, 35 none for their fault contributions: those records are
+// counted as not carried, and so is a switched shunt whose ID (other than 1) is left out.
+// The first part's map decides whether the comments of the first line, the system-wide
+// block and the headings are left out; each part's map, those of its records.
 std::string writeSeq(std::span<const SeqPart> parts, int version, SeqWritten& written);
 
 }  // namespace vavuriv
