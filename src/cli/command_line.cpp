@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -115,6 +116,19 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
         return "takes 33 or 35";
       })
       ->type_name("33|35");
+  convert->add_option("--dyr", request.dyrArgs,
+                      "A fragment's dynamics data (.dyr), renumbered with it: FILE pairs with the fragment of its "
+                      "stem, K=FILE with fragment K (several files may name one fragment). Writes "
+                      "Out_fragment_<k>_<stem>.dyr and Out_combo.dyr")
+      ->type_name("FILE|K=FILE");
+  convert->add_option("--seq", request.seqArgs,
+                      "A fragment's sequence data (.seq, versions 33 to 35), renumbered with it and written in the "
+                      "output version: FILE or K=FILE as for --dyr. Writes Out_fragment_<k>_<stem>.seq and "
+                      "Out_combo.seq")
+      ->type_name("FILE|K=FILE");
+  convert->add_flag("--keep-unknown-models", request.keepUnknownModels,
+                    "With --anonymise: write dynamics models whose parameters are not known as they are (without it "
+                    "such a file is not written: their parameters may hold original bus numbers and names)");
   convert->add_option("FRAGMENT", request.fragments, "RAW case files of versions 30 to 35, in the order to number them")
       ->required()
       ->type_name("FILE");
@@ -164,6 +178,13 @@ void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
                     "FILE is a CSV of the combined case's results: add a last column, Input Fragment, holding "
                     "each row's fragment (that of its first number in the table), so that fragments that reuse "
                     "bus numbers restore");
+  restore->add_option("--as", request.as,
+                      "What FILE is: raw, dyr or seq (default: told by its extension, .dyr and .seq, else a RAW case "
+                      "or, with --column, a CSV)")
+      ->check([](const std::string& v) -> std::string {
+        return v == "raw" || v == "dyr" || v == "seq" ? std::string() : std::string("takes raw, dyr or seq");
+      })
+      ->type_name("raw|dyr|seq");
   restore->add_option("-o,--output", request.output, "The restored file")->required()->type_name("OUT");
   restore->add_option("FILE", request.input, "The RAW case or CSV written with the new numbers")
       ->required()
@@ -344,6 +365,40 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       } else {
         request.inputVersions[static_cast<std::size_t>(fragment - 1)] = static_cast<int>(version);
       }
+    }
+    // --dyr and --seq: FILE, or K=FILE for fragment K.
+    for (const auto& [args, kind] : {std::pair{&request.dyrArgs, CompanionKind::dyr},
+                                     std::pair{&request.seqArgs, CompanionKind::seq}}) {
+      for (const std::string& arg : *args) {
+        CompanionInput c;
+        c.kind = kind;
+        c.path = arg;
+        const std::size_t eq = arg.find('=');
+        if (eq != std::string::npos && eq > 0 &&
+            std::all_of(arg.begin(), arg.begin() + static_cast<std::ptrdiff_t>(eq),
+                        [](char ch) { return ch >= '0' && ch <= '9'; })) {
+          const long k = eq <= 6 ? std::strtol(arg.substr(0, eq).c_str(), nullptr, 10) : 0;
+          if (k < 1 || k > static_cast<long>(request.fragments.size()) || eq + 1 == arg.size()) {
+            writeError("vavuriv convert: --" + std::string(companionExtension(kind)) + " " + arg +
+                       ": K=FILE names fragment K, from 1 to " + std::to_string(request.fragments.size()) + "\n");
+            parsed.exitStatus = kExitUsage;
+            return parsed;
+          }
+          c.fragment = static_cast<int>(k);
+          c.path = arg.substr(eq + 1);
+        }
+        request.companions.push_back(std::move(c));
+      }
+    }
+    if (const std::string why = pairCompanions(request.companions, request.fragments); !why.empty()) {
+      writeError("vavuriv convert: " + why + "; nothing was written\n");
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
+    if (request.keepUnknownModels && !request.anonymise) {
+      writeError("vavuriv convert: --keep-unknown-models goes with --anonymise: without it every model is written\n");
+      parsed.exitStatus = kExitUsage;
+      return parsed;
     }
     if ((!request.seedFile.empty() || request.keepBusOrder) && !request.anonymise) {
       writeError(std::string("vavuriv convert: ") + (request.keepBusOrder ? "--keep-bus-order" : "--seed-file") +

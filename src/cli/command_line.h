@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/companions.h"
+
 namespace vavuriv::cli {
 
 struct ConvertRequest {
@@ -33,6 +35,12 @@ struct ConvertRequest {
   std::vector<std::string> inputVersionArgs;
   std::vector<int> inputVersions;  // by fragment; 0: its header's
   int outputVersion = 33;          // 33 or 35
+  // The fragments' dynamics and sequence files: "FILE" (paired by stem) or "K=FILE";
+  // parsed into companions.
+  std::vector<std::string> dyrArgs;
+  std::vector<std::string> seqArgs;
+  std::vector<CompanionInput> companions;
+  bool keepUnknownModels = false;  // anonymised: dynamics models not known written as they are
   std::vector<std::string> fragments;
 };
 
@@ -48,6 +56,7 @@ struct RestoreRequest {
   bool addFragmentColumn = false;        // a CSV of the combined case: a last column of each row's fragment
   std::string input;
   std::string output;
+  std::string as;  // "raw", "dyr", "seq" (empty: told by the input's extension)
 };
 
 struct OpfRequest {

@@ -329,6 +329,8 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress, Name
   options.reporter = &reporter;
   options.writing.temporaryFiles = &temporaryFiles();
   options.keepRecords = false;  // the summary needs the buses, the counts and the findings only
+  options.companions = request.companions;
+  options.keepUnknownModels = request.keepUnknownModels;
   options.closingFilesWhenNothingRead = false;  // a run that read nothing replaces nothing
   options.tellWriteFailures = false;            // told with the summary
   options.puttingInPlace = holdStops;            // a signal never leaves half the outputs in place
@@ -383,7 +385,8 @@ OtherRunFiles otherRunFiles(const ConvertRequest& request, const ConversionResul
 int exitStatus(const ConvertRequest& request, const ConversionResult& result, const std::vector<OutputFile>& files) {
   if (result.cancelled || interruptRequested()) return kExitCancelled;
   if (!result.refusal.empty()) return kExitFailure;
-  if (request.strict && strictFailure(result)) return kExitFailure;
+  if (request.strict && (strictFailure(result) || result.companions.unknownModels)) return kExitFailure;
+  if (result.companions.failed) return kExitFailure;
   bool allRead = result.fragments.size() == request.fragments.size() && !result.failedUnexpectedly;
   for (const FragmentOutcome& fragment : result.fragments) allRead = allRead && fragment.read;
   bool allWritten = true;

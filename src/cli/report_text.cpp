@@ -435,6 +435,15 @@ std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
   if (!r.fragmentTablePath.empty())
     files.push_back({r.fragmentTablePath, r.fragmentTableWritten,
                      whyNotWritten(r.fragmentTableIsFragment, r.fragmentTableError), heldBack(r.fragmentTableError), {}});
+  for (const CompanionOutcome& c : r.companions.files) {
+    if (!c.read || !c.failure.empty()) continue;
+    files.push_back({c.outputPath, c.written, whyNotWritten(0, c.writeError), heldBack(c.writeError), {}});
+    if (r.anonymised) files.back().about = "fragment " + std::to_string(c.fragment) + ": " + c.input;
+  }
+  for (std::size_t k = 0; k < 2; ++k)
+    if (!r.companions.combinedPath[k].empty())
+      files.push_back({r.companions.combinedPath[k], r.companions.combinedWritten[k],
+                       whyNotWritten(0, r.companions.combinedError[k]), heldBack(r.companions.combinedError[k]), {}});
   return files;
 }
 
@@ -451,6 +460,8 @@ std::vector<std::string> failureLines(const ConversionResult& r, const std::vect
   std::vector<std::string> lines;
   for (const FragmentOutcome& f : r.fragments)
     if (!f.read) lines.push_back("vavuriv: could not read " + std::string(nameOf(f)) + withReason(reason(f.readError)));
+  for (const CompanionOutcome& c : r.companions.files)
+    if (!c.failure.empty()) lines.push_back("vavuriv: " + c.failure);
   bool heldBack = false;
   for (const OutputFile& file : files) {
     heldBack = heldBack || file.heldBack;
@@ -617,6 +628,52 @@ static std::string tableOrNameMapLine(const PrivateFiles& p) {
   return {};
 }
 
+// What each companion file held and what became of it.
+std::string companionsSummary(const ConversionResult& r) {
+  const CompanionResults& c = r.companions;
+  if (!c.given()) return {};
+  std::string s = "Companion files:\n";
+  for (const CompanionOutcome& o : c.files) {
+    s += "  " + o.input + " (" + std::string(companionKindName(o.kind)) + " of fragment " + std::to_string(o.fragment);
+    if (o.kind == CompanionKind::seq && o.version != 0) s += ", version " + std::to_string(o.version);
+    s += "): ";
+    if (!o.read || !o.failure.empty()) {
+      s += "not written\n";
+      continue;
+    }
+    s += count(o.records, "record", "records") + ", " + count(o.busesRenumbered, "bus field", "bus fields") +
+         " renumbered";
+    if (o.stale != 0) s += "; " + count(o.stale, "record names", "records name") + " nothing of the case (listed above)";
+    if (o.busesNotFound != 0 && !r.anonymised)
+      s += "; " + count(o.busesNotFound, "bus field keeps its number", "bus fields keep their numbers") +
+           " (no bus of the case)";
+    if (o.leftOut != 0)
+      s += "; " + count(o.leftOut, "record", "records") + " left out (they would tell original numbers or names)";
+    if (!o.unknownModels.empty()) {
+      std::string list;
+      for (const std::string& m : o.unknownModels) list += (list.empty() ? "" : ", ") + m;
+      s += "; parameters not renumbered of " + list;
+    }
+    std::size_t notCarried = 0;
+    for (const std::size_t n : o.seq.notCarried) notCarried += n;
+    if (notCarried != 0)
+      s += "; " + count(notCarried, "record", "records") + " not carried over into version " +
+           std::to_string(r.outputVersion);
+    s += "\n";
+  }
+  if (c.mergedRecords != 0)
+    s += "  The combined files hold " + count(c.mergedRecords, "record", "records") +
+         " once that several companions hold (models of an area, zone, owner or the whole system" +
+         (r.joined ? std::string(", and elements of several fragments") : std::string()) + ")\n";
+  if (c.conflictCount != 0) {
+    s += "  " + count(c.conflictCount, "copy differs", "copies differ") + " from the first, which is kept:\n";
+    for (const std::string& line : c.conflicts) s += "    " + line + "\n";
+    if (c.conflictCount > c.conflicts.size())
+      s += "    " + std::to_string(c.conflictCount - c.conflicts.size()) + " more not shown\n";
+  }
+  return s;
+}
+
 std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files, const OtherRunFiles& others,
                         const PrivateFiles& privateFiles) {
   std::string s = fragmentsSummary(r) + busNumbersSummary(r) + tieNumbersSummary(r) + recordsSummary(r) + joinSummary(r) +
@@ -627,7 +684,7 @@ std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>
   if (others.fragmentFiles > 0)
     s += "Other files in " + (others.folder.empty() ? std::string("the current directory") : others.folder) +
          " from another run: " + count(others.fragmentFiles, "Out_fragment_* file", "Out_fragment_* files") + "\n";
-  s += notCarriedOver(r) + gneNote(r) + areasSummary(r);
+  s += notCarriedOver(r) + gneNote(r) + areasSummary(r) + companionsSummary(r);
   if (privateFiles.areaTableInOutput)
     s += std::string(kAreaTableName) +
          " in the output folder holds the original area, zone and owner numbers: do not share it with the cases "

@@ -1,5 +1,7 @@
 #include "cli/restore_command.h"
 
+#include <cctype>
+
 #include <filesystem>
 #include <string>
 
@@ -56,6 +58,16 @@ int runRestore(const RestoreRequest& request) {
   job.columns = request.columns;
   job.nameColumns = request.nameColumns;
   job.addFragmentColumn = request.addFragmentColumn;
+  // A dynamics or sequence file: --as, or its extension.
+  std::string as = request.as;
+  if (as.empty()) {
+    std::string ext = nativePath(request.input).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    as = ext == ".dyr" ? "dyr" : ext == ".seq" ? "seq" : "raw";
+  }
+  job.as = as == "dyr" ? vavuriv::RestoreRequest::As::dyr
+           : as == "seq" ? vavuriv::RestoreRequest::As::seq
+                         : vavuriv::RestoreRequest::As::raw;
   job.writing.temporaryFiles = &temporaryFiles();
   const RestoreResult result = restoreFile(job, reporter);
   if (!result.written) {
@@ -77,11 +89,17 @@ int runRestore(const RestoreRequest& request) {
                "of the buses a fragment refers to: restore its combined case instead)\n");
   for (const std::string& renamed : result.renamed) writeError("Warning: " + renamed + "\n");
   const bool csv = !request.columns.empty() || !request.nameColumns.empty();
-  const std::string of = !csv ? (request.fragment != 0 ? fragment + "'s file" : std::string("the combined case"))
-                              : (request.fragment != 0 ? "results of " + fragment : std::string("results"));
+  const bool companion = job.as != vavuriv::RestoreRequest::As::raw;
+  const std::string kind = job.as == vavuriv::RestoreRequest::As::dyr ? "dynamics file" : "sequence file";
+  const std::string of = companion ? (request.fragment != 0 ? fragment + "'s " + kind : "the combined " + kind)
+                         : !csv    ? (request.fragment != 0 ? fragment + "'s file" : std::string("the combined case"))
+                                   : (request.fragment != 0 ? "results of " + fragment : std::string("results"));
   std::string s = "Restored " + request.input + " (" + of + ") into " + request.output + "\n";
   const std::string namesOnly = result.busNamesOnly ? " (the name map holds bus names alone: every other name is kept)" : "";
-  if (!csv) {
+  if (companion) {
+    s += "  bus fields back on their original numbers: " + std::to_string(result.numbers) + "\n";
+    if (!request.names.empty()) s += "  device names put back: " + std::to_string(result.names) + namesOnly + "\n";
+  } else if (!csv) {
     s += "  buses back on their original numbers: " + std::to_string(result.numbers) + "\n";
     if (!request.names.empty()) s += "  names put back: " + std::to_string(result.names) + namesOnly + "\n";
     if (!result.renamed.empty())

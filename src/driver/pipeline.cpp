@@ -341,6 +341,7 @@ class Conversion {
     convertedFileCounter().store(0);
     conversionCancelFlag().store(false);
     if (!seedTaken()) return false;
+    if (!pairedCompanions()) return false;
     matchEdition();
     if (!claimFolders()) return false;
     findCollisions();
@@ -355,6 +356,24 @@ class Conversion {
     return outcome;
   }
   void findCollisions();
+  // Each companion with its fragment; false: one pairs with none or several (the run is
+  // refused).
+  bool pairedCompanions() {
+    companions_ = options_.companions;
+    if (companions_.empty()) return true;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < names_.size(); ++k) names.push_back(nameAt(k));
+    if (std::string why = pairCompanions(companions_, names); !why.empty()) {
+      refused_ = true;
+      result_.refusal = why;
+      return false;
+    }
+    return true;
+  }
+ public:
+  // The companions renumbered and staged, after every other output.
+  void writeCompanions();
+ private:
   // The secret order's seed: the one given, or drawn from the system's random source;
   // false: the system has none (result_.refusal says so).
   bool seedTaken();
@@ -464,6 +483,7 @@ class Conversion {
   std::vector<BusNumberMap> kept_;    // per fragment: the numbers it keeps (original -> number)
   BusNumberMap keptJoined_;           // joined: the numbers every fragment keeps
   int fragmentTableIs_ = 0;
+  std::vector<CompanionInput> companions_;  // options_.companions, each with its fragment
 };
 
 void Conversion::matchEdition() {
@@ -659,6 +679,37 @@ void Conversion::findCollisions() {
     fragmentTableIs_ = fragmentAt(fragmentTablePath(), fragments);
     look(fragmentTablePath(), PrivateFileKind::fragmentTable);
   }
+  if (!companions_.empty()) {
+    // No output replaces a companion, and a companion's outputs replace no input.
+    std::vector<std::optional<FileIdentity>> inputs;
+    for (const CompanionInput& c : companions_) inputs.push_back(fileIdentity(c.path));
+    std::vector<std::string> outputs;
+    for (std::size_t k = 0; k < names_.size(); ++k) outputs.push_back(fragmentOutputPath(k));
+    outputs.push_back(outputPath(outputDir_, "Out_combo.raw"));
+    outputs.push_back(tablePath());
+    const std::vector<int> parts = companionParts(companions_);
+    bool kinds[2] = {false, false};
+    for (std::size_t i = 0; i < companions_.size(); ++i) {
+      const CompanionInput& c = companions_[i];
+      kinds[static_cast<std::size_t>(c.kind)] = true;
+      outputs.push_back(outputPath(outputDir_, companionOutputName(c, parts[i], nameAt(static_cast<std::size_t>(c.fragment - 1)),
+                                                                   options_.anonymise)));
+      look(outputs.back(), PrivateFileKind::none);
+      if (const int f = fragmentAt(outputs.back(), fragments); f != 0)
+        refuse(outputs.back() + " is fragment " + std::to_string(f) + " of this run");
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+      if (kinds[k]) {
+        outputs.push_back(outputPath(outputDir_, "Out_combo." + std::string(companionExtension(static_cast<CompanionKind>(k)))));
+        look(outputs.back(), PrivateFileKind::none);
+        if (const int f = fragmentAt(outputs.back(), fragments); f != 0)
+          refuse(outputs.back() + " is fragment " + std::to_string(f) + " of this run");
+      }
+    for (const std::string& path : outputs)
+      if (const int c = fragmentAt(path, inputs); c != 0)
+        refuse(path + " is the " + std::string(companionKindName(companions_[static_cast<std::size_t>(c - 1)].kind)) +
+               " " + companions_[static_cast<std::size_t>(c - 1)].path + " of this run");
+  }
   collisionsKnown_ = !refused_;
 }
 
@@ -726,6 +777,11 @@ void Conversion::commitOutputs() {
     error = path == result_.commitFailedPath ? result_.commitError : std::error_code(FileError::notPutInPlace);
   };
   for (FragmentOutcome& f : result_.fragments) settle(f.outputPath, f.written, f.writeError);
+  for (CompanionOutcome& c : result_.companions.files) settle(c.outputPath, c.written, c.writeError);
+  for (std::size_t k = 0; k < 2; ++k)
+    if (!result_.companions.combinedPath[k].empty())
+      settle(result_.companions.combinedPath[k], result_.companions.combinedWritten[k],
+             result_.companions.combinedError[k]);
   settle(result_.combinedPath, result_.combinedWritten, result_.combinedError);
   settle(result_.mapPath, result_.mapWritten, result_.mapError);
   if (!result_.tiePath.empty()) settle(result_.tiePath, result_.tieWritten, result_.tieError);
@@ -745,6 +801,10 @@ void Conversion::commitOutputs() {
   if (!result_.areaTablePath.empty()) tell(result_.areaTablePath, result_.areaTableError);
   if (result_.secretOrder) tell(result_.seedPath, result_.seedError);
   if (!result_.fragmentTablePath.empty()) tell(result_.fragmentTablePath, result_.fragmentTableError);
+  for (const CompanionOutcome& c : result_.companions.files) tell(c.outputPath, c.writeError);
+  for (std::size_t k = 0; k < 2; ++k)
+    if (!result_.companions.combinedPath[k].empty())
+      tell(result_.companions.combinedPath[k], result_.companions.combinedError[k]);
   if (result_.nothingReplaced) {
     reporter_.message("Nothing was replaced: the outputs of an earlier run stay as they were");
   } else if (!result_.committed) {
@@ -911,7 +971,7 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
   for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
   // Before writing: the files can use the memory. A joined conversion's combined case
   // is made of the records.
-  if (!options_.keepRecords && !options_.join) c.releaseRecords();
+  if (!options_.keepRecords && !options_.join && options_.companions.empty()) c.releaseRecords();
   // Never replace an input: such an output is not written.
   outcome.outputIsFragment = fragmentOutputIs_[k];
   if (outcome.outputIsFragment == 0 && !writeFailed_.load()) {
@@ -1288,6 +1348,21 @@ void Conversion::writeFragmentTable() {
                    });
 }
 
+void Conversion::writeCompanions() {
+  if (companions_.empty() || !collisionsKnown_ || refused_ || result_.failedUnexpectedly || cancelRequested()) return;
+  try {
+    ConversionOptions paired = options_;
+    paired.companions = companions_;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < names_.size(); ++k) names.push_back(nameAt(k));
+    if (!stageCompanions(result_, paired, outputDir_, reporter_, batch_, names, result_.companions)) stagingFailed();
+  } catch (const std::exception& e) {
+    failed(std::string("Unexpected failure while renumbering the companion files: ") + e.what());
+  } catch (...) {
+    failed("Unexpected failure while renumbering the companion files");
+  }
+}
+
 // A step that failed unexpectedly; `message` (unless empty) is told.
 void Conversion::failed(const std::string& message) {
   result_.failedUnexpectedly = true;
@@ -1322,6 +1397,7 @@ ConversionResult runConversion(const std::vector<const char*>& names, std::strin
   conversion.writeOrderSeed();
   conversion.writeFragmentTable();
   conversion.completeResult();
+  conversion.writeCompanions();
   conversion.commitOutputs();
   return conversion.takeResult();
 }

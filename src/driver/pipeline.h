@@ -15,6 +15,7 @@
 #include "case/islands.h"
 #include "case/names.h"
 #include "case/velt.h"
+#include "driver/companions.h"
 #include "driver/edition.h"
 #include "util/file_io.h"
 
@@ -140,6 +141,15 @@ struct ConversionOptions {
   // line's choice). True: they are written all the same, an empty case and a bare header
   // (the C interface's behaviour).
   bool closingFilesWhenNothingRead = true;
+  // The fragments' dynamics and sequence files (driver/companions.h), renumbered with
+  // them once their outputs are staged, and put in place with them: each one's own file
+  // and the combined one of each kind. A companion without a fragment pairs with the
+  // fragment of its stem (one that pairs with none or several refuses the run). The
+  // cases keep their records then (the checks of the companions look at them).
+  std::vector<CompanionInput> companions;
+  // Anonymised: dynamics models whose parameters are not known are written as they are
+  // (false: such a file is not written, since they may hold original numbers and names).
+  bool keepUnknownModels = false;
   // Tests only: called just before the thread that reads a fragment ahead is started;
   // what it throws stands for what starting the thread threw (std::system_error when
   // the system has no thread to give, under a low `ulimit -u` or `ulimit -v`).
@@ -222,6 +232,8 @@ struct ConversionResult {
   int fragmentTableIsFragment = 0;
   bool followedEdition = false;
   EditionCounts edition;
+  // The companions (options.companions) as the run handled them.
+  CompanionResults companions;
 };
 
 // The stem of a fragment's name: what follows its last slash or backslash, without its

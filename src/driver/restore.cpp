@@ -1,5 +1,8 @@
 #include "driver/restore.h"
 
+#include "raw/dyr.h"
+#include "raw/seq.h"
+
 #include "util/text.h"
 
 #include <algorithm>
@@ -707,6 +710,83 @@ bool restoreCase(const RestoreRequest& request, const BackwardMap& back, const N
   return true;
 }
 
+// A dynamics or sequence file: its bus numbers, areas, zones, owners and device names
+// back through the same tables, every other byte as it is.
+bool restoreCompanion(const RestoreRequest& request, const BackwardMap& back, const NameRestorer* names,
+                      const std::vector<AreaRow>* areas, Reporter& reporter, RestoreResult& result) {
+  TextBuffer input;
+  std::string why;
+  if (!readText(request.input, input, why)) {
+    result.failure = why;
+    return false;
+  }
+  const std::string_view text = input.view();
+  std::set<int> unknown;
+  std::unordered_map<long long, int> areaBack;  // kind * 2^32 + new -> original
+  if (areas != nullptr)
+    for (const AreaRow& r : *areas)
+      if (request.fragment == 0 || r.fragment == request.fragment)
+        areaBack.try_emplace(static_cast<long long>(r.kind) * (1LL << 32) + r.renumbered, r.original);
+  CompanionMap map;
+  map.bus = [&](int n, int& original) {
+    const BusBack b = back.of(n);
+    if (!b.given) {
+      unknown.insert(n);
+      return false;
+    }
+    original = b.original;
+    ++result.numbers;
+    return true;
+  };
+  if (areas != nullptr)
+    map.subsystem = [&](Subsystem kind, int n, int& original) {
+      const AreaKind k = kind == Subsystem::area ? AreaKind::area : kind == Subsystem::zone ? AreaKind::zone : AreaKind::owner;
+      const auto it = areaBack.find(static_cast<long long>(k) * (1LL << 32) + n);
+      if (it == areaBack.end()) {
+        result.unknownAreas[static_cast<std::size_t>(k)].push_back(n);
+        return false;
+      }
+      original = it->second;
+      ++result.areaNumbers;
+      return true;
+    };
+  if (names != nullptr)
+    map.deviceName = [&](DeviceKind, std::string_view given, std::string& original) {
+      if (!names->originalOf(given, request.fragment, original)) return false;
+      ++result.names;
+      return true;
+    };
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  if (request.as == RestoreRequest::As::dyr) {
+    const DyrReading reading = readDyr(text, request.input, reporter);
+    std::size_t copied = 0;
+    for (const DyrRecord& r : reading.records) {
+      out.append(text.substr(copied, r.begin - copied));
+      appendRenumberedDyr(out, text, r, map);
+      copied = r.end;
+    }
+    out.append(text.substr(copied));
+  } else {
+    const SeqReading reading = readSeq(text, request.input, reporter);
+    const SeqPart part{text, &reading, &map, {}, true};
+    SeqWritten written;
+    out = writeSeq(std::span<const SeqPart>(&part, 1), reading.version, written);
+  }
+  reporter.finishFile(request.input);
+  result.unknown.assign(unknown.begin(), unknown.end());
+  for (auto& kinds : result.unknownAreas) {
+    std::sort(kinds.begin(), kinds.end());
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  }
+  std::error_code writeWhy;
+  if (!writeFileAtomically(request.output, out, request.writing, writeWhy, FileAccess::ownerOnly)) {
+    result.failure = "cannot write " + request.output + (writeWhy ? ": " + writeWhy.message() : std::string());
+    return false;
+  }
+  return true;
+}
+
 bool restoreCsv(const RestoreRequest& request, const BackwardMap& back, const NameRestorer* names,
                 RestoreResult& result) {
   TextBuffer text;
@@ -807,9 +887,13 @@ RestoreResult restoreFile(const RestoreRequest& request, Reporter& reporter) {
                        std::to_string(request.fragment) + " (a fragment without buses): no bus number is put back");
     }
     const NameRestorer* nameMap = request.names.empty() ? nullptr : &names;
-    result.written = request.csv() ? restoreCsv(request, back, nameMap, result)
-                                   : restoreCase(request, back, nameMap, request.areas.empty() ? nullptr : &areas,
-                                                 reporter, result);
+    const std::vector<AreaRow>* areaRows = request.areas.empty() ? nullptr : &areas;
+    if (request.as != RestoreRequest::As::raw) {
+      result.written = restoreCompanion(request, back, nameMap, areaRows, reporter, result);
+    } else {
+      result.written = request.csv() ? restoreCsv(request, back, nameMap, result)
+                                     : restoreCase(request, back, nameMap, areaRows, reporter, result);
+    }
     if (request.fragment != 0)
       for (const int n : result.unknown)
         if (back.fragmentOf.count(n) != 0) result.othersNumbers.push_back(n);

@@ -78,6 +78,9 @@ struct RestoreRequest {
   // A CSV of the combined case: a last column "Input Fragment" holds each row's fragment,
   // so that fragments that reuse numbers restore.
   bool addFragmentColumn = false;
+  // What the input is: a RAW case (or with columns a CSV), a dynamics or a sequence file
+  // of the conversion (driver/companions.h).
+  enum class As { raw, dyr, seq } as = As::raw;
   WriteOptions writing;
 
   bool csv() const { return !columns.empty() || !nameColumns.empty(); }

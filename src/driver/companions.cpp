@@ -1,0 +1,654 @@
+#include "driver/companions.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "case/identity.h"
+#include "driver/pipeline.h"
+#include "raw/dyr.h"
+#include "util/text_buffer.h"
+
+namespace vavuriv {
+
+std::string_view companionExtension(CompanionKind kind) { return kind == CompanionKind::dyr ? "dyr" : "seq"; }
+
+std::string_view companionKindName(CompanionKind kind) {
+  return kind == CompanionKind::dyr ? "dynamics file" : "sequence file";
+}
+
+std::string pairCompanions(std::vector<CompanionInput>& companions, const std::vector<std::string>& fragmentNames) {
+  for (CompanionInput& c : companions) {
+    if (c.fragment != 0) {
+      if (c.fragment < 1 || static_cast<std::size_t>(c.fragment) > fragmentNames.size())
+        return "the " + std::string(companionKindName(c.kind)) + " " + c.path + " is given to fragment " +
+               std::to_string(c.fragment) + ", but the fragments are 1 to " + std::to_string(fragmentNames.size());
+      continue;
+    }
+    const std::string stem = fragmentStem(c.path);
+    std::vector<int> matches;
+    for (std::size_t k = 0; k < fragmentNames.size(); ++k)
+      if (fragmentStem(fragmentNames[k]) == stem) matches.push_back(static_cast<int>(k + 1));
+    if (matches.empty())
+      return "the " + std::string(companionKindName(c.kind)) + " " + c.path + " pairs with no fragment (none is named " +
+             stem + ".raw); give its fragment's number: --" + std::string(companionExtension(c.kind)) + " K=" + c.path;
+    if (matches.size() > 1)
+      return "the " + std::string(companionKindName(c.kind)) + " " + c.path + " pairs with fragments " +
+             std::to_string(matches[0]) + " and " + std::to_string(matches[1]) + " (the same stem " + stem +
+             "); give its fragment's number: --" + std::string(companionExtension(c.kind)) + " K=" + c.path;
+    c.fragment = matches.front();
+  }
+  return {};
+}
+
+std::vector<int> companionParts(const std::vector<CompanionInput>& companions) {
+  std::vector<int> parts(companions.size(), 0);
+  for (std::size_t a = 0; a < companions.size(); ++a) {
+    int n = 0, of = 0;
+    for (std::size_t b = 0; b < companions.size(); ++b) {
+      if (companions[b].kind != companions[a].kind || companions[b].fragment != companions[a].fragment) continue;
+      ++of;
+      if (b <= a) ++n;
+    }
+    if (of > 1) parts[a] = n;
+  }
+  return parts;
+}
+
+std::string companionOutputName(const CompanionInput& c, int part, std::string_view fragmentName, bool anonymised) {
+  std::string name = fragmentOutputName(static_cast<std::size_t>(c.fragment), fragmentName, anonymised);
+  name.resize(name.size() - 4);  // ".raw"
+  if (part != 0) name += "_" + std::to_string(part);
+  name += '.';
+  name += companionExtension(c.kind);
+  return name;
+}
+
+namespace {
+
+// A bus and an id as the case compares them.
+std::string deviceKey(int bus, std::string_view id) {
+  std::string k = std::to_string(bus);
+  k += '|';
+  k += idKey(id);
+  return k;
+}
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
+std::string trimmed(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+}
+
+NameKind nameKindOf(DeviceKind d) {
+  switch (d) {
+    case DeviceKind::twoTerminalDc: return NameKind::twoTerminalDc;
+    case DeviceKind::vscDc: return NameKind::vscDc;
+    case DeviceKind::multiTerminalDc: return NameKind::multiTerminalDc;
+    case DeviceKind::facts: return NameKind::facts;
+  }
+  return NameKind::twoTerminalDc;
+}
+
+// What the case holds, for the cross-checks: generators and loads by new bus and id,
+// and the new bus numbers.
+struct CaseDevices {
+  std::unordered_set<std::string> generators;
+  std::unordered_set<std::string> loads;
+  std::unordered_set<int> loadBuses;
+  std::unordered_set<int> buses;
+  void add(RecordLists& records) {
+    for (const Generator& g : records.get<Family::generator>()) generators.insert(deviceKey(g.i, g.id));
+    for (const Load& l : records.get<Family::load>()) {
+      loads.insert(deviceKey(l.i, l.id));
+      loadBuses.insert(l.i);
+    }
+    for (const Bus& b : records.get<Family::bus>()) buses.insert(b.i);
+  }
+};
+
+// The answers of one fragment's numbers and names.
+struct FragmentAnswers {
+  const BusNumbering* own = nullptr;
+  const BusNumberMap* joint = nullptr;
+  std::unordered_map<long long, int> subsystems;  // kind * 2^32 + original -> new
+  std::array<std::unordered_map<std::string, std::string>, 4> devices;  // original -> written
+  bool findBus(int original, int& renumbered) const {
+    const int* p = own->map.find(original);
+    if (p == nullptr && joint != nullptr) p = joint->find(original);
+    if (p == nullptr) p = own->tieMap.find(original);
+    if (p == nullptr) return false;
+    renumbered = *p;
+    return true;
+  }
+  CompanionMap map(bool dropComments) const {
+    CompanionMap m;
+    m.bus = [this](int original, int& renumbered) { return findBus(original, renumbered); };
+    if (!subsystems.empty())
+      m.subsystem = [this](Subsystem kind, int original, int& renumbered) {
+        const auto it = subsystems.find(static_cast<long long>(kind) * (1LL << 32) + original);
+        if (it == subsystems.end()) return false;
+        renumbered = it->second;
+        return true;
+      };
+    m.deviceName = [this](DeviceKind kind, std::string_view original, std::string& renamed) {
+      const auto& names = devices[static_cast<std::size_t>(kind)];
+      const auto it = names.find(trimmed(original));
+      if (it == names.end()) return false;
+      renamed = it->second;
+      return true;
+    };
+    m.dropComments = dropComments;
+    return m;
+  }
+};
+
+// The new number a record of a companion is ordered by (anonymised): its first bus's.
+constexpr int kAfterBuses = 0x7fffffff;
+
+struct WrittenRecord {
+  std::size_t begin = 0, end = 0;  // in the renumbered text
+  int order = kAfterBuses;
+  int fragment = 0;
+  std::string key;        // joined and subsystem records: what makes it one element (empty: none)
+  bool subsystem = false;
+  std::size_t companion = 0;  // index of its file
+  long line = 0;
+};
+
+class CompanionRun {
+ public:
+  CompanionRun(ConversionResult& result, const ConversionOptions& options, std::string_view outputDir,
+               Reporter& reporter, OutputBatch& batch, const std::vector<std::string>& fragmentNames)
+      : result_(result), options_(options), outputDir_(outputDir), reporter_(reporter), batch_(batch),
+        names_(fragmentNames) {}
+
+  bool run(CompanionResults& out);
+
+ private:
+  const FragmentAnswers& answersOf(int fragment);
+  const CaseDevices& devicesOf(int fragment);
+  void dyr(std::size_t index, CompanionOutcome& outcome, std::string_view text);
+  void seq(std::size_t index, CompanionOutcome& outcome, std::string_view text);
+  bool stage(const std::string& path, std::string_view text, std::error_code& why);
+  void stageCombinedDyr(CompanionResults& out);
+  void stageCombinedSeq(CompanionResults& out);
+  std::string staleWhy(const DyrRecord& r, int fragment, bool busFound, int bus);
+
+  ConversionResult& result_;
+  const ConversionOptions& options_;
+  std::string_view outputDir_;
+  Reporter& reporter_;
+  OutputBatch& batch_;
+  const std::vector<std::string>& names_;
+  std::vector<std::unique_ptr<FragmentAnswers>> answers_;
+  std::vector<std::unique_ptr<CaseDevices>> devices_;
+  BusNumberMap joint_;
+  bool jointMade_ = false;
+  std::unique_ptr<CaseDevices> jointDevices_;
+  std::unordered_set<std::string> unknownTold_;
+  bool stagingFailed_ = false;
+  // The renumbered records of every dynamics file, for the combined one.
+  std::string dyrTexts_;
+  std::vector<WrittenRecord> dyrRecords_;
+  // Every sequence file read, for the combined one.
+  struct SeqFile {
+    std::string text;
+    SeqReading reading;
+    std::unique_ptr<CompanionMap> map;
+    int fragment = 0;
+    std::vector<std::uint32_t> records;
+    bool all = true;
+  };
+  std::vector<SeqFile> seqFiles_;
+  CompanionResults* out_ = nullptr;
+};
+
+const FragmentAnswers& CompanionRun::answersOf(int fragment) {
+  if (answers_.empty()) answers_.resize(result_.cases.size());
+  auto& slot = answers_[static_cast<std::size_t>(fragment - 1)];
+  if (slot) return *slot;
+  slot = std::make_unique<FragmentAnswers>();
+  FragmentAnswers& a = *slot;
+  a.own = &result_.cases[static_cast<std::size_t>(fragment - 1)].numbering();
+  if (options_.join) {
+    if (!jointMade_) {
+      for (const VELT& c : result_.cases)
+        for (const auto& [original, renumbered] : c.numbering().order) joint_.tryEmplace(original, renumbered);
+      jointMade_ = true;
+    }
+    a.joint = &joint_;
+  }
+  for (const AreaRow& r : result_.areaRows)
+    if (r.fragment == fragment || options_.join) {
+      const Subsystem s = r.kind == AreaKind::area ? Subsystem::area
+                          : r.kind == AreaKind::zone ? Subsystem::zone
+                                                     : Subsystem::owner;
+      a.subsystems.try_emplace(static_cast<long long>(s) * (1LL << 32) + r.original, r.renumbered);
+    }
+  for (const ReplacedName& n : result_.replacedNames) {
+    if (n.fragment != fragment && !options_.join) continue;
+    for (DeviceKind d : {DeviceKind::twoTerminalDc, DeviceKind::vscDc, DeviceKind::multiTerminalDc, DeviceKind::facts})
+      if (n.kind == nameKindOf(d))
+        a.devices[static_cast<std::size_t>(d)].try_emplace(trimmed(n.original), trimmed(n.replaced));
+  }
+  return a;
+}
+
+const CaseDevices& CompanionRun::devicesOf(int fragment) {
+  if (options_.join) {
+    if (!jointDevices_) {
+      jointDevices_ = std::make_unique<CaseDevices>();
+      for (VELT& c : result_.cases) jointDevices_->add(c.recordLists());
+    }
+    return *jointDevices_;
+  }
+  if (devices_.empty()) devices_.resize(result_.cases.size());
+  auto& slot = devices_[static_cast<std::size_t>(fragment - 1)];
+  if (!slot) {
+    slot = std::make_unique<CaseDevices>();
+    slot->add(result_.cases[static_cast<std::size_t>(fragment - 1)].recordLists());
+  }
+  return *slot;
+}
+
+bool CompanionRun::stage(const std::string& path, std::string_view text, std::error_code& why) {
+  if (stagingFailed_) {
+    why = FileError::notPutInPlace;
+    return false;
+  }
+  if (batch_.stage(path, text, why)) return true;
+  stagingFailed_ = true;
+  return false;
+}
+
+std::string CompanionRun::staleWhy(const DyrRecord& r, int fragment, bool busFound, int bus) {
+  if (!busFound) return "names bus " + std::to_string(r.number) + ", which the case does not hold";
+  const CaseDevices& d = devicesOf(fragment);
+  switch (r.level) {
+    case DyrLevel::machine:
+      if (r.row == nullptr) return {};
+      if (d.generators.count(deviceKey(bus, r.id)) == 0)
+        return "names machine '" + std::string(r.id) + "' at bus " + std::to_string(r.number) +
+               ", which the case does not hold";
+      return {};
+    case DyrLevel::load:
+      if (r.id == "*" || r.id.empty()) {
+        if (d.loadBuses.count(bus) == 0) return "names the loads of bus " + std::to_string(r.number) + ", which has none";
+      } else if (d.loads.count(deviceKey(bus, r.id)) == 0) {
+        return "names load '" + std::string(r.id) + "' at bus " + std::to_string(r.number) +
+               ", which the case does not hold";
+      }
+      return {};
+    default: return {};
+  }
+}
+
+void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string_view text) {
+  const DyrReading reading = readDyr(text, outcome.input, reporter_);
+  outcome.records = reading.records.size();
+  const bool anonymised = options_.anonymise;
+  // Models whose parameters are copied: told once per model in the run.
+  std::vector<std::string> unknown;
+  for (const std::string_view m : reading.unknownModels) unknown.push_back(upper(m));
+  bool textKeys = false;
+  for (const DyrRecord& r : reading.records) textKeys = textKeys || r.firstFieldIsText;
+  outcome.unknownModels = unknown;
+  if (!unknown.empty()) out_->unknownModels = true;
+  for (const std::string& m : unknown) {
+    if (!unknownTold_.insert(m).second) continue;
+    long line = 0;
+    for (const DyrRecord& r : reading.records)
+      if (r.row == nullptr && upper(r.model) == m) {
+        line = r.line;
+        break;
+      }
+    reporter_.warn(WarningKind::unknownModel, outcome.input, line,
+                   "model " + m + " is not known: its first field was renumbered as a bus, its parameters were "
+                                  "copied as they are and may hold bus numbers");
+  }
+  if (anonymised && !options_.keepUnknownModels && (!unknown.empty() || textKeys)) {
+    std::string list;
+    for (const std::string& m : unknown) list += (list.empty() ? "" : ", ") + m;
+    outcome.failure = outcome.input + " holds " +
+                      (unknown.empty() ? std::string("records whose first field is not a number")
+                                       : "models whose parameters are not known (" + list + ")") +
+                      ", which may hold original bus numbers and names: not written (--keep-unknown-models writes "
+                      "them as they are)";
+    out_->failed = true;
+    return;
+  }
+  const FragmentAnswers& answers = answersOf(outcome.fragment);
+  const CompanionMap map = answers.map(anonymised);
+  std::string renumbered;
+  renumbered.reserve(text.size() + text.size() / 8);
+  std::vector<WrittenRecord> records;
+  records.reserve(reading.records.size());
+  std::size_t copied = 0;  // of the text: the bytes before it are handled
+  for (const DyrRecord& r : reading.records) {
+    // The text between records: comments and blank lines, kept unless anonymised.
+    if (!anonymised) renumbered.append(text.substr(copied, r.begin - copied));
+    copied = r.end;
+    WrittenRecord w;
+    w.fragment = outcome.fragment;
+    w.companion = index;
+    w.line = r.line;
+    // The first field: its new number, for the order and the checks.
+    int bus = 0;
+    bool busFound = false;
+    if (r.key == DyrKey::bus && !r.firstFieldIsText && r.number != 0)
+      busFound = answers.findBus(r.number < 0 ? -r.number : r.number, bus);
+    bool leave = false;
+    std::size_t missing = 0;
+    for (const DyrBusField& b : r.buses) {
+      int n = 0;
+      if (b.number != 0 && !answers.findBus(b.number < 0 ? -b.number : b.number, n)) ++missing;
+    }
+    if (r.key == DyrKey::device && anonymised) {
+      std::string renamed;
+      if (!map.deviceName || !map.deviceName(r.row != nullptr ? r.row->device : DeviceKind::twoTerminalDc, r.name,
+                                             renamed))
+        leave = true;
+    }
+    if (r.key == DyrKey::bus && !r.firstFieldIsText) {
+      const std::string why = staleWhy(r, outcome.fragment, busFound, bus);
+      if (!why.empty()) {
+        ++outcome.stale;
+        reporter_.warn(WarningKind::staleRecord, outcome.input, r.line, std::string(r.model) + " " + why);
+      }
+    }
+    if (anonymised && missing != 0) leave = true;
+    if (leave) {
+      ++outcome.leftOut;
+      continue;
+    }
+    w.begin = renumbered.size();
+    outcome.busesNotFound += appendRenumberedDyr(renumbered, text, r, map);
+    outcome.busesRenumbered += r.buses.size() - missing;
+    w.end = renumbered.size();
+    if (r.key == DyrKey::bus) w.order = busFound ? bus : kAfterBuses;
+    const bool subsystem = r.key == DyrKey::area || r.key == DyrKey::zone || r.key == DyrKey::owner ||
+                           r.key == DyrKey::system;
+    w.subsystem = subsystem;
+    if (subsystem || options_.join) {
+      // One element: the model and its first field (as written) and id.
+      std::string key = upper(r.model);
+      key += '|';
+      key += std::to_string(static_cast<int>(r.key));
+      key += '|';
+      if (r.key == DyrKey::device) {
+        key += upper(trimmed(r.name));
+      } else if (r.key == DyrKey::bus) {
+        key += std::to_string(busFound ? bus : r.number);
+      } else {
+        int n = r.number;
+        if (map.subsystem && r.key != DyrKey::system && r.key != DyrKey::instance) {
+          const Subsystem s = r.key == DyrKey::area ? Subsystem::area
+                              : r.key == DyrKey::zone ? Subsystem::zone
+                                                      : Subsystem::owner;
+          int m = 0;
+          if (map.subsystem(s, n, m)) n = m;
+        }
+        key += std::to_string(n);
+      }
+      key += '|';
+      key += idKey(r.id);
+      if (subsystem || r.key != DyrKey::instance) w.key = std::move(key);
+    }
+    records.push_back(std::move(w));
+  }
+  if (!anonymised) renumbered.append(text.substr(copied));
+  std::string written;
+  std::string_view content = renumbered;
+  if (anonymised) {
+    // In the order of the new numbers of the buses the records belong to; then those of
+    // areas, zones, owners, the system and devices, as they came.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const WrittenRecord& a, const WrittenRecord& b) { return a.order < b.order; });
+    written.reserve(renumbered.size());
+    for (const WrittenRecord& w : records) written.append(renumbered, w.begin, w.end - w.begin);
+    content = written;
+  }
+  outcome.recordsWritten = records.size();
+  outcome.read = true;
+  outcome.written = stage(outcome.outputPath, content, outcome.writeError);
+  // For the combined file: the records as written.
+  const std::size_t base = dyrTexts_.size();
+  dyrTexts_.append(renumbered);
+  for (WrittenRecord& w : records) {
+    w.begin += base;
+    w.end += base;
+    dyrRecords_.push_back(std::move(w));
+  }
+}
+
+void CompanionRun::seq(std::size_t index, CompanionOutcome& outcome, std::string_view text) {
+  (void)index;
+  SeqFile file;
+  file.text.assign(text);
+  file.reading = readSeq(file.text, outcome.input, reporter_);
+  file.fragment = outcome.fragment;
+  outcome.records = file.reading.records.size();
+  outcome.version = file.reading.version;
+  const FragmentAnswers& answers = answersOf(outcome.fragment);
+  file.map = std::make_unique<CompanionMap>(answers.map(options_.anonymise));
+  const bool anonymised = options_.anonymise;
+  std::vector<std::pair<int, std::uint32_t>> order;  // (first new bus, record)
+  for (std::uint32_t k = 0; k < file.reading.records.size(); ++k) {
+    const SeqRecord& r = file.reading.records[k];
+    std::size_t missing = 0;
+    int first = kAfterBuses;
+    for (std::size_t b = 0; b < r.busCount; ++b) {
+      const int n = r.buses[b].number < 0 ? -r.buses[b].number : r.buses[b].number;
+      int m = 0;
+      if (n == 0) continue;
+      if (!answers.findBus(n, m)) {
+        ++missing;
+      } else if (b == 0) {
+        first = m;
+      }
+    }
+    if (missing != 0) {
+      ++outcome.stale;
+      reporter_.warn(WarningKind::staleRecord, outcome.input, r.line,
+                     std::string(seqSectionName(r.section)) + " record names a bus the case does not hold");
+      if (anonymised) {
+        ++outcome.leftOut;
+        continue;
+      }
+    }
+    order.emplace_back(first, k);
+  }
+  if (anonymised) {
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+      const auto sa = file.reading.records[a.second].section, sb = file.reading.records[b.second].section;
+      return sa != sb ? sa < sb : a.first < b.first;
+    });
+  }
+  file.all = !anonymised && order.size() == file.reading.records.size();
+  for (const auto& [first, k] : order) file.records.push_back(k);
+  SeqPart part{file.text, &file.reading, file.map.get(), file.records, file.all};
+  const std::string written = writeSeq(std::span<const SeqPart>(&part, 1), options_.outputVersion, outcome.seq);
+  outcome.busesNotFound = outcome.seq.busesNotRenumbered;
+  outcome.recordsWritten = order.size();
+  outcome.read = true;
+  outcome.written = stage(outcome.outputPath, written, outcome.writeError);
+  seqFiles_.push_back(std::move(file));
+}
+
+void CompanionRun::stageCombinedDyr(CompanionResults& out) {
+  const std::size_t kind = static_cast<std::size_t>(CompanionKind::dyr);
+  std::vector<const WrittenRecord*> kept;
+  kept.reserve(dyrRecords_.size());
+  std::unordered_map<std::string, const WrittenRecord*> first;
+  const auto fieldsOf = [this](const WrittenRecord& w) {
+    // The record's text, its first field left out (numbered per fragment).
+    std::string_view t = std::string_view(dyrTexts_).substr(w.begin, w.end - w.begin);
+    const std::size_t slash = t.find('/');
+    t = t.substr(0, slash);
+    std::string norm;
+    bool blank = true;
+    for (const char c : t) {
+      const bool sep = c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';
+      if (sep) {
+        if (!blank) norm += ' ';
+        blank = true;
+      } else {
+        norm += c;
+        blank = false;
+      }
+    }
+    const std::size_t space = norm.find(' ');
+    return space == std::string::npos ? std::string() : norm.substr(space + 1);
+  };
+  for (const WrittenRecord& w : dyrRecords_) {
+    if (w.key.empty() || (!w.subsystem && !options_.join)) {
+      kept.push_back(&w);
+      continue;
+    }
+    const auto [at, fresh] = first.emplace(w.key, &w);
+    if (fresh) {
+      kept.push_back(&w);
+      continue;
+    }
+    ++out.mergedRecords;
+    if (fieldsOf(*at->second) != fieldsOf(w)) {
+      ++out.conflictCount;
+      if (out.conflicts.size() < static_cast<std::size_t>(Reporter::kCapPerKind)) {
+        const CompanionOutcome& a = out.files[at->second->companion];
+        const CompanionOutcome& b = out.files[w.companion];
+        out.conflicts.push_back(b.input + ": line " + std::to_string(w.line) + ": its record differs from that of " +
+                                a.input + ": line " + std::to_string(at->second->line) + "; the first is kept");
+      }
+    }
+  }
+  if (options_.anonymise)
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const WrittenRecord* a, const WrittenRecord* b) { return a->order < b->order; });
+  std::string text;
+  text.reserve(dyrTexts_.size());
+  for (const WrittenRecord* w : kept) text.append(dyrTexts_, w->begin, w->end - w->begin);
+  out.combinedRecords[kind] = kept.size();
+  out.combinedWritten[kind] = stage(out.combinedPath[kind], text, out.combinedError[kind]);
+}
+
+void CompanionRun::stageCombinedSeq(CompanionResults& out) {
+  const std::size_t kind = static_cast<std::size_t>(CompanionKind::seq);
+  std::vector<SeqPart> parts;
+  std::unordered_set<std::string> seen;
+  std::size_t total = 0;
+  for (SeqFile& f : seqFiles_) {
+    SeqPart p{f.text, &f.reading, f.map.get(), {}, false};
+    std::vector<std::uint32_t> all;
+    if (f.all) {
+      all.resize(f.reading.records.size());
+      std::iota(all.begin(), all.end(), 0u);
+    }
+    for (const std::uint32_t k : f.all ? all : f.records) {
+      if (options_.join) {
+        // One element: its section, its buses (new numbers, in any order) and ids.
+        const SeqRecord& r = f.reading.records[k];
+        std::vector<int> buses;
+        for (std::size_t b = 0; b < r.busCount; ++b) {
+          const int n = r.buses[b].number < 0 ? -r.buses[b].number : r.buses[b].number;
+          int m = n;
+          if (n != 0) f.map->bus(n, m);
+          buses.push_back(m);
+        }
+        std::sort(buses.begin(), buses.end());
+        std::string key = std::to_string(static_cast<int>(r.section));
+        for (const int b : buses) {
+          key += '|';
+          key += std::to_string(b);
+        }
+        for (const std::string_view id : r.ids) {
+          key += '|';
+          key += idKey(id);
+        }
+        if (!seen.insert(key).second) {
+          ++out.mergedRecords;
+          continue;
+        }
+      }
+      p.records.push_back(k);
+    }
+    total += p.records.size();
+    parts.push_back(std::move(p));
+  }
+  const std::string text = writeSeq(parts, options_.outputVersion, out.combinedSeq);
+  out.combinedRecords[kind] = total;
+  out.combinedWritten[kind] = stage(out.combinedPath[kind], text, out.combinedError[kind]);
+}
+
+bool CompanionRun::run(CompanionResults& out) {
+  out_ = &out;
+  const std::vector<int> parts = companionParts(options_.companions);
+  bool kinds[2] = {false, false};
+  for (std::size_t i = 0; i < options_.companions.size(); ++i) {
+    const CompanionInput& c = options_.companions[i];
+    CompanionOutcome o;
+    o.kind = c.kind;
+    o.input = c.path;
+    o.fragment = c.fragment;
+    o.part = parts[i];
+    o.outputPath = outputPath(outputDir_, companionOutputName(c, o.part, names_[static_cast<std::size_t>(c.fragment - 1)],
+                                                             options_.anonymise));
+    out.files.push_back(std::move(o));
+  }
+  for (std::size_t i = 0; i < out.files.size(); ++i) {
+    CompanionOutcome& o = out.files[i];
+    kinds[static_cast<std::size_t>(o.kind)] = true;
+    const FragmentOutcome* fragment = nullptr;
+    for (const FragmentOutcome& f : result_.fragments)
+      if (f.number == o.fragment) fragment = &f;
+    if (fragment == nullptr || !fragment->read) {
+      o.failure = "its fragment " + std::to_string(o.fragment) + " was not read";
+      out.failed = true;
+      continue;
+    }
+    TextBuffer text;
+    std::error_code why;
+    if (readWholeFile(o.input, text, why) != OpenResult::ok) {
+      o.failure = "cannot read " + o.input + (why ? ": " + why.message() : std::string());
+      out.failed = true;
+      continue;
+    }
+    if (o.kind == CompanionKind::dyr) {
+      dyr(i, o, text.view());
+    } else {
+      seq(i, o, text.view());
+    }
+    reporter_.finishFile(o.input);
+  }
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (!kinds[k]) continue;
+    const CompanionKind kind = static_cast<CompanionKind>(k);
+    out.combinedPath[k] = outputPath(outputDir_, "Out_combo." + std::string(companionExtension(kind)));
+    if (kind == CompanionKind::dyr) {
+      stageCombinedDyr(out);
+    } else {
+      stageCombinedSeq(out);
+    }
+  }
+  return !stagingFailed_;
+}
+
+}  // namespace
+
+bool stageCompanions(ConversionResult& result, const ConversionOptions& options, std::string_view outputDir,
+                     Reporter& reporter, OutputBatch& batch, const std::vector<std::string>& fragmentNames,
+                     CompanionResults& out) {
+  CompanionRun run(result, options, outputDir, reporter, batch, fragmentNames);
+  return run.run(out);
+}
+
+}  // namespace vavuriv
