@@ -120,11 +120,13 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
                       "A fragment's dynamics data (.dyr), renumbered with it: FILE pairs with the fragment of its "
                       "stem, K=FILE with fragment K (several files may name one fragment). Writes "
                       "Out_fragment_<k>_<stem>.dyr and Out_combo.dyr")
+      ->allow_extra_args(false)  // one file per --dyr: the fragments may follow
       ->type_name("FILE|K=FILE");
   convert->add_option("--seq", request.seqArgs,
                       "A fragment's sequence data (.seq, versions 33 to 35), renumbered with it and written in the "
                       "output version: FILE or K=FILE as for --dyr. Writes Out_fragment_<k>_<stem>.seq and "
                       "Out_combo.seq")
+      ->allow_extra_args(false)
       ->type_name("FILE|K=FILE");
   convert->add_flag("--keep-unknown-models", request.keepUnknownModels,
                     "With --anonymise: write dynamics models whose parameters are not known as they are (without it "

@@ -163,7 +163,15 @@ struct WrittenRecord {
   bool subsystem = false;
   std::size_t companion = 0;  // index of its file
   long line = 0;
+  bool lineEnd = true;  // it ends with a line end (the last record of a file may not)
 };
+
+// Appends a record, with a line end when it has none (the last of a file): records of
+// several files, or in another order, stay apart.
+void appendRecord(std::string& out, std::string_view texts, const WrittenRecord& w) {
+  out.append(texts.substr(w.begin, w.end - w.begin));
+  if (!w.lineEnd) out += '\n';
+}
 
 class CompanionRun {
  public:
@@ -375,11 +383,13 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
     outcome.busesNotFound += appendRenumberedDyr(renumbered, text, r, map);
     outcome.busesRenumbered += r.buses.size() - missing;
     w.end = renumbered.size();
+    w.lineEnd = w.end > w.begin && renumbered[w.end - 1] == '\n';
     if (r.key == DyrKey::bus) w.order = busFound ? bus : kAfterBuses;
     const bool subsystem = r.key == DyrKey::area || r.key == DyrKey::zone || r.key == DyrKey::owner ||
                            r.key == DyrKey::system;
     w.subsystem = subsystem;
-    if (subsystem || options_.join) {
+    // A record whose first field is a text is no element that can be told apart.
+    if ((subsystem || options_.join) && !r.firstFieldIsText) {
       // One element: the model and its first field (as written) and id.
       std::string key = upper(r.model);
       key += '|';
@@ -415,7 +425,7 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
     std::stable_sort(records.begin(), records.end(),
                      [](const WrittenRecord& a, const WrittenRecord& b) { return a.order < b.order; });
     written.reserve(renumbered.size());
-    for (const WrittenRecord& w : records) written.append(renumbered, w.begin, w.end - w.begin);
+    for (const WrittenRecord& w : records) appendRecord(written, renumbered, w);
     content = written;
   }
   outcome.recordsWritten = records.size();
@@ -445,7 +455,7 @@ void CompanionRun::seq(std::size_t index, CompanionOutcome& outcome, std::string
   std::vector<std::pair<int, std::uint32_t>> order;  // (first new bus, record)
   for (std::uint32_t k = 0; k < file.reading.records.size(); ++k) {
     const SeqRecord& r = file.reading.records[k];
-    std::size_t missing = 0;
+    std::size_t missing = 0, found = 0;
     int first = kAfterBuses;
     for (std::size_t b = 0; b < r.busCount; ++b) {
       const int n = r.buses[b].number < 0 ? -r.buses[b].number : r.buses[b].number;
@@ -453,9 +463,10 @@ void CompanionRun::seq(std::size_t index, CompanionOutcome& outcome, std::string
       if (n == 0) continue;
       if (!answers.findBus(n, m)) {
         ++missing;
-      } else if (b == 0) {
-        first = m;
+        continue;
       }
+      ++found;
+      if (b == 0) first = m;
     }
     if (missing != 0) {
       ++outcome.stale;
@@ -466,6 +477,7 @@ void CompanionRun::seq(std::size_t index, CompanionOutcome& outcome, std::string
         continue;
       }
     }
+    outcome.busesRenumbered += found;
     order.emplace_back(first, k);
   }
   if (anonymised) {
@@ -536,7 +548,7 @@ void CompanionRun::stageCombinedDyr(CompanionResults& out) {
                      [](const WrittenRecord* a, const WrittenRecord* b) { return a->order < b->order; });
   std::string text;
   text.reserve(dyrTexts_.size());
-  for (const WrittenRecord* w : kept) text.append(dyrTexts_, w->begin, w->end - w->begin);
+  for (const WrittenRecord* w : kept) appendRecord(text, dyrTexts_, *w);
   out.combinedRecords[kind] = kept.size();
   out.combinedWritten[kind] = stage(out.combinedPath[kind], text, out.combinedError[kind]);
 }

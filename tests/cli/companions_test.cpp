@@ -17,6 +17,7 @@
 #include "cli/fragments.h"
 #include "raw/dyr.h"
 #include "raw/seq.h"
+#include "support/split.h"
 
 namespace vavuriv::test {
 namespace {
@@ -102,20 +103,30 @@ constexpr const char* kGenrou = "'GENROU' 1 6.0 0.033 0.535 0.078 3.3333 0.0 1.7
 // nothing of the case, and restored byte for byte.
 TEST(CompanionsCli, RealCasesRenumberedFieldForFieldAndRestoredByteForByte) {
   struct Case {
+    fs::path folder;
     const char* stem;
     bool seq;
+    // What restoring adds to a sequence file that stops short (IEEE9.seq ends without its
+    // last section's end, "Q" and a line end).
+    const char* completion;
   };
-  const Case cases[] = {{"IEEE9", true}, {"N44_BC", false}, {"ieee14", false}, {"kundur-twoarea_v33", false}};
-  if (!test::exists(companionCorpus())) GTEST_SKIP() << companionCorpus() << " is absent (../shared beside the clone)";
+  const fs::path examples = sourcePath("examples");
+  std::vector<Case> cases{{examples, "north", true, ""}, {examples, "south", false, ""}, {examples, "east", false, ""}};
+  if (test::exists(companionCorpus())) {
+    cases.push_back({companionCorpus(), "IEEE9", true, "\n0 / END OF NON CONVENTIONAL SOURCE FAULT CONTRIBUTION DATA\nQ\n"});
+    for (const char* stem : {"N44_BC", "ieee14", "kundur-twoarea_v33"}) cases.push_back({companionCorpus(), stem, false, ""});
+  } else {
+    std::printf("%s is absent (../shared beside the clone): the examples alone\n", companionCorpus().string().c_str());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stem);
     TempDir dir;
-    const fs::path in = companionCorpus() / c.stem;
+    const fs::path in = c.folder / c.stem;
     std::vector<std::string> args{"convert", "-q", "-o", "out", in.string() + ".raw", "--dyr", in.string() + ".dyr"};
     if (c.seq) args.insert(args.end(), {"--seq", in.string() + ".seq"});
     const Finished run = runCli(args, dir.path().string());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.err.find("the case does not hold"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("nothing of the case"), std::string::npos) << run.out;
     const Table table = readTable(dir.path() / "out/Out_global_mapper.csv");
     const std::string input = readFile(in.string() + ".dyr");
     const std::string output = readFile(dir.path() / ("out/Out_fragment_1_" + std::string(c.stem) + ".dyr"));
@@ -158,11 +169,7 @@ TEST(CompanionsCli, RealCasesRenumberedFieldForFieldAndRestoredByteForByte) {
                                      "out/Out_fragment_1_" + std::string(c.stem) + ".seq", "-o", "back.seq"},
                                     dir.path().string());
     ASSERT_EQ(seqBack.exitStatus, 0) << seqBack.err;
-    // Byte for byte, and completed where the file stops short (IEEE9.seq ends without its
-    // last section's end, "Q" and a line end).
-    const std::string seqBackText = readFile(dir.path() / "back.seq");
-    EXPECT_EQ(seqBackText.substr(0, seqIn.size()), seqIn);
-    EXPECT_EQ(seqBackText.substr(seqIn.size()), "\n0 / END OF NON CONVENTIONAL SOURCE FAULT CONTRIBUTION DATA\nQ\n");
+    EXPECT_EQ(readFile(dir.path() / "back.seq"), seqIn + c.completion);
   }
 }
 
@@ -219,6 +226,70 @@ TEST(CompanionsCli, JoinedFragmentsGiveTheWholeNetworksDynamics) {
   // Each fragment's own file holds its own records, bus 3 on its one new number.
   const Table t = readTable(dir.path() / "joined/Out_global_mapper.csv");
   EXPECT_EQ(readFile(dir.path() / "joined/Out_fragment_2_east.dyr").substr(0, 6), std::to_string(t.at({1, 3})) + " ");
+}
+
+// The bus numbers of a RAW text's bus records.
+std::set<int> busesOf(const std::string& text) {
+  std::set<int> numbers;
+  std::istringstream in(text);
+  std::string line;
+  for (int k = 0; k < 3; ++k) std::getline(in, line);
+  while (std::getline(in, line)) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '0' || line[start] == 'Q') break;
+    numbers.insert(std::stoi(line.substr(start)));
+  }
+  return numbers;
+}
+
+// Real cases cut by area with their dynamics data cut alongside (each record to the
+// fragment of its bus, the whole system's models to every fragment, a record keyed by a
+// text to the first): joined, the combined
+// dynamics file is the whole case's renumbered, compared on the original numbers.
+TEST(CompanionsCli, CasesSplitByAreaJoinToTheWholeCasesDynamics) {
+  if (!test::exists(companionCorpus())) GTEST_SKIP() << companionCorpus() << " is absent (../shared beside the clone)";
+  for (const char* stem : {"N44_BC", "kundur-twoarea_v33", "ieee14"}) {
+    SCOPED_TRACE(stem);
+    TempDir dir;
+    const fs::path in = companionCorpus() / stem;
+    const SplitCase split = splitByArea(readFile(in.string() + ".raw"), SplitLayout::oneSide, CaseForm::complete);
+    ASSERT_TRUE(split.refusal.empty()) << split.refusal;
+    ASSERT_GE(split.fragments.size(), 2u);
+    const std::string dyr = readFile(in.string() + ".dyr");
+    const DyrReading reading = readDyr(dyr, "in", quiet());
+    std::vector<std::string> parts(split.fragments.size());
+    std::vector<std::set<int>> buses;
+    for (const std::string& f : split.fragments) buses.push_back(busesOf(f));
+    for (const DyrRecord& r : reading.records) {
+      const std::string_view text = std::string_view(dyr).substr(r.begin, r.end - r.begin);
+      bool placed = false;
+      for (std::size_t k = 0; k < parts.size(); ++k)
+        if (r.key != DyrKey::bus || (r.firstFieldIsText && k == 0) || buses[k].count(r.number) != 0) {
+          parts[k] += text;
+          if (text.back() != '\n') parts[k] += '\n';  // the file's last record
+          placed = true;
+          if (r.key == DyrKey::bus) break;
+        }
+      ASSERT_TRUE(placed) << r.line;
+    }
+    std::vector<std::string> args{"convert", "-q", "--join", "--complete", "-o", "joined"};
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const std::string name = "area" + std::to_string(split.areas[k]);
+      writeFile(dir.path() / (name + ".raw"), split.fragments[k]);
+      writeFile(dir.path() / (name + ".dyr"), parts[k]);
+      args.insert(args.end(), {name + ".raw", "--dyr", name + ".dyr"});
+    }
+    const Finished joined = runCli(args, dir.path().string());
+    ASSERT_EQ(joined.exitStatus, 0) << joined.err;
+    const Finished whole = runCli({"convert", "-q", "--complete", "-o", "whole", in.string() + ".raw", "--dyr",
+                                   in.string() + ".dyr"},
+                                  dir.path().string());
+    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+    EXPECT_EQ(originalRecords(readFile(dir.path() / "joined/Out_combo.dyr"),
+                              backOf(readTable(dir.path() / "joined/Out_global_mapper.csv"))),
+              originalRecords(readFile(dir.path() / "whole/Out_combo.dyr"),
+                              backOf(readTable(dir.path() / "whole/Out_global_mapper.csv"))));
+  }
 }
 
 // Anonymised: the file is named after its fragment's number, its comments are dropped,
