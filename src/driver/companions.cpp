@@ -60,20 +60,41 @@ std::vector<int> companionParts(const std::vector<CompanionInput>& companions) {
 std::string companionOutputName(const CompanionInput& c, int part, std::string_view fragmentName, bool anonymised) {
   std::string name = fragmentOutputName(static_cast<std::size_t>(c.fragment), fragmentName, anonymised);
   name.resize(name.size() - 4);  // ".raw"
-  if (part != 0) name += "_" + std::to_string(part);
+  if (part != 0) {
+    name += '_';
+    name += std::to_string(part);
+  }
   name += '.';
   name += companionExtension(c.kind);
   return name;
 }
 
+std::vector<ReadCompanion> readCompanions(const std::vector<CompanionInput>& companions) {
+  std::vector<ReadCompanion> out(companions.size());
+  for (std::size_t i = 0; i < companions.size(); ++i) {
+    ReadCompanion& r = out[i];
+    Reporter held([&r](std::string_view line) { r.messages.emplace_back(line); });
+    r.read = readWholeFile(companions[i].path, r.text, r.why) == OpenResult::ok;
+    if (!r.read) continue;
+    if (companions[i].kind == CompanionKind::dyr) {
+      r.dyr = readDyr(r.text.view(), companions[i].path, held);
+    } else {
+      r.seq = readSeq(r.text.view(), companions[i].path, held);
+    }
+  }
+  return out;
+}
+
 namespace {
 
-// A bus and an id as the case compares them.
-std::string deviceKey(int bus, std::string_view id) {
-  std::string k = std::to_string(bus);
-  k += '|';
-  k += idKey(id);
-  return k;
+// A bus and an id as the case compares them, in one number (ids are at most two
+// characters in RAW; the first four are kept).
+std::uint64_t deviceKey(int bus, std::string_view id) {
+  const std::string_view k = idKey(id);
+  std::uint32_t packed = 0;
+  for (std::size_t i = 0; i < k.size() && i < 4; ++i)
+    packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(k[i])) << (8 * i);
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(bus)) << 32) | packed;
 }
 
 std::string upper(std::string_view s) {
@@ -100,20 +121,30 @@ NameKind nameKindOf(DeviceKind d) {
 }
 
 // What the case holds, for the cross-checks: generators and loads by new bus and id,
-// and the new bus numbers.
+// sorted (looked up by halves).
 struct CaseDevices {
-  std::unordered_set<std::string> generators;
-  std::unordered_set<std::string> loads;
-  std::unordered_set<int> loadBuses;
-  std::unordered_set<int> buses;
+  std::vector<std::uint64_t> generators;
+  std::vector<std::uint64_t> loads;
+  std::vector<int> loadBuses;
   void add(RecordLists& records) {
-    for (const Generator& g : records.get<Family::generator>()) generators.insert(deviceKey(g.i, g.id));
+    for (const Generator& g : records.get<Family::generator>()) generators.push_back(deviceKey(g.i, g.id));
     for (const Load& l : records.get<Family::load>()) {
-      loads.insert(deviceKey(l.i, l.id));
-      loadBuses.insert(l.i);
+      loads.push_back(deviceKey(l.i, l.id));
+      loadBuses.push_back(l.i);
     }
-    for (const Bus& b : records.get<Family::bus>()) buses.insert(b.i);
   }
+  void sort() {
+    std::sort(generators.begin(), generators.end());
+    std::sort(loads.begin(), loads.end());
+    std::sort(loadBuses.begin(), loadBuses.end());
+  }
+  bool generator(int bus, std::string_view id) const {
+    return std::binary_search(generators.begin(), generators.end(), deviceKey(bus, id));
+  }
+  bool load(int bus, std::string_view id) const {
+    return std::binary_search(loads.begin(), loads.end(), deviceKey(bus, id));
+  }
+  bool loadAt(int bus) const { return std::binary_search(loadBuses.begin(), loadBuses.end(), bus); }
 };
 
 // The answers of one fragment's numbers and names.
@@ -156,38 +187,61 @@ struct FragmentAnswers {
 constexpr int kAfterBuses = 0x7fffffff;
 
 struct WrittenRecord {
-  std::size_t begin = 0, end = 0;  // in the renumbered text
+  std::uint32_t begin = 0, end = 0;  // in its renumbered text
   int order = kAfterBuses;
-  int fragment = 0;
-  std::string key;        // joined and subsystem records: what makes it one element (empty: none)
+  std::uint32_t companion = 0;  // index of its file
+  std::uint32_t text = 0;       // index of its renumbered text
+  std::int32_t key = -1;        // joined and subsystem records: what makes it one element (-1: none)
+  std::int32_t line = 0;
   bool subsystem = false;
-  std::size_t companion = 0;  // index of its file
-  long line = 0;
   bool lineEnd = true;  // it ends with a line end (the last record of a file may not)
 };
 
-// Appends a record, with a line end when it has none (the last of a file): records of
-// several files, or in another order, stay apart.
-void appendRecord(std::string& out, std::string_view texts, const WrittenRecord& w) {
-  out.append(texts.substr(w.begin, w.end - w.begin));
-  if (!w.lineEnd) out += '\n';
-}
+// The pieces of a file made of records: each record's bytes, with a line end after one
+// that has none (the last of a file), so that records of several files, or in another
+// order, stay apart; records that follow each other in their text are one piece.
+class RecordPieces {
+ public:
+  void add(std::string_view text, const WrittenRecord& w) {
+    const std::string_view bytes = text.substr(w.begin, w.end - w.begin);
+    if (!pieces_.empty() && lastText_ == text.data() && lastEnd_ == w.begin && lastEnded_) {
+      pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + bytes.size());
+    } else {
+      pieces_.push_back(bytes);
+    }
+    lastText_ = text.data();
+    lastEnd_ = w.end;
+    lastEnded_ = w.lineEnd;
+    if (!w.lineEnd) pieces_.push_back("\n");
+  }
+  std::span<const std::string_view> pieces() const { return pieces_; }
+
+ private:
+  std::vector<std::string_view> pieces_;
+  const char* lastText_ = nullptr;
+  std::size_t lastEnd_ = 0;
+  bool lastEnded_ = true;
+};
 
 class CompanionRun {
  public:
   CompanionRun(ConversionResult& result, const ConversionOptions& options, std::string_view outputDir,
-               Reporter& reporter, OutputBatch& batch, const std::vector<std::string>& fragmentNames)
+               Reporter& reporter, OutputBatch& batch, const std::vector<std::string>& fragmentNames,
+               std::vector<ReadCompanion>* read)
       : result_(result), options_(options), outputDir_(outputDir), reporter_(reporter), batch_(batch),
-        names_(fragmentNames) {}
+        names_(fragmentNames), read_(read) {}
 
   bool run(CompanionResults& out);
 
  private:
   const FragmentAnswers& answersOf(int fragment);
   const CaseDevices& devicesOf(int fragment);
-  void dyr(std::size_t index, CompanionOutcome& outcome, std::string_view text);
-  void seq(std::size_t index, CompanionOutcome& outcome, std::string_view text);
-  bool stage(const std::string& path, std::string_view text, std::error_code& why);
+  void dyr(std::size_t index, CompanionOutcome& outcome, std::string_view text, const DyrReading& reading);
+  void seq(std::size_t index, CompanionOutcome& outcome, TextBuffer text, SeqReading reading);
+  bool stage(const std::string& path, std::span<const std::string_view> pieces, std::error_code& why);
+  bool stage(const std::string& path, std::string_view text, std::error_code& why) {
+    return stage(path, std::span<const std::string_view>(&text, 1), why);
+  }
   void stageCombinedDyr(CompanionResults& out);
   void stageCombinedSeq(CompanionResults& out);
   std::string staleWhy(const DyrRecord& r, int fragment, bool busFound, int bus);
@@ -198,6 +252,7 @@ class CompanionRun {
   Reporter& reporter_;
   OutputBatch& batch_;
   const std::vector<std::string>& names_;
+  std::vector<ReadCompanion>* read_;
   std::vector<std::unique_ptr<FragmentAnswers>> answers_;
   std::vector<std::unique_ptr<CaseDevices>> devices_;
   BusNumberMap joint_;
@@ -205,12 +260,13 @@ class CompanionRun {
   std::unique_ptr<CaseDevices> jointDevices_;
   std::unordered_set<std::string> unknownTold_;
   bool stagingFailed_ = false;
-  // The renumbered records of every dynamics file, for the combined one.
-  std::string dyrTexts_;
+  // The renumbered text of every dynamics file and its records, for the combined one.
+  std::vector<std::string> dyrTexts_;
   std::vector<WrittenRecord> dyrRecords_;
+  std::vector<std::string> keys_;  // of the records that have one
   // Every sequence file read, for the combined one.
   struct SeqFile {
-    std::string text;
+    TextBuffer text;
     SeqReading reading;
     std::unique_ptr<CompanionMap> map;
     int fragment = 0;
@@ -257,6 +313,7 @@ const CaseDevices& CompanionRun::devicesOf(int fragment) {
     if (!jointDevices_) {
       jointDevices_ = std::make_unique<CaseDevices>();
       for (VELT& c : result_.cases) jointDevices_->add(c.recordLists());
+      jointDevices_->sort();
     }
     return *jointDevices_;
   }
@@ -265,16 +322,17 @@ const CaseDevices& CompanionRun::devicesOf(int fragment) {
   if (!slot) {
     slot = std::make_unique<CaseDevices>();
     slot->add(result_.cases[static_cast<std::size_t>(fragment - 1)].recordLists());
+    slot->sort();
   }
   return *slot;
 }
 
-bool CompanionRun::stage(const std::string& path, std::string_view text, std::error_code& why) {
+bool CompanionRun::stage(const std::string& path, std::span<const std::string_view> pieces, std::error_code& why) {
   if (stagingFailed_) {
     why = FileError::notPutInPlace;
     return false;
   }
-  if (batch_.stage(path, text, why)) return true;
+  if (batch_.stage(path, pieces, why)) return true;
   stagingFailed_ = true;
   return false;
 }
@@ -285,14 +343,14 @@ std::string CompanionRun::staleWhy(const DyrRecord& r, int fragment, bool busFou
   switch (r.level) {
     case DyrLevel::machine:
       if (r.row == nullptr) return {};
-      if (d.generators.count(deviceKey(bus, r.id)) == 0)
+      if (!d.generator(bus, r.id))
         return "names machine '" + std::string(r.id) + "' at bus " + std::to_string(r.number) +
                ", which the case does not hold";
       return {};
     case DyrLevel::load:
       if (r.id == "*" || r.id.empty()) {
-        if (d.loadBuses.count(bus) == 0) return "names the loads of bus " + std::to_string(r.number) + ", which has none";
-      } else if (d.loads.count(deviceKey(bus, r.id)) == 0) {
+        if (!d.loadAt(bus)) return "names the loads of bus " + std::to_string(r.number) + ", which has none";
+      } else if (!d.load(bus, r.id)) {
         return "names load '" + std::string(r.id) + "' at bus " + std::to_string(r.number) +
                ", which the case does not hold";
       }
@@ -301,8 +359,8 @@ std::string CompanionRun::staleWhy(const DyrRecord& r, int fragment, bool busFou
   }
 }
 
-void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string_view text) {
-  const DyrReading reading = readDyr(text, outcome.input, reporter_);
+void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string_view text,
+                       const DyrReading& reading) {
   outcome.records = reading.records.size();
   const bool anonymised = options_.anonymise;
   // Models whose parameters are copied: told once per model in the run.
@@ -339,17 +397,17 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
   const CompanionMap map = answers.map(anonymised);
   std::string renumbered;
   renumbered.reserve(text.size() + text.size() / 8);
-  std::vector<WrittenRecord> records;
-  records.reserve(reading.records.size());
+  const std::size_t firstRecord = dyrRecords_.size();
+  dyrRecords_.reserve(firstRecord + reading.records.size());
+  const auto textIndex = static_cast<std::uint32_t>(dyrTexts_.size());
   std::size_t copied = 0;  // of the text: the bytes before it are handled
   for (const DyrRecord& r : reading.records) {
     // The text between records: comments and blank lines, kept unless anonymised.
     if (!anonymised) renumbered.append(text.substr(copied, r.begin - copied));
     copied = r.end;
     WrittenRecord w;
-    w.fragment = outcome.fragment;
-    w.companion = index;
-    w.line = r.line;
+    w.companion = static_cast<std::uint32_t>(index);
+    w.line = static_cast<std::int32_t>(r.line);
     // The first field: its new number, for the order and the checks.
     int bus = 0;
     bool busFound = false;
@@ -379,10 +437,10 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
       ++outcome.leftOut;
       continue;
     }
-    w.begin = renumbered.size();
+    w.begin = static_cast<std::uint32_t>(renumbered.size());
     outcome.busesNotFound += appendRenumberedDyr(renumbered, text, r, map);
     outcome.busesRenumbered += r.buses.size() - missing;
-    w.end = renumbered.size();
+    w.end = static_cast<std::uint32_t>(renumbered.size());
     w.lineEnd = w.end > w.begin && renumbered[w.end - 1] == '\n';
     if (r.key == DyrKey::bus) w.order = busFound ? bus : kAfterBuses;
     const bool subsystem = r.key == DyrKey::area || r.key == DyrKey::zone || r.key == DyrKey::owner ||
@@ -412,40 +470,38 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
       }
       key += '|';
       key += idKey(r.id);
-      if (subsystem || r.key != DyrKey::instance) w.key = std::move(key);
+      if (subsystem || r.key != DyrKey::instance) {
+        w.key = static_cast<std::int32_t>(keys_.size());
+        keys_.push_back(std::move(key));
+      }
     }
-    records.push_back(std::move(w));
+    w.text = textIndex;
+    dyrRecords_.push_back(w);
   }
   if (!anonymised) renumbered.append(text.substr(copied));
-  std::string written;
-  std::string_view content = renumbered;
+  const auto records = std::span<WrittenRecord>(dyrRecords_).subspan(firstRecord);
+  outcome.recordsWritten = records.size();
+  outcome.read = true;
   if (anonymised) {
     // In the order of the new numbers of the buses the records belong to; then those of
     // areas, zones, owners, the system and devices, as they came.
     std::stable_sort(records.begin(), records.end(),
                      [](const WrittenRecord& a, const WrittenRecord& b) { return a.order < b.order; });
-    written.reserve(renumbered.size());
-    for (const WrittenRecord& w : records) appendRecord(written, renumbered, w);
-    content = written;
+    RecordPieces pieces;
+    for (const WrittenRecord& w : records) pieces.add(renumbered, w);
+    outcome.written = stage(outcome.outputPath, pieces.pieces(), outcome.writeError);
+  } else {
+    outcome.written = stage(outcome.outputPath, renumbered, outcome.writeError);
   }
-  outcome.recordsWritten = records.size();
-  outcome.read = true;
-  outcome.written = stage(outcome.outputPath, content, outcome.writeError);
   // For the combined file: the records as written.
-  const std::size_t base = dyrTexts_.size();
-  dyrTexts_.append(renumbered);
-  for (WrittenRecord& w : records) {
-    w.begin += base;
-    w.end += base;
-    dyrRecords_.push_back(std::move(w));
-  }
+  dyrTexts_.push_back(std::move(renumbered));
 }
 
-void CompanionRun::seq(std::size_t index, CompanionOutcome& outcome, std::string_view text) {
+void CompanionRun::seq(std::size_t index, CompanionOutcome& outcome, TextBuffer text, SeqReading reading) {
   (void)index;
   SeqFile file;
-  file.text.assign(text);
-  file.reading = readSeq(file.text, outcome.input, reporter_);
+  file.text = std::move(text);
+  file.reading = std::move(reading);
   file.fragment = outcome.fragment;
   outcome.records = file.reading.records.size();
   outcome.version = file.reading.version;
@@ -488,7 +544,7 @@ void CompanionRun::seq(std::size_t index, CompanionOutcome& outcome, std::string
   }
   file.all = !anonymised && order.size() == file.reading.records.size();
   for (const auto& [first, k] : order) file.records.push_back(k);
-  SeqPart part{file.text, &file.reading, file.map.get(), file.records, file.all};
+  SeqPart part{file.text.view(), &file.reading, file.map.get(), file.records, file.all};
   const std::string written = writeSeq(std::span<const SeqPart>(&part, 1), options_.outputVersion, outcome.seq);
   outcome.busesNotFound = outcome.seq.busesNotRenumbered;
   outcome.recordsWritten = order.size();
@@ -504,7 +560,7 @@ void CompanionRun::stageCombinedDyr(CompanionResults& out) {
   std::unordered_map<std::string, const WrittenRecord*> first;
   const auto fieldsOf = [this](const WrittenRecord& w) {
     // The record's text, its first field left out (numbered per fragment).
-    std::string_view t = std::string_view(dyrTexts_).substr(w.begin, w.end - w.begin);
+    std::string_view t = std::string_view(dyrTexts_[w.text]).substr(w.begin, w.end - w.begin);
     const std::size_t slash = t.find('/');
     t = t.substr(0, slash);
     std::string norm;
@@ -523,11 +579,11 @@ void CompanionRun::stageCombinedDyr(CompanionResults& out) {
     return space == std::string::npos ? std::string() : norm.substr(space + 1);
   };
   for (const WrittenRecord& w : dyrRecords_) {
-    if (w.key.empty() || (!w.subsystem && !options_.join)) {
+    if (w.key < 0 || (!w.subsystem && !options_.join)) {
       kept.push_back(&w);
       continue;
     }
-    const auto [at, fresh] = first.emplace(w.key, &w);
+    const auto [at, fresh] = first.emplace(keys_[static_cast<std::size_t>(w.key)], &w);
     if (fresh) {
       kept.push_back(&w);
       continue;
@@ -546,11 +602,10 @@ void CompanionRun::stageCombinedDyr(CompanionResults& out) {
   if (options_.anonymise)
     std::stable_sort(kept.begin(), kept.end(),
                      [](const WrittenRecord* a, const WrittenRecord* b) { return a->order < b->order; });
-  std::string text;
-  text.reserve(dyrTexts_.size());
-  for (const WrittenRecord* w : kept) appendRecord(text, dyrTexts_, *w);
+  RecordPieces pieces;
+  for (const WrittenRecord* w : kept) pieces.add(dyrTexts_[w->text], *w);
   out.combinedRecords[kind] = kept.size();
-  out.combinedWritten[kind] = stage(out.combinedPath[kind], text, out.combinedError[kind]);
+  out.combinedWritten[kind] = stage(out.combinedPath[kind], pieces.pieces(), out.combinedError[kind]);
 }
 
 void CompanionRun::stageCombinedSeq(CompanionResults& out) {
@@ -559,7 +614,7 @@ void CompanionRun::stageCombinedSeq(CompanionResults& out) {
   std::unordered_set<std::string> seen;
   std::size_t total = 0;
   for (SeqFile& f : seqFiles_) {
-    SeqPart p{f.text, &f.reading, f.map.get(), {}, false};
+    SeqPart p{f.text.view(), &f.reading, f.map.get(), {}, false};
     std::vector<std::uint32_t> all;
     if (f.all) {
       all.resize(f.reading.records.size());
@@ -627,17 +682,21 @@ bool CompanionRun::run(CompanionResults& out) {
       out.failed = true;
       continue;
     }
-    TextBuffer text;
-    std::error_code why;
-    if (readWholeFile(o.input, text, why) != OpenResult::ok) {
-      o.failure = "cannot read " + o.input + (why ? ": " + why.message() : std::string());
+    // Read ahead, or now.
+    ReadCompanion here;
+    ReadCompanion& r = read_ != nullptr && i < read_->size() ? (*read_)[i] : here;
+    if (&r == &here) here = std::move(readCompanions({options_.companions[i]}).front());
+    for (const std::string& m : r.messages) reporter_.message(m);
+    if (!r.read) {
+      o.failure = "cannot read " + o.input + (r.why ? ": " + r.why.message() : std::string());
       out.failed = true;
       continue;
     }
     if (o.kind == CompanionKind::dyr) {
-      dyr(i, o, text.view());
+      dyr(i, o, r.text.view(), r.dyr);
+      r.dyr = {};
     } else {
-      seq(i, o, text.view());
+      seq(i, o, std::move(r.text), std::move(r.seq));
     }
     reporter_.finishFile(o.input);
   }
@@ -658,8 +717,8 @@ bool CompanionRun::run(CompanionResults& out) {
 
 bool stageCompanions(ConversionResult& result, const ConversionOptions& options, std::string_view outputDir,
                      Reporter& reporter, OutputBatch& batch, const std::vector<std::string>& fragmentNames,
-                     CompanionResults& out) {
-  CompanionRun run(result, options, outputDir, reporter, batch, fragmentNames);
+                     std::vector<ReadCompanion>* read, CompanionResults& out) {
+  CompanionRun run(result, options, outputDir, reporter, batch, fragmentNames, read);
   return run.run(out);
 }
 

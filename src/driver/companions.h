@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "raw/companion.h"
+#include "raw/dyr.h"
 #include "raw/seq.h"
+#include "util/text_buffer.h"
 
 namespace vavuriv {
 
@@ -81,6 +83,20 @@ std::vector<int> companionParts(const std::vector<CompanionInput>& companions);
 // fragment's; anonymised Out_fragment_<k>[_<n>].<ext>.
 std::string companionOutputName(const CompanionInput& c, int part, std::string_view fragmentName, bool anonymised);
 
+// A companion read and its records found, before the case's numbers are known (on a
+// thread of its own while the fragments are converted): its warnings are held, told
+// when it is renumbered.
+struct ReadCompanion {
+  TextBuffer text;
+  bool read = false;
+  std::error_code why;  // why it could not be read
+  DyrReading dyr;
+  SeqReading seq;
+  std::vector<std::string> messages;
+};
+// Reads every companion.
+std::vector<ReadCompanion> readCompanions(const std::vector<CompanionInput>& companions);
+
 struct ConversionResult;
 struct ConversionOptions;
 class Reporter;
@@ -90,8 +106,10 @@ class OutputBatch;
 // outputs and the combined ones into `batch`; false: one could not be staged (the run
 // then replaces nothing). A companion that cannot be read, or would tell what an
 // anonymised run must not, is told in `out` and not written; the others are.
+// `read` (may be null, or shorter than the companions: those are read here) holds the
+// readings of readCompanions.
 bool stageCompanions(ConversionResult& result, const ConversionOptions& options, std::string_view outputDir,
                      Reporter& reporter, OutputBatch& batch, const std::vector<std::string>& fragmentNames,
-                     CompanionResults& out);
+                     std::vector<ReadCompanion>* read, CompanionResults& out);
 
 }  // namespace vavuriv

@@ -345,6 +345,7 @@ class Conversion {
     matchEdition();
     if (!claimFolders()) return false;
     findCollisions();
+    if (!refused_) readCompanionsAhead();
     return !refused_;
   }
   // Fragment k as it starts, its buses numbered on from base_.
@@ -484,6 +485,30 @@ class Conversion {
   BusNumberMap keptJoined_;           // joined: the numbers every fragment keeps
   int fragmentTableIs_ = 0;
   std::vector<CompanionInput> companions_;  // options_.companions, each with its fragment
+  // The companions read (and their records found) on a thread of their own while the
+  // fragments are converted; what it has not read is read when they are renumbered.
+  std::vector<ReadCompanion> companionsRead_;
+  std::thread companionReader_;
+
+ public:
+  ~Conversion() {
+    if (companionReader_.joinable()) companionReader_.join();
+  }
+  // The companions' reading started, when there are cores to spare.
+  void readCompanionsAhead() {
+    if (companions_.empty() || refused_ || availableCores() < 2) return;
+    try {
+      companionReader_ = std::thread([this] {
+        try {
+          companionsRead_ = readCompanions(companions_);
+        } catch (...) {
+          companionsRead_.clear();  // read again when renumbered
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to give: they are read when renumbered.
+    }
+  }
 };
 
 void Conversion::matchEdition() {
@@ -1355,7 +1380,9 @@ void Conversion::writeCompanions() {
     paired.companions = companions_;
     std::vector<std::string> names;
     for (std::size_t k = 0; k < names_.size(); ++k) names.push_back(nameAt(k));
-    if (!stageCompanions(result_, paired, outputDir_, reporter_, batch_, names, result_.companions)) stagingFailed();
+    if (companionReader_.joinable()) companionReader_.join();
+    if (!stageCompanions(result_, paired, outputDir_, reporter_, batch_, names, &companionsRead_, result_.companions))
+      stagingFailed();
   } catch (const std::exception& e) {
     failed(std::string("Unexpected failure while renumbering the companion files: ") + e.what());
   } catch (...) {
