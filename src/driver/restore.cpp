@@ -753,6 +753,8 @@ bool restoreCompanion(const RestoreRequest& request, const BackwardMap& back, co
   if (names != nullptr)
     map.deviceName = [&](DeviceKind, std::string_view given, std::string& original) {
       if (!names->originalOf(given, request.fragment, original)) return false;
+      // As the model names it: the case's name without the blanks RAW pads it with.
+      original.erase(original.find_last_not_of(' ') + 1);
       ++result.names;
       return true;
     };

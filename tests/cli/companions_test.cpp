@@ -350,6 +350,33 @@ TEST(CompanionsCli, AnonymisedCompanionsTellNothingAndRestore) {
   EXPECT_NE(readFile(dir.path() / "share/Out_fragment_1.dyr").find("'USRMDL'"), std::string::npos);
 }
 
+// A DC line's model is keyed by the line's name: anonymised it takes the name the case's
+// outputs give the line, and restore puts the original back; a sequence file written
+// in version 35 reads back as one; a file restored as what --as says.
+TEST(CompanionsCli, DeviceNamesFollowTheNameMapAndVersionsTheOutputs) {
+  TempDir dir;
+  writeFile(dir.file("seed.txt"), kSeed);
+  writeFile(dir.path() / "grid.raw", readFile(sourcePath("fuzz/seeds/every_section.raw")));
+  const std::string dyr = "101 " + std::string(kGenrou) + "\n'DC 1' 'CDC4T' 1 0.1 0.2 0.3 /\n";
+  writeFile(dir.path() / "grid.dyr", dyr);
+  writeFile(dir.path() / "grid.seq", "0, 33 / test\n101, '1', 0.0, 0.2, 0.2, 0.2, 0.0, 0.2, 0.0, 0.2\n0 / END\nQ\n");
+  const Finished run = runCli({"convert", "-q", "--complete", "--anonymise", "--seed-file", "seed.txt", "--private",
+                               "keep", "--name-map", "names.csv", "--output-version", "35", "-o", "share", "grid.raw",
+                               "--dyr", "grid.dyr", "--seq", "grid.seq"},
+                              dir.path().string());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::string shared = readFile(dir.path() / "share/Out_fragment_1.dyr");
+  EXPECT_EQ(shared.find("DC 1"), std::string::npos) << shared;
+  EXPECT_NE(shared.find("'DC1' 'CDC4T'"), std::string::npos) << shared;
+  EXPECT_EQ(readSeq(readFile(dir.path() / "share/Out_fragment_1.seq"), "out", quiet()).version, 35);
+  fs::copy_file(dir.path() / "share/Out_fragment_1.dyr", dir.path() / "share/dynamics.txt");
+  const Finished back = runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv",
+                                "--fragment", "1", "--as", "dyr", "share/dynamics.txt", "-o", "keep/back.dyr"},
+                               dir.path().string());
+  ASSERT_EQ(back.exitStatus, 0) << back.err;
+  EXPECT_EQ(asReadRecords(readFile(dir.path() / "keep/back.dyr")), asReadRecords(dyr));
+}
+
 // The pairing of companions with fragments and what fails a run.
 TEST(CompanionsCli, PairingAndFailures) {
   struct Case {
