@@ -28,21 +28,6 @@ constexpr const char* kSeed = "00112233445566778899aabbccddeeff00112233445566778
 
 fs::path companionCorpus() { return fs::path(sourcePath("..")) / "shared" / "corpus-versions" / "dyr"; }
 
-// The bus-number table: (fragment, original) -> new number.
-using Table = std::map<std::pair<int, int>, int>;
-Table readTable(const fs::path& path) {
-  Table t;
-  std::istringstream in(readFile(path));
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    int fragment = 0, original = 0, renumbered = 0;
-    char comma = 0;
-    std::istringstream row(line);
-    if (row >> fragment >> comma >> original >> comma >> renumbered) t[{fragment, original}] = renumbered;
-  }
-  return t;
-}
 // Of a joined or single-fragment run: new number -> original.
 std::map<int, int> backOf(const Table& t) {
   std::map<int, int> back;
@@ -228,20 +213,6 @@ TEST(CompanionsCli, JoinedFragmentsGiveTheWholeNetworksDynamics) {
   EXPECT_EQ(readFile(dir.path() / "joined/Out_fragment_2_east.dyr").substr(0, 6), std::to_string(t.at({1, 3})) + " ");
 }
 
-// The bus numbers of a RAW text's bus records.
-std::set<int> busesOf(const std::string& text) {
-  std::set<int> numbers;
-  std::istringstream in(text);
-  std::string line;
-  for (int k = 0; k < 3; ++k) std::getline(in, line);
-  while (std::getline(in, line)) {
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '0' || line[start] == 'Q') break;
-    numbers.insert(std::stoi(line.substr(start)));
-  }
-  return numbers;
-}
-
 // Real cases cut by area with their dynamics data cut alongside (each record to the
 // fragment of its bus, the whole system's models to every fragment, a record keyed by a
 // text to the first): joined, the combined
@@ -258,13 +229,14 @@ TEST(CompanionsCli, CasesSplitByAreaJoinToTheWholeCasesDynamics) {
     const std::string dyr = readFile(in.string() + ".dyr");
     const DyrReading reading = readDyr(dyr, "in", quiet());
     std::vector<std::string> parts(split.fragments.size());
-    std::vector<std::set<int>> buses;
-    for (const std::string& f : split.fragments) buses.push_back(busesOf(f));
+    std::vector<std::vector<int>> buses;
+    for (const std::string& f : split.fragments) buses.push_back(busNumbersOf(f));
     for (const DyrRecord& r : reading.records) {
       const std::string_view text = std::string_view(dyr).substr(r.begin, r.end - r.begin);
       bool placed = false;
       for (std::size_t k = 0; k < parts.size(); ++k)
-        if (r.key != DyrKey::bus || (r.firstFieldIsText && k == 0) || buses[k].count(r.number) != 0) {
+        if (r.key != DyrKey::bus || (r.firstFieldIsText && k == 0) ||
+            std::binary_search(buses[k].begin(), buses[k].end(), r.number)) {
           parts[k] += text;
           if (text.back() != '\n') parts[k] += '\n';  // the file's last record
           placed = true;

@@ -37,40 +37,9 @@ std::string chain(std::initializer_list<int> numbers) {
   return rawCase({buses, "", "", "", branches});
 }
 
-// The bus-number table: (fragment, original) -> new number.
-using Table = std::map<std::pair<int, int>, int>;
-Table readTable(const fs::path& path) {
-  Table t;
-  std::istringstream in(readFile(path));
-  std::string line;
-  std::getline(in, line);  // the header
-  while (std::getline(in, line)) {
-    int fragment = 0, original = 0, renumbered = 0;
-    char comma = 0;
-    std::istringstream row(line);
-    if (row >> fragment >> comma >> original >> comma >> renumbered) t[{fragment, original}] = renumbered;
-  }
-  return t;
-}
-
 std::string summaryLine(const std::string& out, const std::string& start) {
   const std::size_t at = out.find(start);
   return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
-}
-
-// The first field of every bus record of a RAW text (after the three header lines).
-std::vector<int> busNumbersOf(const std::string& text) {
-  std::vector<int> numbers;
-  std::istringstream in(text);
-  std::string line;
-  for (int k = 0; k < 3; ++k) std::getline(in, line);
-  while (std::getline(in, line)) {
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '0' || line[start] == 'Q') break;
-    numbers.push_back(std::stoi(line.substr(start)));
-  }
-  std::sort(numbers.begin(), numbers.end());
-  return numbers;
 }
 
 // Edition 1: a.raw (101 102 103) and b.raw (201 202). Edition 2: a.raw loses 102 and gains

@@ -1,8 +1,14 @@
 // Record lines of small fragments for the tests of the command-line host.
 #pragma once
+#include <algorithm>
+#include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -36,6 +42,38 @@ inline std::string withoutSeconds(const std::string& line) {
 
 // A fragment of bus records only.
 inline std::string busFragment(std::initializer_list<int> numbers) { return rawCase({busLines(numbers)}); }
+
+// A bus-number table as written: (fragment, original) -> new number.
+using Table = std::map<std::pair<int, int>, int>;
+inline Table readTable(const std::filesystem::path& path) {
+  Table t;
+  std::istringstream in(readFile(path));
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    int fragment = 0, original = 0, renumbered = 0;
+    char comma = 0;
+    std::istringstream row(line);
+    if (row >> fragment >> comma >> original >> comma >> renumbered) t[{fragment, original}] = renumbered;
+  }
+  return t;
+}
+
+// The first field of every bus record of a RAW text (after the three header lines),
+// ascending.
+inline std::vector<int> busNumbersOf(const std::string& text) {
+  std::vector<int> numbers;
+  std::istringstream in(text);
+  std::string line;
+  for (int k = 0; k < 3; ++k) std::getline(in, line);
+  while (std::getline(in, line)) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '0' || line[start] == 'Q') break;
+    numbers.push_back(std::stoi(line.substr(start)));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
 
 // The last line of the summary of a run whose bus-number table lies in the output folder.
 inline constexpr const char* kTableInOutputLine =
