@@ -647,6 +647,11 @@ std::string companionsSummary(const ConversionResult& r) {
     if (o.busesNotFound != 0 && !r.anonymised)
       s += "; " + count(o.busesNotFound, "bus field keeps its number", "bus fields keep their numbers") +
            " (no bus of the case)";
+    if (o.subsystemsRenumbered != 0)
+      s += ", " + count(o.subsystemsRenumbered, "area, zone or owner number", "area, zone and owner numbers") +
+           " renumbered";
+    if (o.namesReplaced != 0) s += ", " + count(o.namesReplaced, "device name", "device names") + " replaced";
+    if (r.anonymised) s += ", comments left out";
     if (o.leftOut != 0)
       s += "; " + count(o.leftOut, "record", "records") + " left out (they would tell original numbers or names)";
     if (!o.unknownModels.empty()) {

@@ -424,6 +424,13 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
       if (!map.deviceName || !map.deviceName(r.row != nullptr ? r.row->device : DeviceKind::twoTerminalDc, r.name,
                                              renamed))
         leave = true;
+      else
+        ++outcome.namesReplaced;
+    }
+    if (map.subsystem && (r.key == DyrKey::area || r.key == DyrKey::zone || r.key == DyrKey::owner)) {
+      int n = 0;
+      const Subsystem kind = r.key == DyrKey::area ? Subsystem::area : r.key == DyrKey::zone ? Subsystem::zone : Subsystem::owner;
+      if (map.subsystem(kind, r.number, n)) ++outcome.subsystemsRenumbered;
     }
     if (r.key == DyrKey::bus && !r.firstFieldIsText) {
       const std::string why = staleWhy(r, outcome.fragment, busFound, bus);

@@ -51,6 +51,8 @@ struct CompanionOutcome {
   std::size_t busesNotFound = 0;    // bus fields naming no bus of the case (written as read)
   std::size_t stale = 0;            // records naming nothing of the case
   std::size_t leftOut = 0;          // anonymised: records left out (they would tell original numbers or names)
+  std::size_t namesReplaced = 0;    // anonymised: device names given the case's generated ones
+  std::size_t subsystemsRenumbered = 0;  // area, zone and owner first fields given their new numbers
   std::vector<std::string> unknownModels;  // dynamics models whose parameters were copied
   int version = 0;                          // a sequence file's version, as read
   SeqWritten seq;                           // a sequence file: what its own output holds

@@ -341,12 +341,37 @@ TEST(CompanionsCli, DeviceNamesFollowTheNameMapAndVersionsTheOutputs) {
   EXPECT_EQ(shared.find("DC 1"), std::string::npos) << shared;
   EXPECT_NE(shared.find("'DC1' 'CDC4T'"), std::string::npos) << shared;
   EXPECT_EQ(readSeq(readFile(dir.path() / "share/Out_fragment_1.seq"), "out", quiet()).version, 35);
+  EXPECT_NE(run.out.find("2 records, 1 bus field renumbered, 1 device name replaced, comments left out"),
+            std::string::npos)
+      << run.out;
   fs::copy_file(dir.path() / "share/Out_fragment_1.dyr", dir.path() / "share/dynamics.txt");
   const Finished back = runCli({"restore", "--map", "keep/Out_global_mapper.csv", "--names", "keep/names.csv",
                                 "--fragment", "1", "--as", "dyr", "share/dynamics.txt", "-o", "keep/back.dyr"},
                                dir.path().string());
   ASSERT_EQ(back.exitStatus, 0) << back.err;
   EXPECT_EQ(asReadRecords(readFile(dir.path() / "keep/back.dyr")), asReadRecords(dyr));
+}
+
+// Without --join, the whole system's load model of two fragments is one model of the
+// combined file: kept once, and copies that differ are listed.
+TEST(CompanionsCli, SystemModelsAreKeptOnceInTheCombinedFile) {
+  TempDir dir;
+  writeFile(dir.path() / "a.raw", rawCase({busLines({1}), "", "", generatorLine(1)}));
+  writeFile(dir.path() / "b.raw", rawCase({busLines({1}), "", "", generatorLine(1)}));
+  writeFile(dir.path() / "a.dyr", "1 " + std::string(kGenrou) + "\n0 'IEELAL' * 0.4 0.0 0.6 0.4 0.0 0.6 2.0 -1.8 2.0 /\n");
+  writeFile(dir.path() / "b.dyr", "1 " + std::string(kGenrou) + "\n0 'IEELAL' * 0.5 0.0 0.5 0.4 0.0 0.6 2.0 -1.8 2.0 /\n");
+  const Finished run = runCli({"convert", "-q", "-o", "out", "a.raw", "b.raw", "--dyr", "a.dyr", "--dyr", "b.dyr"},
+                              dir.path().string());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const DyrReading combined = readDyr(readFile(dir.path() / "out/Out_combo.dyr"), "combo", quiet());
+  ASSERT_EQ(combined.records.size(), 3u);
+  EXPECT_EQ(combined.records[0].number, 10000);
+  EXPECT_EQ(combined.records[1].key, DyrKey::system);
+  EXPECT_EQ(combined.records[2].number, 10001);
+  EXPECT_NE(run.out.find("1 copy differs from the first, which is kept:\n    b.dyr: line 2: its record differs from that "
+                         "of a.dyr: line 2; the first is kept"),
+            std::string::npos)
+      << run.out;
 }
 
 // The pairing of companions with fragments and what fails a run.
