@@ -266,6 +266,7 @@ class CompanionRun {
   std::vector<std::string> keys_;  // of the records that have one
   // Every sequence file read, for the combined one.
   struct SeqFile {
+    std::string input;
     TextBuffer text;
     SeqReading reading;
     std::unique_ptr<CompanionMap> map;
@@ -507,6 +508,7 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
 void CompanionRun::seq(std::size_t index, CompanionOutcome& outcome, TextBuffer text, SeqReading reading) {
   (void)index;
   SeqFile file;
+  file.input = outcome.input;
   file.text = std::move(text);
   file.reading = std::move(reading);
   file.fragment = outcome.fragment;
@@ -618,7 +620,22 @@ void CompanionRun::stageCombinedDyr(CompanionResults& out) {
 void CompanionRun::stageCombinedSeq(CompanionResults& out) {
   const std::size_t kind = static_cast<std::size_t>(CompanionKind::seq);
   std::vector<SeqPart> parts;
-  std::unordered_set<std::string> seen;
+  // Of each element: the file and record of its first copy.
+  std::unordered_map<std::string, std::pair<const SeqFile*, std::uint32_t>> seen;
+  // A record's fields other than its buses (copies may give the buses in another order).
+  const auto dataOf = [](const SeqFile& f, std::uint32_t k) {
+    const SeqRecord& r = f.reading.records[k];
+    const std::string_view text = f.text.view();
+    std::vector<std::string_view> data;
+    for (const std::string_view field : seqFields(text, r)) {
+      const auto at = static_cast<std::uint32_t>(field.data() - text.data());
+      bool bus = false;
+      for (std::size_t b = 0; b < r.busCount; ++b)
+        bus = bus || (r.buses[b].span.offset <= at && at < r.buses[b].span.offset + r.buses[b].span.length);
+      if (!bus) data.push_back(field);
+    }
+    return data;
+  };
   std::size_t total = 0;
   for (SeqFile& f : seqFiles_) {
     SeqPart p{f.text.view(), &f.reading, f.map.get(), {}, false};
@@ -648,8 +665,18 @@ void CompanionRun::stageCombinedSeq(CompanionResults& out) {
           key += '|';
           key += idKey(id);
         }
-        if (!seen.insert(key).second) {
+        const auto [first, fresh] = seen.try_emplace(std::move(key), &f, k);
+        if (!fresh) {
           ++out.mergedRecords;
+          const SeqFile& a = *first->second.first;
+          const std::uint32_t ak = first->second.second;
+          if (dataOf(a, ak) != dataOf(f, k)) {
+            ++out.conflictCount;
+            if (out.conflicts.size() < static_cast<std::size_t>(Reporter::kCapPerKind))
+              out.conflicts.push_back(f.input + ": line " + std::to_string(r.line) + ": its record differs from that of " +
+                                      a.input + ": line " + std::to_string(a.reading.records[ak].line) +
+                                      "; the first is kept");
+          }
           continue;
         }
       }

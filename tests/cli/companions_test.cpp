@@ -193,11 +193,17 @@ TEST(CompanionsCli, JoinedFragmentsGiveTheWholeNetworksDynamics) {
                                                branchLine(1, 2) + branchLine(2, 3) + branchLine(3, 4) + branchLine(4, 5)}));
   writeFile(dir.path() / "west.dyr", west);
   writeFile(dir.path() / "east.dyr", east);
+  const auto seq = [](int a, int b, const char* x) {
+    return "0, 33 / seq\n" + std::to_string(a) + ", '1', 0.0, 0.2, 0.2, 0.2, 0.0, 0.2, 0.0, 0.2\n" + std::to_string(b) +
+           ", '1', 0.0, " + x + ", 0.2, 0.2, 0.0, 0.2, 0.0, 0.2\n0\n0\n0\n0\n0\n0\n0\n0\n0\nQ\n";
+  };
+  writeFile(dir.path() / "west.seq", seq(1, 3, "0.2"));
+  writeFile(dir.path() / "east.seq", seq(5, 3, "0.3"));
   writeFile(dir.path() / "whole.dyr", std::string("1 ") + kGenrou + "\n3 " + kGenrou + "\n5 " + kGenrou +
                                           "\n1 'IEEEST' 1 1 3 0 0 0 0 1 1 0.0 0.0 0.0 0.0 10.0 0.0 0.0 0.0 0.0 0.0 /\n" +
                                           "0 'IEELAL' * 0.4 0.0 0.6 0.4 0.0 0.6 2.0 -1.8 2.0 /\n");
   const Finished joined = runCli({"convert", "-q", "--join", "-o", "joined", "west.raw", "east.raw", "--dyr",
-                                  "west.dyr", "--dyr", "east.dyr"},
+                                  "west.dyr", "--dyr", "east.dyr", "--seq", "west.seq", "--seq", "east.seq"},
                                  dir.path().string());
   ASSERT_EQ(joined.exitStatus, 0) << joined.err;
   const Finished whole =
@@ -207,7 +213,13 @@ TEST(CompanionsCli, JoinedFragmentsGiveTheWholeNetworksDynamics) {
                             backOf(readTable(dir.path() / "joined/Out_global_mapper.csv"))),
             originalRecords(readFile(dir.path() / "whole/Out_combo.dyr"),
                             backOf(readTable(dir.path() / "whole/Out_global_mapper.csv"))));
-  EXPECT_NE(joined.out.find("The combined files hold 2 records once"), std::string::npos) << joined.out;
+  // Bus 3's machine of the sequence files too, whose copies differ.
+  EXPECT_NE(joined.out.find("The combined files hold 3 records once"), std::string::npos) << joined.out;
+  EXPECT_NE(joined.out.find("1 copy differs from the first, which is kept:\n    east.seq: line 3: its record differs "
+                            "from that of west.seq: line 3; the first is kept"),
+            std::string::npos)
+      << joined.out;
+  EXPECT_EQ(readSeq(readFile(dir.path() / "joined/Out_combo.seq"), "combo", quiet()).records.size(), 3u);
   // Each fragment's own file holds its own records, bus 3 on its one new number.
   const Table t = readTable(dir.path() / "joined/Out_global_mapper.csv");
   EXPECT_EQ(readFile(dir.path() / "joined/Out_fragment_2_east.dyr").substr(0, 6), std::to_string(t.at({1, 3})) + " ");
