@@ -371,6 +371,8 @@ OtherRunFiles otherRunFiles(const ConvertRequest& request, const ConversionResul
   std::vector<fs::path> written;
   for (const FragmentOutcome& f : result.fragments)
     if (f.written) written.push_back(nativePath(f.outputPath).filename());
+  for (const CompanionOutcome& c : result.companions.files)
+    if (c.written) written.push_back(nativePath(c.outputPath).filename());
   const fs::path::string_type prefix = fs::path("Out_fragment_").native();
   std::error_code ec;
   for (fs::directory_iterator it(nativePath(request.outputDir.empty() ? "." : request.outputDir), ec), end;

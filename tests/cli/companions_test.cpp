@@ -112,6 +112,7 @@ TEST(CompanionsCli, RealCasesRenumberedFieldForFieldAndRestoredByteForByte) {
     const Finished run = runCli(args, dir.path().string());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out.find("nothing of the case"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("from another run"), std::string::npos) << run.out;
     const Table table = readTable(dir.path() / "out/Out_global_mapper.csv");
     const std::string input = readFile(in.string() + ".dyr");
     const std::string output = readFile(dir.path() / ("out/Out_fragment_1_" + std::string(c.stem) + ".dyr"));
