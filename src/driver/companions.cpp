@@ -75,7 +75,8 @@ std::vector<ReadCompanion> readCompanions(const std::vector<CompanionInput>& com
     ReadCompanion& r = out[i];
     Reporter held([&r](std::string_view line) { r.messages.emplace_back(line); });
     r.read = readWholeFile(companions[i].path, r.text, r.why) == OpenResult::ok;
-    if (!r.read) continue;
+    // The records' places are 32-bit offsets.
+    if (!r.read || r.text.size() > kLargestCompanion) continue;
     if (companions[i].kind == CompanionKind::dyr) {
       r.dyr = readDyr(r.text.view(), companions[i].path, held);
     } else {
@@ -723,6 +724,12 @@ bool CompanionRun::run(CompanionResults& out) {
     for (const std::string& m : r.messages) reporter_.message(m);
     if (!r.read) {
       o.failure = "cannot read " + o.input + (r.why ? ": " + r.why.message() : std::string());
+      out.failed = true;
+      continue;
+    }
+    if (r.text.size() > kLargestCompanion) {
+      o.failure = o.input + " is larger than 4 GiB, which no " + std::string(companionKindName(o.kind)) +
+                  " of a case is: not read";
       out.failed = true;
       continue;
     }

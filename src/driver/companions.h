@@ -25,6 +25,9 @@ struct CompanionInput {
   int fragment = 0;
 };
 
+// The largest companion file read (the places of its fields are 32-bit offsets).
+inline constexpr std::size_t kLargestCompanion = 0xFFFFFFFFu;
+
 // The extension of a kind's files: "dyr", "seq"; and what a file of it is in messages.
 std::string_view companionExtension(CompanionKind kind);
 std::string_view companionKindName(CompanionKind kind);  // "dynamics file", "sequence file"

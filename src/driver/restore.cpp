@@ -1,5 +1,6 @@
 #include "driver/restore.h"
 
+#include "driver/companions.h"
 #include "raw/dyr.h"
 #include "raw/seq.h"
 
@@ -721,6 +722,10 @@ bool restoreCompanion(const RestoreRequest& request, const BackwardMap& back, co
     return false;
   }
   const std::string_view text = input.view();
+  if (text.size() > kLargestCompanion) {
+    result.failure = request.input + " is larger than 4 GiB, which no dynamics or sequence file of a case is";
+    return false;
+  }
   std::set<int> unknown;
   std::unordered_map<long long, int> areaBack;  // kind * 2^32 + new -> original
   if (areas != nullptr)
