@@ -131,6 +131,10 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
   convert->add_flag("--keep-unknown-models", request.keepUnknownModels,
                     "With --anonymise: write dynamics models whose parameters are not known as they are (without it "
                     "such a file is not written: their parameters may hold original bus numbers and names)");
+  convert->add_option("--json", request.json,
+                      "Also write the summary as a JSON document into FILE (- for standard output, the summary then "
+                      "on standard error); with --private a relative FILE goes into DIR")
+      ->type_name("FILE");
   convert->add_option("FRAGMENT", request.fragments, "RAW case files of versions 30 to 35, in the order to number them")
       ->required()
       ->type_name("FILE");
@@ -188,6 +192,10 @@ void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
       })
       ->type_name("raw|dyr|seq");
   restore->add_option("-o,--output", request.output, "The restored file")->required()->type_name("OUT");
+  restore->add_option("--json", request.json,
+                      "Also write the summary as a JSON document into FILE (- for standard output, the summary then "
+                      "on standard error)")
+      ->type_name("FILE");
   restore->add_option("FILE", request.input, "The RAW case or CSV written with the new numbers")
       ->required()
       ->check(CLI::ExistingFile.description(""))
@@ -220,6 +228,10 @@ OpfCommand addOpfCommand(CLI::App& app, OpfRequest& request, unsigned& seed) {
   opf->add_option("-o,--output", request.output,
                   "The PSLF OPF data file (default: the case's stem + .opf in the current directory)")
       ->type_name("OUT");
+  opf->add_option("--json", request.json,
+                  "Also write the summary as a JSON document into FILE (- for standard output, the summary then "
+                  "on standard error)")
+      ->type_name("FILE");
   opf->add_option("CASE", request.casePath, "RAW version 33 case file")->required()->type_name("CASE.raw");
   return {opf, seedOption};
 }
@@ -339,6 +351,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (!request.privateDir.empty() && !request.nameMap.empty() &&
         nativePath(request.nameMap).is_relative())
       request.nameMap = outputPath(request.privateDir, request.nameMap);
+    // So does a relative JSON summary: its warnings name the inputs and original numbers.
+    if (!request.privateDir.empty() && !request.json.empty() && request.json != "-" &&
+        nativePath(request.json).is_relative())
+      request.json = outputPath(request.privateDir, request.json);
     // --input-version N for every fragment, K=N for fragment K.
     request.inputVersions.assign(request.fragments.size(), 0);
     for (const std::string& arg : request.inputVersionArgs) {

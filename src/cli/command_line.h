@@ -42,6 +42,7 @@ struct ConvertRequest {
   std::vector<CompanionInput> companions;
   bool keepUnknownModels = false;  // anonymised: dynamics models not known written as they are
   std::vector<std::string> fragments;
+  std::string json;  // the JSON summary's file ("-": standard output; empty: none)
 };
 
 struct RestoreRequest {
@@ -57,6 +58,7 @@ struct RestoreRequest {
   std::string input;
   std::string output;
   std::string as;  // "raw", "dyr", "seq" (empty: told by the input's extension)
+  std::string json;  // the JSON summary's file ("-": standard output; empty: none)
 };
 
 struct OpfRequest {
@@ -65,6 +67,7 @@ struct OpfRequest {
   int firstBus = 0;               // the first new bus number, at least 1
   std::optional<unsigned> seed;   // empty: the C library's generator is left unseeded
   std::string output;             // empty: the case's stem + ".opf" in the current directory
+  std::string json;               // the JSON summary's file ("-": standard output; empty: none)
 };
 
 struct ParsedCommandLine {

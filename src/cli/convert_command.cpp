@@ -20,6 +20,7 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/report_text.h"
 #include "driver/pipeline.h"
 #include "util/file_identity.h"
@@ -187,6 +188,13 @@ int checkPlaces(const ConvertRequest& request) {
                    ", another output of this run: the name map would replace it; give the name map a file of its own");
         return kExitUsage;
       }
+  if (request.anonymise && !request.json.empty() && request.json != "-" && liesIn(request.json, request.outputDir)) {
+    usageError("--json " + request.json + " lies inside the output folder " +
+               (request.outputDir.empty() ? std::string(".") : request.outputDir) +
+               ": its warnings name the inputs and original numbers; give it a place outside (with --private DIR a "
+               "relative name goes into DIR)");
+    return kExitUsage;
+  }
   if (!request.privateDir.empty()) {
     const std::string output = request.outputDir.empty() ? "." : request.outputDir;
     if (samePlace(request.privateDir, output)) {
@@ -306,11 +314,13 @@ int readSeedFile(const std::string& path, OrderSeed& seed) {
 }
 
 ConversionResult convert(const ConvertRequest& request, Progress& progress, NameMapStaging& nameMap,
-                         const OrderSeed& seed, const EarlierEdition* edition) {
-  Reporter reporter([&progress](std::string_view line) {
+                         const OrderSeed& seed, const EarlierEdition* edition, JsonOutput& json) {
+  Reporter reporter([&progress, &json](std::string_view line) {
     progress.endLine();
+    json.reporterLine(line);
     writeError(std::string(line) + "\n");
   });
+  json.observe(reporter);
   ConversionOptions options;
   options.cancelRequested = interruptRequested;
   options.keepOriginalNames = true;  // for the name map and to name buses in warnings
@@ -396,11 +406,8 @@ int exitStatus(const ConvertRequest& request, const ConversionResult& result, co
   return allRead && allWritten ? kExitSuccess : kExitFailure;
 }
 
-}  // namespace
-
-// Every diagnostic goes to standard error (the library's messages, the warnings, the
-// files that could not be read or written); standard output holds the summary alone.
-int runConvert(const ConvertRequest& request) {
+// The run itself; `result` and `host` hold what the JSON document tells.
+int convertRun(const ConvertRequest& request, JsonOutput& json, ConversionResult& result, ConversionHostFacts& host) {
   if (const int status = checkPlaces(request); status != kExitSuccess) return status;
   OrderSeed seed;
   if (!request.seedFile.empty())
@@ -435,7 +442,7 @@ int runConvert(const ConvertRequest& request) {
   warnOfInputs(request);
   Progress progress(!request.quiet, request.fragments.size());
   NameMapStaging nameMap;
-  const ConversionResult result = convert(request, progress, nameMap, seed, edition ? &*edition : nullptr);
+  result = convert(request, progress, nameMap, seed, edition ? &*edition : nullptr, json);
   progress.endLine();
 
   if (!result.refusal.empty()) {
@@ -464,10 +471,37 @@ int runConvert(const ConvertRequest& request) {
       errors += "Warning: " + beside + " is an earlier run's area table, beside this run's table, which renumbered "
                 "no areas: restore takes the area table beside the table; remove it (or give restore --areas)\n";
   }
+  // The warnings of the summary (references, bus numbers, case identities, conflicts).
+  for (std::size_t at = 0, end; at < errors.size(); at = end + 1) {
+    end = errors.find('\n', at);
+    const std::string_view line = std::string_view(errors).substr(at, end - at);
+    if (line.rfind("Warning: ", 0) == 0 || line.rfind("WARNING: ", 0) == 0)
+      json.log().add("conversion", {}, 0, line.substr(9));
+  }
   for (const std::string& line : failureLines(result, files)) errors += line + "\n";
   writeError(errors);
-  writeOutput(summaryText(result, files, otherRunFiles(request, result), privateFiles));
+  const OtherRunFiles others = otherRunFiles(request, result);
+  writeOutput(summaryText(result, files, others, privateFiles));
+  host.files = files;
+  host.otherRunFragmentFiles = others.fragmentFiles;
   return exitStatus(request, result, files);
+}
+
+}  // namespace
+
+// Every diagnostic goes to standard error (the library's messages, the warnings, the
+// files that could not be read or written); standard output holds the summary alone
+// (the JSON document with --json -, the summary then going to standard error).
+int runConvert(const ConvertRequest& request) {
+  JsonOutput json(request.json);
+  ConversionResult result;
+  ConversionHostFacts host;
+  host.nameMapAsked = !request.nameMap.empty();
+  host.log = &json.log();
+  const int status = convertRun(request, json, result, host);
+  // A usage error writes no document.
+  if (status == kExitUsage) return status;
+  return json.write(conversionJson(result, status, host), status);
 }
 
 }  // namespace vavuriv::cli

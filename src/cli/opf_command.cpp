@@ -12,7 +12,9 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/output_guard.h"
+#include "driver/json_summary.h"
 #include "driver/pipeline.h"
 #include "util/file_identity.h"
 #include "util/file_io.h"
@@ -58,15 +60,29 @@ std::string couldNotRead(const std::string& path, const std::error_code& why) {
   return "vavuriv: could not read " + path + (why ? ": " + why.message() : std::string()) + "\n";
 }
 
-}  // namespace
+// The templates per size class, the generators' outcome and the file, for the document.
+void fillFacts(const VELT& c, const VELT::OpfGenerationSummary& g, OpfSummaryFacts& facts) {
+  facts.templates = c.genCostCurves().size();
+  for (const GenCostCurve& t : c.genCostCurves()) {
+    if (t.sizeClass >= 1 && t.sizeClass <= 7) {
+      ++facts.templatesPerSizeClass[static_cast<std::size_t>(t.sizeClass - 1)];
+    } else {
+      ++facts.templatesOfOtherClasses;
+    }
+  }
+  facts.generators = c.generators().size();
+  facts.fromTemplates = static_cast<std::size_t>(g.fromTemplates);
+  facts.equivalent = static_cast<std::size_t>(g.equivalent);
+  facts.withoutTemplate = static_cast<std::size_t>(g.withoutTemplate);
+  facts.busNotInCase = static_cast<std::size_t>(g.busNotInCase);
+}
 
-// Every diagnostic goes to standard error (the library's messages included: files it
-// cannot open, lines it reads specially, generators left out); standard output holds
-// the summary alone.
-int runOpf(const OpfRequest& request) {
+// The run itself; `facts` holds what the JSON document tells.
+int opfRun(const OpfRequest& request, JsonOutput& json, OpfSummaryFacts& facts) {
   // Decided before anything is read: the output never replaces an input. (An -o that
   // names one is a usage error; the default name can still meet one.)
   const std::string output = request.output.empty() ? fragmentStem(request.casePath) + ".opf" : request.output;
+  facts.output = output;
   const std::optional<FileIdentity> inputs[] = {fileIdentity(request.casePath), fileIdentity(request.costs)};
   std::string outputIsInput;
   switch (positionOfFile(output, inputs)) {
@@ -85,7 +101,11 @@ int runOpf(const OpfRequest& request) {
   if (!lockFolderOf(output, lock)) return kExitFailure;
 
   installStopHandler();
-  Reporter reporter([](std::string_view line) { writeError(std::string(line) + "\n"); });
+  Reporter reporter([&json](std::string_view line) {
+    json.reporterLine(line);
+    writeError(std::string(line) + "\n");
+  });
+  json.observe(reporter);
   VELT c;
   c.setReporter(&reporter);
   c.setIBeginBus(request.firstBus);
@@ -95,7 +115,9 @@ int runOpf(const OpfRequest& request) {
     writeError(couldNotRead(request.casePath, why));
     return kExitFailure;
   }
-  if (!c.readGenCostCurve(request.costs, why)) writeError(couldNotRead(request.costs, why));
+  facts.caseRead = true;
+  facts.costsRead = c.readGenCostCurve(request.costs, why);
+  if (!facts.costsRead) writeError(couldNotRead(request.costs, why));
 
   if (request.seed) std::srand(*request.seed);
   const VELT::OpfGenerationSummary generation = c.GenerateOPFData();
@@ -109,7 +131,26 @@ int runOpf(const OpfRequest& request) {
     writeError("vavuriv: could not write " + output + ": " + (outputIsInput.empty() ? why.message() : outputIsInput) +
                "\n");
   writeOutput(summaryText(c, request, generation, output, written));
+  fillFacts(c, generation, facts);
+  facts.written = written;
+  if (!written) facts.whyNot = outputIsInput.empty() ? why.message() : outputIsInput;
   return written && generation.withoutTemplate == 0 ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+// Every diagnostic goes to standard error (the library's messages included: files it
+// cannot open, lines it reads specially, generators left out); standard output holds
+// the summary alone (the JSON document with --json -, the summary then going to
+// standard error).
+int runOpf(const OpfRequest& request) {
+  JsonOutput json(request.json);
+  OpfSummaryFacts facts;
+  facts.casePath = request.casePath;
+  facts.costsPath = request.costs;
+  facts.firstBus = request.firstBus;
+  const int status = opfRun(request, json, facts);
+  return json.write(opfJson(facts, status, &json.log()), status);
 }
 
 }  // namespace vavuriv::cli

@@ -2,18 +2,35 @@
 // error, each written whole and flushed at once.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 namespace vavuriv::cli {
 
+// Told of everything written to standard error (the JSON document keeps the host's own
+// messages); none by default.
+inline std::function<void(std::string_view)>& standardErrorObserver() {
+  static std::function<void(std::string_view)> observer;
+  return observer;
+}
+
 inline void writeError(std::string_view text) {
+  if (standardErrorObserver()) standardErrorObserver()(text);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 
+// True while standard output holds the JSON document (--json -): the summary then goes
+// to standard error.
+inline bool& summaryOnStandardError() {
+  static bool onError = false;
+  return onError;
+}
+
 inline void writeOutput(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  std::FILE* to = summaryOnStandardError() ? stderr : stdout;
+  std::fwrite(text.data(), 1, text.size(), to);
+  std::fflush(to);
 }
 
 }  // namespace vavuriv::cli

@@ -412,40 +412,7 @@ bool strictFailure(const ConversionResult& r) {
   return false;
 }
 
-std::vector<OutputFile> conversionOutputs(const ConversionResult& r) {
-  std::vector<OutputFile> files;
-  const auto heldBack = [](const std::error_code& e) { return e == FileError::notPutInPlace; };
-  for (const FragmentOutcome& f : r.fragments) {
-    if (!f.read) continue;
-    files.push_back({f.outputPath, f.written, whyNotWritten(f), heldBack(f.writeError), {}});
-    // An anonymised fragment's file name does not tell which fragment it is: the summary does.
-    if (r.anonymised) files.back().about = "fragment " + std::to_string(f.number) + ": " + nameOf(f);
-  }
-  if (r.closingFilesLeftOut) return files;
-  files.push_back({r.combinedPath, r.combinedWritten, whyNotWritten(r.combinedIsFragment, r.combinedError),
-                   heldBack(r.combinedError), {}});
-  files.push_back({r.mapPath, r.mapWritten, whyNotWritten(r.mapIsFragment, r.mapError), heldBack(r.mapError), {}});
-  if (!r.tiePath.empty())
-    files.push_back({r.tiePath, r.tieWritten, whyNotWritten(r.tieIsFragment, r.tieError), heldBack(r.tieError), {}});
-  if (!r.areaTablePath.empty())
-    files.push_back({r.areaTablePath, r.areaTableWritten, whyNotWritten(r.areaTableIsFragment, r.areaTableError),
-                     heldBack(r.areaTableError), {}});
-  if (r.secretOrder && !r.seedPath.empty())
-    files.push_back({r.seedPath, r.seedWritten, whyNotWritten(0, r.seedError), heldBack(r.seedError), {}});
-  if (!r.fragmentTablePath.empty())
-    files.push_back({r.fragmentTablePath, r.fragmentTableWritten,
-                     whyNotWritten(r.fragmentTableIsFragment, r.fragmentTableError), heldBack(r.fragmentTableError), {}});
-  for (const CompanionOutcome& c : r.companions.files) {
-    if (!c.read || !c.failure.empty()) continue;
-    files.push_back({c.outputPath, c.written, whyNotWritten(0, c.writeError), heldBack(c.writeError), {}});
-    if (r.anonymised) files.back().about = "fragment " + std::to_string(c.fragment) + ": " + c.input;
-  }
-  for (std::size_t k = 0; k < 2; ++k)
-    if (!r.companions.combinedPath[k].empty())
-      files.push_back({r.companions.combinedPath[k], r.companions.combinedWritten[k],
-                       whyNotWritten(0, r.companions.combinedError[k]), heldBack(r.companions.combinedError[k]), {}});
-  return files;
-}
+std::vector<OutputFile> conversionOutputs(const ConversionResult& r) { return conversionOutputFiles(r); }
 
 OutputFile nameMapOutput(const std::string& path, bool staged, const std::error_code& why, const ConversionResult& r) {
   if (!staged) return {path, false, reason(why), false, {}};

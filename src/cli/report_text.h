@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/json_summary.h"
 #include "driver/pipeline.h"
 #include "util/file_identity.h"
 
@@ -17,13 +18,8 @@ namespace vavuriv::cli {
 // Warnings of one kind for one file beyond this many are counted in one closing line.
 inline constexpr int kWarningCap = 20;
 
-struct OutputFile {
-  std::string path;
-  bool written = false;
-  std::string whyNot;  // when not written and the reason is known ("Permission denied")
-  bool heldBack = false;  // written whole, not put in place: another output was not written
-  std::string about;      // what the file is, when its name does not tell ("fragment 2: south.raw")
-};
+// An output as the summary tells it (driver/json_summary.h).
+using OutputFile = OutputFileFacts;
 
 // "fragment 2 of 5: north.raw, 120 buses, 0.4 s" (or "..., could not be read, ...").
 std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, std::size_t fragmentCount,

@@ -3,10 +3,12 @@
 #include <cctype>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "cli/output_guard.h"
 #include "cli/output.h"
 #include "driver/pipeline.h"
@@ -28,9 +30,10 @@ std::string listed(const std::vector<int>& numbers) {
   return s;
 }
 
-}  // namespace
-
-int runRestore(const RestoreRequest& request) {
+// The run itself: `job` and `restored` hold what the JSON document tells (restored
+// empty until the restore ran).
+int restoreRun(const RestoreRequest& request, JsonOutput& json, vavuriv::RestoreRequest& job,
+               std::optional<RestoreResult>& restored) {
   // What is at -o may be replaced (a regular file, not a private one), and no other run
   // writes into its folder meanwhile.
   if (const std::string refusal = outputRefusal(request.output); !refusal.empty()) {
@@ -40,8 +43,16 @@ int runRestore(const RestoreRequest& request) {
   FolderLock lock;
   if (!lockFolderOf(request.output, lock)) return kExitFailure;
   installInterruptHandler();  // a Ctrl-C leaves no temporary file behind
-  Reporter reporter([](std::string_view line) { writeError(std::string(line) + "\n"); });
-  vavuriv::RestoreRequest job;
+  Reporter reporter([&json](std::string_view line) {
+    json.reporterLine(line);
+    writeError(std::string(line) + "\n");
+  });
+  json.observe(reporter);
+  // The summary's warnings, for the document too.
+  const auto warning = [&json](const std::string& text) {
+    json.log().add("restore", {}, 0, text);
+    writeError("Warning: " + text + "\n");
+  };
   job.input = request.input;
   job.output = request.output;
   job.table = request.map;
@@ -69,7 +80,7 @@ int runRestore(const RestoreRequest& request) {
            : as == "seq" ? vavuriv::RestoreRequest::As::seq
                          : vavuriv::RestoreRequest::As::raw;
   job.writing.temporaryFiles = &temporaryFiles();
-  const RestoreResult result = restoreFile(job, reporter);
+  const RestoreResult& result = restored.emplace(restoreFile(job, reporter));
   if (!result.written) {
     writeError("vavuriv restore: " + result.failure + "; nothing was written\n");
     return kExitFailure;
@@ -77,17 +88,17 @@ int runRestore(const RestoreRequest& request) {
   const std::string fragment = "fragment " + std::to_string(request.fragment);
   const std::string table = request.fragment != 0 ? fragment + "'s rows of the table " : "the table ";
   if (!result.unknown.empty())
-    writeError("Warning: " + std::to_string(result.unknown.size()) + " bus number" +
+    warning(std::to_string(result.unknown.size()) + " bus number" +
                (result.unknown.size() == 1 ? " of " + request.input + " is" : "s of " + request.input + " are") +
                " not in " + table + request.map + (result.unknown.size() == 1 ? " and kept as it is: " : " and kept as they are: ") +
-               listed(result.unknown) + "\n");
+               listed(result.unknown));
   if (!result.othersNumbers.empty())
-    writeError("Warning: " + listed(result.othersNumbers) +
+    warning(listed(result.othersNumbers) +
                (result.othersNumbers.size() == 1 ? " is a new number" : " are new numbers") +
                " of other fragments, kept as in the file: a conversion without --join keeps a reference to a bus its "
                "fragment lacks in its original form (a joined conversion's table of an earlier release has no rows "
-               "of the buses a fragment refers to: restore its combined case instead)\n");
-  for (const std::string& renamed : result.renamed) writeError("Warning: " + renamed + "\n");
+               "of the buses a fragment refers to: restore its combined case instead)");
+  for (const std::string& renamed : result.renamed) warning(renamed);
   const bool csv = !request.columns.empty() || !request.nameColumns.empty();
   const bool companion = job.as != vavuriv::RestoreRequest::As::raw;
   const std::string kind = job.as == vavuriv::RestoreRequest::As::dyr ? "dynamics file" : "sequence file";
@@ -119,13 +130,26 @@ int runRestore(const RestoreRequest& request) {
     for (const AreaKindRow& kind : kAreaKinds) {
       const std::vector<int>& kept = result.unknownAreas[static_cast<std::size_t>(kind.kind)];
       if (kept.empty()) continue;
-      writeError("Warning: " + std::string(kind.name) + " number" + (kept.size() == 1 ? " " : "s ") + listed(kept) +
+      warning(std::string(kind.name) + " number" + (kept.size() == 1 ? " " : "s ") + listed(kept) +
                  " of " + request.input + (kept.size() == 1 ? " is" : " are") + " not in " +
-                 (request.fragment != 0 ? fragment + "'s rows of " : std::string()) + job.areas + ", kept as in the file\n");
+                 (request.fragment != 0 ? fragment + "'s rows of " : std::string()) + job.areas + ", kept as in the file");
     }
   }
   writeOutput(s);
   return interruptRequested() ? kExitCancelled : kExitSuccess;
+}
+
+}  // namespace
+
+int runRestore(const RestoreRequest& request) {
+  JsonOutput json(request.json);
+  vavuriv::RestoreRequest job;
+  job.input = request.input;
+  job.output = request.output;
+  job.table = request.map;
+  std::optional<RestoreResult> result;
+  const int status = restoreRun(request, json, job, result);
+  return json.write(restoreJson(job, result ? &*result : nullptr, status, &json.log()), status);
 }
 
 }  // namespace vavuriv::cli

@@ -74,6 +74,7 @@ std::vector<ReadCompanion> readCompanions(const std::vector<CompanionInput>& com
   for (std::size_t i = 0; i < companions.size(); ++i) {
     ReadCompanion& r = out[i];
     Reporter held([&r](std::string_view line) { r.messages.emplace_back(line); });
+    held.holdWarnings(r.warnings);
     r.read = readWholeFile(companions[i].path, r.text, r.why) == OpenResult::ok;
     // The records' places are 32-bit offsets.
     if (!r.read || r.text.size() > kLargestCompanion) continue;
@@ -722,6 +723,7 @@ bool CompanionRun::run(CompanionResults& out) {
     ReadCompanion& r = read_ != nullptr && i < read_->size() ? (*read_)[i] : here;
     if (&r == &here) here = std::move(readCompanions({options_.companions[i]}).front());
     for (const std::string& m : r.messages) reporter_.message(m);
+    reporter_.passOn(r.warnings);
     if (!r.read) {
       o.failure = "cannot read " + o.input + (r.why ? ": " + r.why.message() : std::string());
       out.failed = true;

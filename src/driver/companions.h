@@ -98,6 +98,7 @@ struct ReadCompanion {
   DyrReading dyr;
   SeqReading seq;
   std::vector<std::string> messages;
+  std::vector<HeldWarning> warnings;  // for the observer of the run's reporter
 };
 // Reads every companion.
 std::vector<ReadCompanion> readCompanions(const std::vector<CompanionInput>& companions);

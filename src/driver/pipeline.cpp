@@ -209,6 +209,7 @@ class ReadAhead {
  public:
   ReadAhead(VELT& c, std::string fileName, int first, int version, const ConversionOptions& options)
       : case_(c), held_([this](std::string_view line) { messages_.emplace_back(line); }) {
+    held_.holdWarnings(warnings_);
     if (options.startingReadAheadThread) options.startingReadAheadThread();
     thread_ = std::thread([this, fileName = std::move(fileName), first, version, &options] {
       try {
@@ -233,6 +234,7 @@ class ReadAhead {
     finished_ = true;
     case_.setReporter(&reporter);
     for (const std::string& m : messages_) reporter.message(m);
+    reporter.passOn(warnings_);
     if (failure_) std::rethrow_exception(failure_);
     text = std::move(text_);
     why = why_;
@@ -242,6 +244,7 @@ class ReadAhead {
  private:
   VELT& case_;
   std::vector<std::string> messages_;
+  std::vector<HeldWarning> warnings_;
   Reporter held_;
   TextBuffer text_;
   bool read_ = false;
@@ -477,6 +480,7 @@ class Conversion {
   std::vector<char> counted_;
   std::vector<std::error_code> countedWhy_;
   std::vector<std::vector<std::string>> countedMessages_;
+  std::vector<std::vector<HeldWarning>> countedWarnings_;
   // Anonymised: the original number of each new one given so far (from firstBus on;
   // INT_MIN: none), for the keys of the name map.
   std::vector<int> originals_;
@@ -904,6 +908,7 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
   } else if (k < counted_.size()) {
     // Anonymised: the text that countOwnBuses read, or why it could not be.
     for (const std::string& m : countedMessages_[k]) reporter_.message(m);
+    reporter_.passOn(countedWarnings_[k]);
     if (counted_[k] != 0) {
       prepareReading(c, base_, options_.inputVersionOf(k), options_, reporter_);
       c.setTieNumbers(&tieNext_);
@@ -944,11 +949,13 @@ void Conversion::countOwnBuses() {
   counted_.assign(n, 0);
   countedWhy_.resize(n);
   countedMessages_.resize(n);
+  countedWarnings_.resize(n);
   int next = base_;
   for (std::size_t k = 0; k < n; ++k) {
     if (cancelRequested()) break;  // the run stops before fragment k + 1 anyway
     std::vector<std::string>& held = countedMessages_[k];
     Reporter opening([&held](std::string_view line) { held.emplace_back(line); });
+    opening.holdWarnings(countedWarnings_[k]);
     VELT file;
     file.setReporter(&opening);
     file.setInputVersion(options_.inputVersionOf(k));
@@ -1061,10 +1068,13 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
   for (const FragmentOutcome& f : result_.fragments)
     if (f.read) toRead.push_back(static_cast<std::size_t>(f.number - 1));
   std::vector<std::vector<std::string>> held(toRead.size());
+  std::vector<std::vector<HeldWarning>> heldWarnings(toRead.size());
   std::vector<Reporter> reporters;
   reporters.reserve(toRead.size());
-  for (std::size_t i = 0; i < toRead.size(); ++i)
+  for (std::size_t i = 0; i < toRead.size(); ++i) {
     reporters.emplace_back([&held, i](std::string_view line) { held[i].emplace_back(line); });
+    reporters.back().holdWarnings(heldWarnings[i]);
+  }
   std::exception_ptr failure;
   std::vector<char> unreadable(result_.fragments.size(), 0);
   try {
@@ -1104,6 +1114,7 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
   }
   for (std::size_t i = 0; i < toRead.size(); ++i) {
     for (const std::string& line : held[i]) reporter_.message(line);
+    reporter_.passOn(heldWarnings[i]);
     result_.cases[toRead[i]].setReporter(&reporter_);
     // A fragment that names a bus it does not hold by name is not converted.
     if (unreadable[toRead[i]] != 0) {

@@ -56,7 +56,57 @@ NoteClosing closingOf(NoteKind kind) {
 }
 }  // namespace
 
+std::string_view warningKindKey(WarningKind kind) {
+  switch (kind) {
+    case WarningKind::malformedEscape: return "malformed_escape";
+    case WarningKind::blankLine: return "blank_line";
+    case WarningKind::truncatedRecord: return "truncated_record";
+    case WarningKind::shortHeader: return "short_header";
+    case WarningKind::carriageReturns: return "carriage_returns";
+    case WarningKind::shortCostCurveRow: return "short_cost_curve_row";
+    case WarningKind::refusedCostCurveRow: return "refused_cost_curve_row";
+    case WarningKind::unnamedRecord: return "unnamed_record";
+    case WarningKind::unwritableText: return "unwritable_text";
+    case WarningKind::headerVersion: return "header_version";
+    case WarningKind::noBuses: return "no_buses";
+    case WarningKind::recordLineCount: return "record_line_count";
+    case WarningKind::sectionEnd: return "section_end";
+    case WarningKind::changeCase: return "change_case";
+    case WarningKind::extraFields: return "extra_fields";
+    case WarningKind::versionAssumed: return "version_assumed";
+    case WarningKind::overlongRecord: return "overlong_record";
+    case WarningKind::firstField: return "first_field";
+    case WarningKind::unbalancedQuote: return "unbalanced_quote";
+    case WarningKind::unknownModel: return "unknown_model";
+    case WarningKind::staleRecord: return "stale_record";
+    case WarningKind::count: break;
+  }
+  return "other";
+}
+
+std::string_view noteKindKey(NoteKind kind) {
+  switch (kind) {
+    case NoteKind::generatorBusNotInCase: return "generator_bus_not_in_case";
+    case NoteKind::generatorWithoutTemplate: return "generator_without_template";
+    case NoteKind::elementBusNotInCase: return "element_bus_not_in_case";
+    case NoteKind::count: break;
+  }
+  return "other";
+}
+
+void Reporter::holdWarnings(std::vector<HeldWarning>& held) {
+  observer_ = [&held](std::string_view kind, std::string_view file, long line, std::string_view text) {
+    held.push_back({kind, std::string(file), line, std::string(text)});
+  };
+}
+
+void Reporter::passOn(const std::vector<HeldWarning>& held) const {
+  if (!observer_) return;
+  for (const HeldWarning& w : held) observer_(w.kind, w.file, w.line, w.text);
+}
+
 void Reporter::warn(WarningKind kind, std::string_view file, long line, std::string_view text) {
+  if (observer_) observer_(warningKindKey(kind), file, line, text);
   if (++counts_[static_cast<int>(kind)] > kCapPerKind) return;
   std::string s = "Warning: ";
   s.append(file);
@@ -86,6 +136,7 @@ void Reporter::finishFile(std::string_view file) {
 }
 
 void Reporter::note(NoteKind kind, std::string_view text) {
+  if (observer_) observer_(noteKindKey(kind), {}, 0, text);
   if (++noteCounts_[static_cast<int>(kind)] > kCapPerKind) return;
   sink_(text);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vavuriv {
 
@@ -45,6 +46,24 @@ enum class NoteKind {
 
 using MessageSink = std::function<void(std::string_view line)>;
 
+// Told of every warning and note, shown or capped: its kind's key (warningKindKey,
+// noteKindKey), the file and line (empty and 0 where there is none) and its text.
+using WarningObserver =
+    std::function<void(std::string_view kind, std::string_view file, long line, std::string_view text)>;
+
+// A warning held by a reporter whose lines are told later by another (a reading on
+// another thread), for that one's observer.
+struct HeldWarning {
+  std::string_view kind;  // a key of static storage
+  std::string file;
+  long line = 0;
+  std::string text;
+};
+
+// The stable key of a kind, for scripts: "blank_line", "generator_bus_not_in_case".
+std::string_view warningKindKey(WarningKind kind);
+std::string_view noteKindKey(NoteKind kind);
+
 // Writes a line to standard output.
 void writeToStandardOutput(std::string_view line);
 
@@ -75,8 +94,17 @@ class Reporter {
 
   const MessageSink& sink() const { return sink_; }
 
+  // The observer of every warning and note (none: not observed); the lines shown stay
+  // as they are.
+  void setWarningObserver(WarningObserver observer) { observer_ = std::move(observer); }
+  // Holds every warning in `held`, for passOn (the lines go to the sink as ever).
+  void holdWarnings(std::vector<HeldWarning>& held);
+  // Tells this reporter's observer of warnings another reporter held.
+  void passOn(const std::vector<HeldWarning>& held) const;
+
  private:
   MessageSink sink_;
+  WarningObserver observer_;
   int counts_[static_cast<int>(WarningKind::count)] = {};
   int noteCounts_[static_cast<int>(NoteKind::count)] = {};
 };
