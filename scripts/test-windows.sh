@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 start=$SECONDS
-bash scripts/install-packages.sh cmake make libboost-dev libcli11-dev googletest \
+bash scripts/install-packages.sh cmake make libboost-dev libcli11-dev nlohmann-json3-dev googletest \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
 installed=$SECONDS
 
