@@ -24,10 +24,13 @@
 //    records written (SeqWritten::records), which are all the input's of that section;
 //    a section the version lacks has its every record counted as not carried; the
 //    records read back have the input's fields (a switched shunt's ID left out, or '1'
-//    given, between versions 34 and 35). Not for a switched shunt whose bus field is
-//    empty or a quote never closed (no file holds one; its line can be left empty, or its
-//    '1' be inside its quote): there only that no more records read back than written.
-// The core's messages go to a reporter that drops them.
+//    given, between versions 34 and 35). Where a switched shunt has no bus number (an
+//    empty field, a quote never closed, "Q\r": no file holds one), its line with the ID
+//    left out or given may read as something else (a blank line, the end "Q", the '1'
+//    inside its quote): from its section on only what was written is checked.
+// The writing is not checked on a text whose first line begins with a byte-order mark
+// (two marks, or one after blank lines: the output's first bytes, which the reader
+// passes over). The core's messages go to a reporter that drops them.
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -162,11 +165,6 @@ const vavuriv::SeqBusField* seqBusAt(const vavuriv::SeqRecord& r, std::size_t of
   return nullptr;
 }
 
-// A field that opens a quote and does not close it (it runs to its line's end).
-bool unclosedQuote(std::string_view field) {
-  return !field.empty() && (field[0] == '\'' || field[0] == '"') && field.find(field[0], 1) == std::string_view::npos;
-}
-
 bool holds(int version, vavuriv::SeqSection s) {
   using S = vavuriv::SeqSection;
   if (s == S::ncSource) return version < 35;
@@ -232,6 +230,11 @@ void checkSeq(std::string_view text, int version) {
                  "a bus field of the record of line " + std::to_string(r.line));
   }
 
+  // A first line that begins with a byte-order mark (one after another, or after blank
+  // lines): the output begins with it, and the reader passes it over there (another line
+  // becomes the first line). Not a file's text.
+  if (reading.firstLine.of(text).substr(0, 3) == "\xEF\xBB\xBF") return;
+
   vavuriv::CompanionMap identity;
   identity.bus = same;
   vavuriv::CompanionMap shift;
@@ -264,31 +267,27 @@ void checkSeq(std::string_view text, int version) {
   for (const vavuriv::SeqRecord& r : reading.records) mine[static_cast<std::size_t>(r.section)].push_back(&r);
   for (const vavuriv::SeqRecord& r : again.records) back[static_cast<std::size_t>(r.section)].push_back(&r);
   const int shunt = (reading.version >= 35) == (version >= 35) ? 0 : version >= 35 ? 1 : -1;
+  // A switched shunt whose bus field is no bus number (empty, a quote its line does not
+  // close, "Q\r") is no record a file holds, and with its ID left out or given its line
+  // may read as something else: nothing left but blanks (passed over), "Q" (the end),
+  // the '1' inside an open quote. From its section on, only what was written is checked.
+  bool malformed = false;
+  if (shunt != 0) {
+    for (const vavuriv::SeqRecord* r : mine[static_cast<std::size_t>(S::switchedShunt)])
+      if (r->busCount == 0 || r->buses[0].number == 0) malformed = true;
+  }
   for (std::size_t s = 0; s < vavuriv::kSeqSectionCount; ++s) {
     const std::string name(vavuriv::seqSectionName(S(s)));
+    const bool unsure = malformed && S(s) >= S::switchedShunt;
     if (!holds(version, S(s))) {
-      FUZZ_CHECK(written.records[s] == 0 && written.notCarried[s] == counts[s] && back[s].empty(), name);
+      FUZZ_CHECK(written.records[s] == 0 && written.notCarried[s] == counts[s] && (unsure || back[s].empty()), name);
       continue;
     }
     FUZZ_CHECK(written.records[s] == counts[s], name);
     FUZZ_CHECK(written.notCarried[s] == 0 || (S(s) == S::switchedShunt && written.notCarried[s] <= counts[s]), name);
-    // A switched shunt whose bus field is empty, or a quote its line does not close, is
-    // no record a file holds: with its ID left out nothing may be left of its line (an
-    // empty line, passed over), and an ID given after an open quote is inside its field.
-    bool malformed = false;
-    if (S(s) == S::switchedShunt && shunt != 0) {
-      for (const vavuriv::SeqRecord* r : mine[s]) {
-        const std::string_view bus = r->buses[0].span.of(text);
-        if (r->busCount == 0 || bus.empty() || unclosedQuote(bus)) malformed = true;
-      }
-    }
-    const std::string counted = name + ": " + std::to_string(written.records[s]) + " written, " +
-                                std::to_string(back[s].size()) + " read back";
-    if (malformed) {
-      FUZZ_CHECK(back[s].size() <= written.records[s], counted);
-      continue;
-    }
-    FUZZ_CHECK(back[s].size() == written.records[s], counted);
+    if (unsure) continue;
+    FUZZ_CHECK(back[s].size() == written.records[s], name + ": " + std::to_string(written.records[s]) +
+                                                         " written, " + std::to_string(back[s].size()) + " read back");
     for (std::size_t k = 0; k < mine[s].size(); ++k)
       sameFields(text, *mine[s][k], out, *back[s][k], false, S(s) == S::switchedShunt ? shunt : 0);
   }

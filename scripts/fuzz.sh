@@ -34,7 +34,7 @@ declare -A default_runs=(
   [fuzz_conversion]=20000
   [fuzz_opf]=30000
   [fuzz_restore]=200000
-  [fuzz_companions]=RUNS
+  [fuzz_companions]=85000
 )
 declare -A max_len=(
   [fuzz_tokenizer]=4096
