@@ -26,7 +26,7 @@ cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang
 cmake --build "$build" -j "$(nproc)"
 bin=$build/bin
 
-targets=(fuzz_tokenizer fuzz_reader_fixed_point fuzz_conversion fuzz_opf fuzz_restore)
+targets=(fuzz_tokenizer fuzz_reader_fixed_point fuzz_conversion fuzz_opf fuzz_restore fuzz_companions)
 # Mutations per target in CI: about a minute each on one core (2026-12 machine).
 declare -A default_runs=(
   [fuzz_tokenizer]=600000
@@ -34,6 +34,7 @@ declare -A default_runs=(
   [fuzz_conversion]=20000
   [fuzz_opf]=30000
   [fuzz_restore]=200000
+  [fuzz_companions]=85000
 )
 declare -A max_len=(
   [fuzz_tokenizer]=4096
@@ -41,6 +42,7 @@ declare -A max_len=(
   [fuzz_conversion]=65536
   [fuzz_opf]=65536
   [fuzz_restore]=8192
+  [fuzz_companions]=65536
 )
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
@@ -90,7 +92,7 @@ for line in "${hand[@]}"; do
   printf '%s' "$line" >"$seeds/lines/$(printf '%05d' "$n")"
 done
 
-mkdir -p "$build/corpus"/{fuzz_tokenizer,fuzz_reader_fixed_point,fuzz_conversion,fuzz_opf,fuzz_restore}
+mkdir -p "$build/corpus"/{fuzz_tokenizer,fuzz_reader_fixed_point,fuzz_conversion,fuzz_opf,fuzz_restore,fuzz_companions}
 cp "$seeds"/lines/* "$build/corpus/fuzz_tokenizer/"
 cp "$seeds"/raw/* "$build/corpus/fuzz_reader_fixed_point/"
 # The conversion: each case alone (first byte 0: one fragment), and the examples as two
@@ -126,6 +128,27 @@ printf '\001\357\273\277Input Fragment, Original Bus Number, New Assigned Bus Nu
   >"$build/corpus/fuzz_restore/hostile_table_and_map"
 printf '\141Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n1,5,"'"'"'+B",10000\n1,6,"C",10000\n\377\377' \
   >"$build/corpus/fuzz_restore/bus_name_map"
+
+# The companion files: a byte choosing the kind (even: dynamics data; odd: sequence data,
+# to be written in version 33, 34 or 35 by (byte >> 1) % 3), then the file. The examples',
+# ../shared/corpus-versions/dyr/'s when it is there, and fuzz/seeds/companions_* (records
+# over several lines, comments, a quoted '/', an unbalanced quote, a record the text ends
+# in; versions 34 and 35 with headings and a system-wide block).
+companion_files=(examples/*.dyr examples/north.seq fuzz/seeds/companions_*)
+if [ -d ../shared/corpus-versions/dyr ]; then
+  for f in ../shared/corpus-versions/dyr/*.dyr ../shared/corpus-versions/dyr/*.seq; do
+    [ -f "$f" ] && companion_files+=("$f")
+  done
+fi
+n=0
+for f in "${companion_files[@]}"; do
+  n=$((n + 1))
+  name=$build/corpus/fuzz_companions/$(printf '%03d' "$n")_$(basename "$f")
+  case "$f" in
+    *.seq) for v in 1 3 5; do { printf "\\$(printf '%03o' "$v")"; cat "$f"; } >"${name}_$v"; done ;;
+    *) { printf '\000'; cat "$f"; } >"$name" ;;
+  esac
+done
 
 # ---- the deterministic runs ----
 status=0

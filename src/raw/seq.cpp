@@ -475,8 +475,7 @@ class SeqWriter {
   // comments (after the first).
   void tail(std::string_view text, std::size_t from, std::size_t to, bool drop, bool firstIsWhole) {
     if (!drop) {
-      out_.append(text.substr(from, to - from));
-      if (to == from || text[to - 1] != '\n') out_.append(eol_);
+      appendLine(text.substr(from, to - from));
       return;
     }
     bool first = true;
@@ -489,6 +488,9 @@ class SeqWriter {
         const std::size_t cut = line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1;
         ending = line.substr(line.size() - cut);
         line.remove_suffix(cut);
+      } else if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);  // the text's last line, ended by a CR alone: a CR LF
+        ending = "\r\n";
       }
       from = next;
       if ((!first || firstIsWhole) && isCommentLine(line)) {
@@ -587,13 +589,22 @@ class SeqWriter {
   }
 
   // A line of the text kept as it is (with its own line end, or the file's).
-  void own(std::string_view text, TextSpan span) {
-    const std::string_view t = span.of(text);
-    out_.append(t);
-    if (t.empty() || t.back() != '\n') out_.append(eol_);
-  }
+  void own(std::string_view text, TextSpan span) { appendLine(span.of(text)); }
 
  private:
+  // Text that ends with its line end, or is given the file's. The text's last line may
+  // end with a CR alone, which the reader takes for its line end: it is given the LF of
+  // a CR LF (followed by the file's line end, the CR would be read as data: "0\r" no
+  // section end).
+  void appendLine(std::string_view t) {
+    out_.append(t);
+    if (!t.empty() && t.back() == '\n') return;
+    if (!t.empty() && t.back() == '\r')
+      out_.push_back('\n');
+    else
+      out_.append(eol_);
+  }
+
   std::string& out_;
   std::string_view eol_;
   SeqWritten& written_;

@@ -391,6 +391,33 @@ TEST(SeqWrite, CommentsLeftOutOnRequest) {
   }
 }
 
+// The text's last line ended by a CR alone: the reader takes the CR for its line end, and
+// the output makes it a CR LF (the file's line end after it would make "0\r" a record,
+// and put a CR into the record's last field; in its place, a last CR of the data would
+// become the line end's).
+TEST(SeqWrite, ALastLineEndedByACrAloneIsEndedByACrLf) {
+  struct Case {
+    const char* shows;
+    std::string_view text;
+    int version;
+    bool dropComments;
+  };
+  const Case cases[] = {
+      {"a section end, in its own version", "0, 33\r\n5, '1', 0.1\r\n0\r", 33, false},
+      {"a record, in its own version", "0, 33\r\n5, '1', 0.1\r", 33, false},
+      {"a record, comments left out", "0, 33\r\n5, '1', 0.1\r", 33, true},
+      {"a record, into version 35", "0, 33\r\n5, '1', 0.1\r", 35, false},
+      {"a switched shunt, its ID left out", "0, 35\n0\n0\n0\n0\n0\n0\n7, 'A', 0.5\r", 33, false},
+      {"a record whose data ends with a CR", "0, 33\n5, '1', 0.1\r\r", 33, false},
+      {"a record whose data ends with a CR, comments left out", "0, 33\n5, '1', 0.1\r\r", 33, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    SeqWritten written;
+    writeAndCompare(c.text, c.version, offsetMap(0, c.dropComments), written);
+  }
+}
+
 TEST(SeqWrite, TwoPartsMergedSectionBySectionWithTheirSelectedRecords) {
   constexpr std::string_view second =
       "0, 33 / another fragment\n"
