@@ -69,6 +69,22 @@ std::vector<std::string> failureLines(const ConversionResult& r, const std::vect
 // buses concerned; without them the lines say less.
 std::vector<std::string> warningLines(const ConversionResult& r);
 
+// What suggests that --join was used where it does not belong, or left out where it does.
+struct JoinAdvice {
+  // Joined: more conflicts than boundary buses, as fragments of numbering plans of their
+  // own give (every shared number two different buses).
+  std::size_t conflicts = 0;
+  std::size_t boundaryBuses = 0;
+  bool notOnePlan = false;
+  // Not joined: references that name a bus of no bus of their fragment and of another
+  // fragment by number, of all bus references; more than 10 of them, or 1 % of all,
+  // are tie lines that --join would resolve.
+  std::size_t acrossReferences = 0;
+  std::size_t references = 0;
+  bool joinWouldResolve = false;
+};
+JoinAdvice joinAdvice(const ConversionResult& r);
+
 // The Out_fragment_* files of the output folder (empty: the current directory) that the
 // run did not write: those of another run.
 struct OtherRunFiles {

@@ -249,6 +249,7 @@ class ReadContext {
   void reorder(int& number, Family f) {
     if (const int* renumbered = case_.numbering.map.find(number)) {
       number = *renumbered;
+      ++reader_.stats_.busReferences;
     } else {
       reorderNotOwn(number, f);
     }
