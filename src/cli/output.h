@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <string_view>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace vavuriv::cli {
 
 inline void writeError(std::string_view text) {
@@ -14,6 +20,16 @@ inline void writeError(std::string_view text) {
 inline void writeOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+}
+
+// Whether standard error is a terminal (a console on Windows): progress that rewrites
+// its line is shown there only.
+inline bool standardErrorIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) == 1;
+#endif
 }
 
 }  // namespace vavuriv::cli

@@ -401,6 +401,16 @@ std::string readingLine(const FragmentOutcome& fragment, std::size_t fragmentCou
   return s + elapsed;
 }
 
+int readingPercent(bool terminal, std::size_t done, std::size_t total, int shown) {
+  if (!terminal || total < kProgressTextBytes) return -1;
+  const int percent = static_cast<int>(std::min(done, total) * 100 / total);
+  return percent == shown ? -1 : percent;
+}
+
+std::string readingPercentLine(std::string_view what, int percent) {
+  return std::string(what) + ", reading " + std::to_string(percent) + " %";
+}
+
 bool strictFailure(const ConversionResult& r) {
   if (!r.combineFindings.conflicts.empty() || !r.combineFindings.loudConflicts.empty()) return true;
   for (const FragmentOutcome& f : r.fragments) {

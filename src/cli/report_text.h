@@ -33,6 +33,17 @@ std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, 
 // of a joined conversion read, before any is written.
 std::string readingLine(const FragmentOutcome& fragment, std::size_t fragmentCount, double seconds);
 
+// Texts from this many bytes up show on a terminal the share read while they are read.
+inline constexpr std::size_t kProgressTextBytes = std::size_t{16} << 20;
+
+// The percentage of a text read that progress shows: `done` of `total` bytes, on a
+// terminal, for a text of kProgressTextBytes or more, when it is not `shown` (the one
+// shown last, -1 for none); otherwise -1, nothing to show.
+int readingPercent(bool terminal, std::size_t done, std::size_t total, int shown);
+
+// "WHAT, reading 45 %": the line of a text being read.
+std::string readingPercentLine(std::string_view what, int percent);
+
 // Whether a run with --strict fails: a reference names a bus of no fragment, or joined
 // fragments conflict.
 bool strictFailure(const ConversionResult& r);

@@ -9,6 +9,7 @@
 #include "cli/interrupt.h"
 #include "cli/output_guard.h"
 #include "cli/output.h"
+#include "cli/report_text.h"
 #include "driver/pipeline.h"
 #include "driver/restore.h"
 #include "util/file_io.h"
@@ -40,7 +41,18 @@ int runRestore(const RestoreRequest& request) {
   FolderLock lock;
   if (!lockFolderOf(request.output, lock)) return kExitFailure;
   installInterruptHandler();  // a Ctrl-C leaves no temporary file behind
-  Reporter reporter([](std::string_view line) { writeError(std::string(line) + "\n"); });
+  // On a terminal, a large case shows the share read while it is read.
+  const bool terminal = standardErrorIsTerminal();
+  int shownPercent = -1;
+  bool lineOpen = false;
+  const auto endLine = [&lineOpen] {
+    if (lineOpen) writeError("\n");
+    lineOpen = false;
+  };
+  Reporter reporter([&endLine](std::string_view line) {
+    endLine();
+    writeError(std::string(line) + "\n");
+  });
   vavuriv::RestoreRequest job;
   job.input = request.input;
   job.output = request.output;
@@ -69,7 +81,15 @@ int runRestore(const RestoreRequest& request) {
            : as == "seq" ? vavuriv::RestoreRequest::As::seq
                          : vavuriv::RestoreRequest::As::raw;
   job.writing.temporaryFiles = &temporaryFiles();
+  job.readProgress = [&](std::size_t done, std::size_t total) {
+    const int percent = readingPercent(terminal, done, total, shownPercent);
+    if (percent < 0) return;
+    shownPercent = percent;
+    lineOpen = true;
+    writeError(readingPercentLine("\r" + request.input, percent));
+  };
   const RestoreResult result = restoreFile(job, reporter);
+  endLine();
   if (!result.written) {
     writeError("vavuriv restore: " + result.failure + "; nothing was written\n");
     return kExitFailure;
