@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh g++ cmake make binutils libboost-dev libcli11-dev libgtest-dev libgmock-dev \
+bash scripts/install-packages.sh g++ cmake make binutils libboost-dev libcli11-dev libgtest-dev libgmock-dev help2man \
   libbenchmark-dev nlohmann-json3-dev python3-jsonschema
 
 build=${1:-build}

@@ -226,6 +226,8 @@ class VELT {
   // the same messages, when it cannot be opened or is not a version 33 case.
   bool openPTI33Raw(const std::string& filename, TextBuffer& text, std::error_code& why);
 
+  // Called while the next reading of a text reads it (RawReader::setProgress).
+  void setReadProgress(RawReader::Progress progress) { reader_.setProgress(std::move(progress)); }
   // Where the reader's messages go (standard output unless set).
   void setReporter(Reporter* reporter) { reporter_ = reporter; }
   // Keep each bus record's original number and name in readStats().

@@ -6,6 +6,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
+#include <string_view>
+
 #include <cctype>
 #include <filesystem>
 #include <limits>
@@ -13,6 +16,7 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "driver/pipeline.h"
+#include "raw/description.h"
 #include "util/file_identity.h"
 #include "util/file_io.h"
 
@@ -43,7 +47,43 @@ constexpr const char* kExamples =
     "  vavuriv convert -o merged north.raw south.raw east.raw\n"
     "  vavuriv convert --complete --anonymise --private keep --name-map names.csv -o share north.raw south.raw\n"
     "  vavuriv opf --costs cost_curves.csv --seed 1 -o merged.opf merged/Out_combo.raw\n"
-    "  vavuriv restore --map keep/Out_global_mapper.csv --names keep/names.csv --fragment 1 study.raw -o north.raw\n";
+    "  vavuriv restore --map keep/Out_global_mapper.csv --names keep/names.csv --fragment 1 study.raw -o north.raw\n"
+    "  vavuriv help convert\n";
+
+constexpr const char* kConvertExamples =
+    "Examples:\n"
+    "  vavuriv convert -o merged north.raw south.raw east.raw\n"
+    "  vavuriv convert --join --complete -o network west.raw east.raw\n"
+    "  vavuriv convert --complete --anonymise --private keep --name-map names.csv -o share north.raw south.raw\n";
+
+constexpr const char* kRestoreExamples =
+    "Examples:\n"
+    "  vavuriv restore --map merged/Out_global_mapper.csv -o study.raw merged/Out_combo.raw\n"
+    "  vavuriv restore --map keep/Out_global_mapper.csv --names keep/names.csv --fragment 1 -o north.raw study.raw\n"
+    "  vavuriv restore --map merged/Out_global_mapper.csv --column Bus -o results.csv flows.csv\n";
+
+constexpr const char* kOpfExamples =
+    "Examples:\n"
+    "  vavuriv opf --costs cost_curves.csv merged/Out_combo.raw\n"
+    "  vavuriv opf --costs cost_curves.csv --seed 1 -o merged.opf merged/Out_combo.raw\n";
+
+// The help's option column: an option's value as its type name says it (without the
+// ranges its checks describe, which the description gives), "(required)" for an option
+// that must be given, a positional by its name alone ("FRAGMENT...", not "FRAGMENT FILE
+// ... REQUIRED").
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    const bool many = opt->get_items_expected_max() >= CLI::detail::expected_max_vector_size;
+    if (!opt->nonpositional()) return many ? "..." : "";
+    if (opt->get_expected_max() == 0) return {};  // a flag
+    std::string type = opt->get_type_name();
+    type = type.substr(0, type.find(':'));
+    std::string s = type.empty() ? std::string() : " " + type;
+    if (opt->get_required()) s += " (required)";
+    return s;
+  }
+};
 
 void addConvertCommand(CLI::App& app, ConvertRequest& request) {
   CLI::App* convert = app.add_subcommand(
@@ -68,7 +108,8 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
   convert->add_flag("--strict", request.strict,
                     "Exit status 1 (after writing) when a reference names no bus of any fragment, or joined "
                     "fragments conflict");
-  convert->add_option("--first-bus", request.firstBus, "First new bus number (default 10000)")
+  convert->footer(kConvertExamples);
+  convert->add_option("--first-bus", request.firstBus, "First new bus number, 1 to 999997 (default 10000)")
       ->check(kAtLeastOne)
       ->type_name("N");
   convert->add_flag("--anonymise,--anonymize", request.anonymise,
@@ -105,7 +146,10 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
       ->type_name("DIR");
   convert->add_option("--input-version", request.inputVersionArgs,
                       "The RAW version (30 to 35) of every fragment, or with K=N of fragment K, whatever its header "
-                      "says (a header without REV or a version in its comment is read as 33)")
+                      "says (a header without REV or a version in its comment is read as 33); repeatable")
+      ->expected(1)
+      ->allow_extra_args(false)  // one version per --input-version: the fragments may follow
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("N|K=N");
   convert->add_option("--output-version", request.outputVersion,
                       "The RAW version of every output: 33 (default, read by every peer) or 35 (with --complete, "
@@ -119,13 +163,13 @@ void addConvertCommand(CLI::App& app, ConvertRequest& request) {
   convert->add_option("--dyr", request.dyrArgs,
                       "A fragment's dynamics data (.dyr), renumbered with it: FILE pairs with the fragment of its "
                       "stem, K=FILE with fragment K (several files may name one fragment). Writes "
-                      "Out_fragment_<k>_<stem>.dyr and Out_combo.dyr")
+                      "Out_fragment_<k>_<stem>.dyr and Out_combo.dyr; repeatable")
       ->allow_extra_args(false)  // one file per --dyr: the fragments may follow
       ->type_name("FILE|K=FILE");
   convert->add_option("--seq", request.seqArgs,
                       "A fragment's sequence data (.seq, versions 33 to 35), renumbered with it and written in the "
                       "output version: FILE or K=FILE as for --dyr. Writes Out_fragment_<k>_<stem>.seq and "
-                      "Out_combo.seq")
+                      "Out_combo.seq; repeatable")
       ->allow_extra_args(false)
       ->type_name("FILE|K=FILE");
   convert->add_flag("--keep-unknown-models", request.keepUnknownModels,
@@ -145,6 +189,7 @@ void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
       "restore",
       "Put the original bus numbers (and names) back into FILE, written with the new ones: a RAW case (a "
       "fragment's file with --fragment K, or the combined case) or, with --column, a CSV of results.");
+  restore->footer(kRestoreExamples);
   restore->add_option("--map", request.map, "The bus-number table of the conversion (Out_global_mapper.csv)")
       ->required()
       ->check(CLI::ExistingFile.description(""))
@@ -163,7 +208,7 @@ void addRestoreCommand(CLI::App& app, RestoreRequest& request) {
       ->check(CLI::ExistingFile.description(""))
       ->type_name("AREATABLE");
   restore->add_option("--fragment", request.fragment,
-                      "FILE is fragment K's own file (default: the combined case)")
+                      "FILE is fragment K's own file, K from 1 (default: the combined case)")
       ->check(kFragmentNumber)
       ->type_name("K");
   restore->add_option("--column", request.columns,
@@ -212,13 +257,14 @@ OpfCommand addOpfCommand(CLI::App& app, OpfRequest& request, unsigned& seed) {
       "opf",
       "Give every generator of CASE an OPF record and a heat curve from the cost-curve templates of "
       "its size class, and write the PSLF OPF data file.");
+  opf->footer(kOpfExamples);
   opf->add_option("--costs", request.costs,
                   "Cost-curve templates: a header line, then rows of 19 comma-separated fields")
       ->required()
       ->check(CLI::ExistingFile.description(""))  // the type name says it already
       ->type_name("FILE");
   opf->add_option("--first-bus", request.firstBus,
-                  "First new bus number of the case (default 10000, which keeps the numbers of a "
+                  "First new bus number of the case, 1 to 999997 (default 10000, which keeps the numbers of a "
                   "combined case that a conversion wrote)")
       ->check(kAtLeastOne)
       ->type_name("N");
@@ -273,6 +319,135 @@ bool outputNamesAnInput(const std::string& command, const std::string& option, c
   return true;
 }
 
+// The edit distance of two words: insertions, deletions, replacements and swaps of two
+// neighbouring characters, each one edit ("--privte" is one from "--private").
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The candidate nearest to `word` by edit distance, when it is near enough to be what was
+// meant (at most 2 edits, or a third of the word's length), else one that begins with
+// `word` (at least 3 characters of it), else empty. Ties: the first candidate.
+std::string nearest(std::string_view word, const std::vector<std::string>& candidates) {
+  std::string best;
+  std::size_t bestDistance = std::max<std::size_t>(2, word.size() / 3) + 1;
+  for (const std::string& c : candidates) {
+    const std::size_t d = editDistance(word, c);
+    if (d < bestDistance) {
+      best = c;
+      bestDistance = d;
+    }
+  }
+  if (!best.empty() || word.size() < 3) return best;
+  for (const std::string& c : candidates)
+    if (c.size() > word.size() && c.compare(0, word.size(), word) == 0) return c;
+  return {};
+}
+
+// "; did you mean NAME?", or nothing when no candidate is near.
+std::string didYouMean(std::string_view word, const std::vector<std::string>& candidates) {
+  const std::string n = nearest(word, candidates);
+  return n.empty() ? std::string() : "; did you mean " + n + "?";
+}
+
+// Every name of every option of `app` ("-o", "--output-dir", ...).
+std::vector<std::string> optionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* opt : app.get_options()) {
+    for (const std::string& n : opt->get_snames()) names.push_back("-" + n);
+    for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+  }
+  return names;
+}
+
+std::vector<std::string> subcommandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) names.push_back(sub->get_name());
+  return names;
+}
+
+// The option of `app` that an argument names, and the value it holds itself
+// ("--private=keep", "-okeep"), or null.
+const CLI::Option* optionOf(const CLI::App& app, std::string_view arg, bool& inlineValue) {
+  inlineValue = false;
+  if (arg.size() < 2 || arg[0] != '-') return nullptr;
+  std::string name(arg);
+  if (arg[1] == '-') {
+    const std::size_t eq = name.find('=');
+    if (eq != std::string::npos) {
+      name.resize(eq);
+      inlineValue = true;
+    }
+  } else if (arg.size() > 2) {
+    name.resize(2);  // "-okeep": -o and its value, or flags run together
+    inlineValue = true;
+  }
+  for (const CLI::Option* opt : app.get_options())
+    if (opt->check_name(name)) return opt;
+  return nullptr;
+}
+
+// What the arguments say before CLI11 parses them: an unknown subcommand, an unknown
+// option (each with the nearest valid name), an option of a subcommand given before it,
+// and an option's value that begins with a dash, which is another option more likely
+// than a value ("--private -o share": -o is not the folder's name). Empty: none.
+std::string argumentError(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2) return {};
+  const std::string first = argv[1];
+  const std::vector<std::string> subcommands = subcommandNames(app);
+  if (first.empty() || first[0] != '-') {
+    if (std::find(subcommands.begin(), subcommands.end(), first) == subcommands.end()) {
+      std::string list;
+      for (const std::string& n : subcommands) list += (list.empty() ? "" : ", ") + n;
+      return "vavuriv: unknown subcommand " + first + didYouMean(first, subcommands) + " (the subcommands: " + list +
+             ")";
+    }
+  } else {
+    bool inlineValue = false;
+    if (optionOf(app, first, inlineValue) != nullptr) return {};  // --help, --version: they end the run
+    const std::string name = first.substr(0, first.find('='));
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+      if (optionOf(*sub, first, inlineValue) != nullptr)
+        return "vavuriv: " + name + " is an option of " + sub->get_name() + ": give it after the subcommand (vavuriv " +
+               sub->get_name() + " " + name + " ...)";
+    return "vavuriv: unknown option " + name + didYouMean(name, optionNames(app));
+  }
+  const CLI::App* sub = app.get_subcommand(first);
+  const std::string command = "vavuriv " + first + ": ";
+  for (int k = 2; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--") break;  // what follows is positional
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    bool inlineValue = false;
+    const CLI::Option* opt = optionOf(*sub, arg, inlineValue);
+    if (opt == nullptr) {
+      const std::string name = arg.substr(0, arg.find('='));
+      return command + "unknown option " + name + didYouMean(name, optionNames(*sub));
+    }
+    if (opt->get_expected_max() == 0 || inlineValue) continue;  // a flag, or a value of its own
+    if (k + 1 >= argc) continue;  // CLI11 says that the value is missing
+    const std::string value = argv[k + 1];
+    const bool dashed = value.size() > 1 && value[0] == '-' && !(value[1] >= '0' && value[1] <= '9');
+    if (dashed) {
+      std::string type = opt->get_type_name();
+      type = type.substr(0, type.find(':'));
+      return command + arg + " takes a value (" + type + "), and " + value +
+             " begins with a dash as an option does: give the value after " + arg + " (./" + value +
+             " names a file whose name begins with a dash)";
+    }
+    ++k;  // the value
+  }
+  return {};
+}
+
 // Options of restore that do not go together, or empty.
 std::string restoreUsageError(const RestoreRequest& r) {
   const bool csv = !r.columns.empty() || !r.nameColumns.empty();
@@ -292,10 +467,18 @@ std::string restoreUsageError(const RestoreRequest& r) {
 }  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
-  CLI::App app{"Renumbers PSS/E version 33 RAW case fragments into one bus numbering, and writes "
+  CLI::App app{"Renumbers PSS/E RAW case fragments (versions 30 to 35) into one bus numbering, and writes "
                "generator cost data in the GE PSLF OPF format.",
                "vavuriv"};
-  app.set_version_flag("--version", std::string("vavuriv ") + VAVURIV_VERSION);
+  app.formatter(std::make_shared<HelpFormatter>());  // before the subcommands, which take it on
+  app.set_version_flag("--version", std::string("vavuriv ") + VAVURIV_VERSION + "\nReads PSS/E RAW versions " +
+                                        std::to_string(kFirstRawVersion) + " to " + std::to_string(kLastRawVersion) +
+                                        "; writes versions 33 and 35.");
+  // The help of every subcommand at once, for the manual page (not listed).
+  app.set_help_all_flag("--help-all", "Print the help of every subcommand and exit")->group("");
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string(e.what()) + "\nRun with --help for more information.\n";
+  });
   app.require_subcommand(1);
   ConvertRequest request;
   addConvertCommand(app, request);
@@ -305,10 +488,33 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   const OpfCommand opf = addOpfCommand(app, opfRequest, seed);
   RestoreRequest restoreRequest;
   addRestoreCommand(app, restoreRequest);
+  // `vavuriv help SUBCOMMAND`, answered before parsing; listed with the others.
+  app.add_subcommand("help", "Print the help of a subcommand (vavuriv help convert) and exit");
+  for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) sub->set_help_all_flag();
   // Set last: the subcommands' help does not repeat the examples.
   app.footer(kExamples);
 
   ParsedCommandLine parsed;
+  if (const std::string why = argumentError(app, argc, argv); !why.empty()) {
+    writeError(why + "\nRun with --help for more information.\n");
+    parsed.exitStatus = kExitUsage;
+    return parsed;
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "help") {
+    const std::vector<std::string> subcommands = subcommandNames(app);
+    const std::string topic = argc >= 3 ? argv[2] : "";
+    if (argc > 3 || (!topic.empty() && topic[0] != '-' &&
+                     std::find(subcommands.begin(), subcommands.end(), topic) == subcommands.end())) {
+      writeError("vavuriv help: " +
+                 (argc > 3 ? std::string("takes one subcommand") : "unknown subcommand " + topic + didYouMean(topic, subcommands)) +
+                 "\nRun with --help for more information.\n");
+      parsed.exitStatus = kExitUsage;
+      return parsed;
+    }
+    writeOutput(topic.empty() || topic[0] == '-' || topic == "help" ? app.help()
+                                                                     : app.get_subcommand(topic)->help("vavuriv"));
+    return parsed;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -232,27 +233,33 @@ int checkPlaces(const ConvertRequest& request) {
   return kExitSuccess;
 }
 
-// Whether standard error is a terminal (a console on Windows).
-bool standardErrorIsTerminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return ::isatty(STDERR_FILENO) == 1;
-#endif
-}
-
 // Progress on standard error: on a terminal one line rewritten per fragment, otherwise
-// one line per fragment.
+// one line per fragment. On a terminal a large fragment's line shows the share read
+// while it is read (from the thread that reads it: the line is written under a lock).
 class Progress {
  public:
-  Progress(bool enabled, std::size_t fragmentCount)
-      : enabled_(enabled), terminal_(standardErrorIsTerminal()), fragmentCount_(fragmentCount),
-        start_(std::chrono::steady_clock::now()) {}
+  Progress(bool enabled, const std::vector<std::string>& fragments)
+      : enabled_(enabled), terminal_(standardErrorIsTerminal()), fragments_(fragments),
+        fragmentCount_(fragments.size()), start_(std::chrono::steady_clock::now()),
+        shownPercent_(fragments.size(), -1) {}
+
+  void reading(int fragment, std::size_t done, std::size_t total) {
+    if (!enabled_ || fragment < 1 || static_cast<std::size_t>(fragment) > fragmentCount_) return;
+    const std::lock_guard<std::mutex> hold(lock_);
+    int& shown = shownPercent_[static_cast<std::size_t>(fragment - 1)];
+    const int percent = readingPercent(terminal_, done, total, shown);
+    if (percent < 0) return;
+    shown = percent;
+    show(readingPercentLine("fragment " + std::to_string(fragment) + " of " + std::to_string(fragmentCount_) + ": " +
+                                fragments_[static_cast<std::size_t>(fragment - 1)],
+                            percent));
+  }
 
   // `stage`: "reading " or "writing " for a joined conversion, which reads every fragment
   // before it writes one.
   void fragmentDone(const FragmentOutcome& fragment, std::size_t busCount, std::string_view stage = {}) {
     if (!enabled_) return;
+    const std::lock_guard<std::mutex> hold(lock_);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     std::string line = std::string(stage) + (stage == "reading " ? readingLine(fragment, fragmentCount_, seconds)
                                                                   : progressLine(fragment, busCount, fragmentCount_, seconds));
@@ -260,6 +267,31 @@ class Progress {
       writeError(line + "\n");
       return;
     }
+    show(std::move(line));
+  }
+
+  // Ends the line being rewritten, before other output and at the end.
+  void endLine() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    endLineHeld();
+  }
+
+  // A message of the conversion, on a line of its own.
+  void message(std::string_view line) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    endLineHeld();
+    writeError(std::string(line) + "\n");
+  }
+
+ private:
+  void endLineHeld() {
+    if (!closeProgressLine()) return;
+    shownLength_ = 0;
+    writeError("\n");
+  }
+
+  // Rewrites the terminal's progress line.
+  void show(std::string line) {
     const std::size_t length = line.size();
     if (length < shownLength_) line.append(shownLength_ - length, ' ');  // clears the rest of the last line
     shownLength_ = length;
@@ -267,19 +299,14 @@ class Progress {
     writeError("\r" + line);
   }
 
-  // Ends the line being rewritten, before other output and at the end.
-  void endLine() {
-    if (!closeProgressLine()) return;
-    shownLength_ = 0;
-    writeError("\n");
-  }
-
- private:
   bool enabled_;
   bool terminal_;
+  const std::vector<std::string>& fragments_;
   std::size_t fragmentCount_;
   std::chrono::steady_clock::time_point start_;
   std::size_t shownLength_ = 0;
+  std::vector<int> shownPercent_;  // per fragment, the percentage shown last (-1: none)
+  std::mutex lock_;
 };
 
 // Runs the library's conversion of the fragments asked for, its messages on standard
@@ -316,9 +343,8 @@ int readSeedFile(const std::string& path, OrderSeed& seed) {
 ConversionResult convert(const ConvertRequest& request, Progress& progress, NameMapStaging& nameMap,
                          const OrderSeed& seed, const EarlierEdition* edition, JsonOutput& json) {
   Reporter reporter([&progress, &json](std::string_view line) {
-    progress.endLine();
     json.reporterLine(line);
-    writeError(std::string(line) + "\n");
+    progress.message(line);
   });
   json.observe(reporter);
   ConversionOptions options;
@@ -355,6 +381,9 @@ ConversionResult convert(const ConvertRequest& request, Progress& progress, Name
   const std::string_view writing = request.join ? "writing " : "";
   options.fragmentDone = [&progress, writing](const FragmentOutcome& fragment, const VELT&) {
     progress.fragmentDone(fragment, fragment.records[static_cast<int>(Family::bus)], writing);
+  };
+  options.readProgress = [&progress](int fragment, std::size_t done, std::size_t total) {
+    progress.reading(fragment, done, total);
   };
   if (request.join)
     options.fragmentRead = [&progress](const FragmentOutcome& fragment) { progress.fragmentDone(fragment, 0, "reading "); };
@@ -440,7 +469,7 @@ int convertRun(const ConvertRequest& request, JsonOutput& json, ConversionResult
 
   installInterruptHandler();
   warnOfInputs(request);
-  Progress progress(!request.quiet, request.fragments.size());
+  Progress progress(!request.quiet, request.fragments);
   NameMapStaging nameMap;
   result = convert(request, progress, nameMap, seed, edition ? &*edition : nullptr, json);
   progress.endLine();

@@ -5,6 +5,12 @@
 #include <functional>
 #include <string_view>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace vavuriv::cli {
 
 // Told of everything written to standard error (the JSON document keeps the host's own
@@ -31,6 +37,16 @@ inline void writeOutput(std::string_view text) {
   std::FILE* to = summaryOnStandardError() ? stderr : stdout;
   std::fwrite(text.data(), 1, text.size(), to);
   std::fflush(to);
+}
+
+// Whether standard error is a terminal (a console on Windows): progress that rewrites
+// its line is shown there only.
+inline bool standardErrorIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) == 1;
+#endif
 }
 
 }  // namespace vavuriv::cli

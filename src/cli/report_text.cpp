@@ -401,6 +401,16 @@ std::string readingLine(const FragmentOutcome& fragment, std::size_t fragmentCou
   return s + elapsed;
 }
 
+int readingPercent(bool terminal, std::size_t done, std::size_t total, int shown) {
+  if (!terminal || total < kProgressTextBytes) return -1;
+  const int percent = static_cast<int>(std::min(done, total) * 100 / total);
+  return percent == shown ? -1 : percent;
+}
+
+std::string readingPercentLine(std::string_view what, int percent) {
+  return std::string(what) + ", reading " + std::to_string(percent) + " %";
+}
+
 bool strictFailure(const ConversionResult& r) {
   if (!r.combineFindings.conflicts.empty() || !r.combineFindings.loudConflicts.empty()) return true;
   for (const FragmentOutcome& f : r.fragments) {
@@ -520,6 +530,44 @@ std::string joinSummary(const ConversionResult& r) {
          ")\n";
   more(islands.severalSwings.size(), "with more than one swing bus");
   return s;
+}
+
+JoinAdvice joinAdvice(const ConversionResult& r) {
+  JoinAdvice a;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    const ReadStats& stats = r.cases[f.number - 1].readStats();
+    a.boundaryBuses += static_cast<std::size_t>(stats.joinedBuses);
+    a.references += stats.busReferences;
+    if (r.joined) continue;
+    for (const auto& references : stats.unresolved)
+      for (const int n : references)
+        for (const FragmentOutcome& g : r.fragments)
+          if (&g != &f && g.read && r.cases[g.number - 1].newNumberOf(n) != nullptr) {
+            ++a.acrossReferences;
+            break;
+          }
+  }
+  a.conflicts = r.combineFindings.conflicts.total + r.combineFindings.loudConflicts.total;
+  a.notOnePlan = r.joined && a.conflicts > a.boundaryBuses;
+  constexpr std::size_t kAcrossReferences = 10;
+  a.joinWouldResolve = !r.joined && (a.acrossReferences > kAcrossReferences ||
+                                     (a.acrossReferences > 0 && a.acrossReferences * 100 >= a.references));
+  return a;
+}
+
+// The line of the summary that JoinAdvice gives, or none.
+std::string joinAdviceLine(const ConversionResult& r) {
+  const JoinAdvice a = joinAdvice(r);
+  if (a.notOnePlan)
+    return "The fragments seem not to share one numbering plan: more conflicts (" + std::to_string(a.conflicts) +
+           ") than boundary buses (" + std::to_string(a.boundaryBuses) +
+           "); without --join the buses of each fragment stay its own\n";
+  if (a.joinWouldResolve)
+    return "References to buses of other fragments (by their original numbers): " + std::to_string(a.acrossReferences) +
+           " of " + count(a.references, "bus reference", "bus references") +
+           ", kept as they were; if the fragments share one numbering plan, --join resolves them\n";
+  return {};
 }
 
 // Anonymised: the names replaced per kind, and whether the originals are kept anywhere.
@@ -649,7 +697,7 @@ std::string companionsSummary(const ConversionResult& r) {
 std::string summaryText(const ConversionResult& r, const std::vector<OutputFile>& files, const OtherRunFiles& others,
                         const PrivateFiles& privateFiles) {
   std::string s = fragmentsSummary(r) + busNumbersSummary(r) + tieNumbersSummary(r) + recordsSummary(r) + joinSummary(r) +
-                  filesSummary(files);
+                  joinAdviceLine(r) + filesSummary(files);
   if (r.closingFilesLeftOut)
     s += "No fragment could be read: no combined case, bus-number table or name map written (those of an earlier "
          "run stay as they were)\n";

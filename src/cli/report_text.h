@@ -29,6 +29,17 @@ std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, 
 // of a joined conversion read, before any is written.
 std::string readingLine(const FragmentOutcome& fragment, std::size_t fragmentCount, double seconds);
 
+// Texts from this many bytes up show on a terminal the share read while they are read.
+inline constexpr std::size_t kProgressTextBytes = std::size_t{16} << 20;
+
+// The percentage of a text read that progress shows: `done` of `total` bytes, on a
+// terminal, for a text of kProgressTextBytes or more, when it is not `shown` (the one
+// shown last, -1 for none); otherwise -1, nothing to show.
+int readingPercent(bool terminal, std::size_t done, std::size_t total, int shown);
+
+// "WHAT, reading 45 %": the line of a text being read.
+std::string readingPercentLine(std::string_view what, int percent);
+
 // Whether a run with --strict fails: a reference names a bus of no fragment, or joined
 // fragments conflict.
 bool strictFailure(const ConversionResult& r);
@@ -64,6 +75,22 @@ std::vector<std::string> failureLines(const ConversionResult& r, const std::vect
 // Expects the original bus numbers to have been kept (keepOriginalNames) to name the
 // buses concerned; without them the lines say less.
 std::vector<std::string> warningLines(const ConversionResult& r);
+
+// What suggests that --join was used where it does not belong, or left out where it does.
+struct JoinAdvice {
+  // Joined: more conflicts than boundary buses, as fragments of numbering plans of their
+  // own give (every shared number two different buses).
+  std::size_t conflicts = 0;
+  std::size_t boundaryBuses = 0;
+  bool notOnePlan = false;
+  // Not joined: references that name a bus of no bus of their fragment and of another
+  // fragment by number, of all bus references; more than 10 of them, or 1 % of all,
+  // are tie lines that --join would resolve.
+  std::size_t acrossReferences = 0;
+  std::size_t references = 0;
+  bool joinWouldResolve = false;
+};
+JoinAdvice joinAdvice(const ConversionResult& r);
 
 // The Out_fragment_* files of the output folder (empty: the current directory) that the
 // run did not write: those of another run.

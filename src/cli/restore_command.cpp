@@ -11,6 +11,7 @@
 #include "cli/json_output.h"
 #include "cli/output_guard.h"
 #include "cli/output.h"
+#include "cli/report_text.h"
 #include "driver/pipeline.h"
 #include "driver/restore.h"
 #include "util/file_io.h"
@@ -43,7 +44,16 @@ int restoreRun(const RestoreRequest& request, JsonOutput& json, vavuriv::Restore
   FolderLock lock;
   if (!lockFolderOf(request.output, lock)) return kExitFailure;
   installInterruptHandler();  // a Ctrl-C leaves no temporary file behind
-  Reporter reporter([&json](std::string_view line) {
+  // On a terminal, a large case shows the share read while it is read.
+  const bool terminal = standardErrorIsTerminal();
+  int shownPercent = -1;
+  bool lineOpen = false;
+  const auto endLine = [&lineOpen] {
+    if (lineOpen) writeError("\n");
+    lineOpen = false;
+  };
+  Reporter reporter([&json, &endLine](std::string_view line) {
+    endLine();
     json.reporterLine(line);
     writeError(std::string(line) + "\n");
   });
@@ -80,7 +90,15 @@ int restoreRun(const RestoreRequest& request, JsonOutput& json, vavuriv::Restore
            : as == "seq" ? vavuriv::RestoreRequest::As::seq
                          : vavuriv::RestoreRequest::As::raw;
   job.writing.temporaryFiles = &temporaryFiles();
+  job.readProgress = [&](std::size_t done, std::size_t total) {
+    const int percent = readingPercent(terminal, done, total, shownPercent);
+    if (percent < 0) return;
+    shownPercent = percent;
+    lineOpen = true;
+    writeError(readingPercentLine("\r" + request.input, percent));
+  };
   const RestoreResult& result = restored.emplace(restoreFile(job, reporter));
+  endLine();
   if (!result.written) {
     writeError("vavuriv restore: " + result.failure + "; nothing was written\n");
     return kExitFailure;

@@ -185,6 +185,14 @@ int busRecordCount(std::string_view text, std::string_view name, int givenVersio
   return buses.numbering.next - first;
 }
 
+// The host's progress of fragment k's reading, for its next reading.
+void followReading(VELT& c, std::size_t k, const ConversionOptions& options) {
+  if (!options.readProgress) return;
+  c.setReadProgress([&options, k](std::size_t done, std::size_t total) {
+    options.readProgress(static_cast<int>(k + 1), done, total);
+  });
+}
+
 // Reads one fragment into `c`, numbering its buses from `first`; `why` tells why it
 // could not be read.
 void prepareReading(VELT& c, int first, int version, const ConversionOptions& options, Reporter& reporter) {
@@ -922,6 +930,7 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
                                                keptFor(k)));
         c.setNewNumberOrder(&order);
       }
+      followReading(c, k, options_);
       outcome.read = c.readPTI33RawText(countedTexts_[k].view(), outcome.fileName);
       if (!outcome.read) outcome.readError = CaseError::notARawCase;
       if (outcome.read && options_.secretOrder) c.putInNewNumberOrder();
@@ -934,6 +943,7 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
     }
   } else {
     c.setKeptNumbers(keptFor(k));
+    followReading(c, k, options_);
     outcome.read = readFragment(c, outcome.fileName, base_, options_.inputVersionOf(k), options_, reporter_, text,
                                 outcome.readError);
   }
@@ -985,6 +995,7 @@ bool Conversion::readAheadAfter(std::size_t k) {
   if (cancelRequested()) return true;
   try {
     result_.cases[k + 1].setKeptNumbers(keptFor(k + 1));
+    followReading(result_.cases[k + 1], k + 1, options_);
     ahead_ = std::make_unique<ReadAhead>(result_.cases[k + 1], nameAt(k + 1), base_, options_.inputVersionOf(k + 1),
                                          options_);
   } catch (const std::system_error&) {
@@ -1094,6 +1105,7 @@ void Conversion::readJoined(std::vector<TextBuffer>& texts, const JoinedBuses& j
       c.setTieNumbers(options_.anonymise ? &tieNext_ : nullptr);
       c.setNewNumberOrder(options_.secretOrder ? &orders_[k] : nullptr);
       c.setKeptNumbers(keptFor(k));
+      followReading(c, k, options_);
       if (!c.readPTI33RawText(texts[k].view(), outcome.fileName)) {
         unreadable[k] = 1;
       } else if (options_.secretOrder) {

@@ -103,6 +103,10 @@ struct ConversionOptions {
   // secret order the new buses take those numbers in a permutation. ConversionResult::
   // edition counts the buses kept, new and gone. It must outlive the call.
   const EarlierEdition* edition = nullptr;
+  // Called while a fragment's text is read (RawReader::setProgress) with its number (from
+  // 1), the bytes read and all of them: each hundredth and at the end. A fragment read
+  // ahead, or joined fragments read on several cores, call it from their threads.
+  std::function<void(int fragment, std::size_t done, std::size_t total)> readProgress;
   // Joined: called after each fragment has been read, before any is written.
   std::function<void(const FragmentOutcome&)> fragmentRead;
   // False: once a fragment's sections are formatted, its records other than its buses

@@ -668,6 +668,7 @@ bool restoreCase(const RestoreRequest& request, const BackwardMap& back, const N
   // An anonymised conversion (it wrote a tie table) gave negative numbers that name no bus
   // the number of the bus their magnitude names.
   c.setGivenNegativesByMagnitude(!result.tiePath.empty());
+  if (request.readProgress) c.setReadProgress(request.readProgress);
   TextBuffer text;
   std::error_code why;
   if (!c.readPTI33Raw(request.input, text, why)) {

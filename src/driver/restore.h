@@ -82,6 +82,9 @@ struct RestoreRequest {
   // of the conversion (driver/companions.h).
   enum class As { raw, dyr, seq } as = As::raw;
   WriteOptions writing;
+  // Called while a RAW case is read, with the bytes read and all of them
+  // (RawReader::setProgress); empty: not called.
+  std::function<void(std::size_t done, std::size_t total)> readProgress;
 
   bool csv() const { return !columns.empty() || !nameColumns.empty(); }
 };

@@ -170,6 +170,7 @@ const Bus* RawReader::busByOriginalNumber(const RawCase& c, int original) const 
 }
 
 void ReadContext::reorderNotOwn(int& number, Family f) {
+  if (number != 0) ++reader_.stats_.busReferences;
   if (const int* across = reader_.joined_ != nullptr ? reader_.joined_->numbers.find(number) : nullptr) {
     if (case_.numbering.referenced.tryEmplace(number, *across)) case_.numbering.order.emplace_back(number, *across);
     number = *across;

@@ -109,6 +109,8 @@ struct ReadStats {
   // A joined reading: bus records whose number an earlier fragment defined (they share
   // its new number), and references moved to a bus of another fragment.
   int joinedBuses = 0;
+  // Bus references read (fields naming a bus, 0 left out), resolved or not.
+  std::size_t busReferences = 0;
   int keptBuses = 0;  // bus records that took the number an earlier edition gave (setKeptNumbers)
   int resolvedAcross = 0;
   // When names are kept: each bus record's original number, name and new number, in

@@ -500,7 +500,12 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
     if (headerLines == 0) c.records.caseIdentity.push_back(defaultCaseIdentity());
     warn(WarningKind::shortHeader, 0, "the file ends within its three header lines");
   }
+  nextProgress_ = std::max<std::size_t>(1, text.size() / 100);
   readSections(c, lines, sections);
+  if (progress_) {
+    progress_(text.size(), text.size());
+    progress_ = nullptr;
+  }
   if (failure_.empty()) finishCase(c);
   if (c.records.get<Family::bus>().size() == busesBefore && failure_.empty())
     warn(WarningKind::noBuses, 0, "the case has no bus");
@@ -535,6 +540,14 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
     if (!lines.next(line_)) break;
     const std::string_view line = line_;
     currentLine_ = lines.number();
+    if (progress_) [[unlikely]] {
+      const std::size_t done = static_cast<std::size_t>(lines.position() - text_.data());
+      const std::size_t step = std::max<std::size_t>(1, text_.size() / 100);
+      if (done >= nextProgress_ && done < text_.size() && done / step < 100) {  // the end is told once, below
+        nextProgress_ = (done / step + 1) * step;
+        progress_(done, text_.size());
+      }
+    }
     const LineKind kind = classify(line);
     if (kind == LineKind::quit) {
       quit = true;

@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -128,6 +129,11 @@ class RawReader {
   // record of a number that `kept` holds takes the number it gives and uses up none of
   // the running sequence; every other takes the next one. Null: none kept.
   void setKeptNumbers(const BusNumberMap* kept) { kept_ = kept; }
+  // Called while the next readText reads, with the bytes of the text read and all of
+  // them: each time another hundredth (of the text's bytes) has been read, and once at
+  // the end with done == total. It goes with that one reading (set it again for the next).
+  using Progress = std::function<void(std::size_t done, std::size_t total)>;
+  void setProgress(Progress progress) { progress_ = std::move(progress); }
   // The RAW version of the text to read (raw/description.h): 0 tells it from the
   // header (REV, else the version its comment names, else 33 with a warning).
   void setVersion(int version) { givenVersion_ = version; }
@@ -204,6 +210,8 @@ class RawReader {
   const NewNumberOrder* order_ = nullptr;
   const BusNumberMap* kept_ = nullptr;
   ReadStats stats_;
+  Progress progress_;
+  std::size_t nextProgress_ = 0;  // the offset in the text at which progress_ is called next
   int busSectionStart_ = 0;  // the next new number when the first bus record was read
   bool busSectionStarted_ = false;
   // The record being read: the original numbers of its first bus fields (a transformer's
@@ -249,6 +257,7 @@ class ReadContext {
   void reorder(int& number, Family f) {
     if (const int* renumbered = case_.numbering.map.find(number)) {
       number = *renumbered;
+      ++reader_.stats_.busReferences;
     } else {
       reorderNotOwn(number, f);
     }

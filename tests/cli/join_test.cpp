@@ -464,5 +464,58 @@ TEST(Join, CtrlCWhileReadingJoinsWhatHasBeenReadWritesAndExits130) {
   EXPECT_EQ(r.err.find("writing fragment 3"), std::string::npos) << r.err;
 }
 
+
+// The summary's word on --join: a joined run of fragments whose shared numbers are
+// different buses (more conflicts than boundary buses) seems to join fragments of
+// numbering plans of their own; a plain run whose references name other fragments' buses
+// (more than 10, or 1 % of its bus references) would have them resolved by --join.
+TEST(Join, TheSummarySaysWhenJoiningSeemsWrongOrWanted) {
+  const std::string seemsNotOnePlan = "The fragments seem not to share one numbering plan: more conflicts (";
+  const std::string wouldResolve = "References to buses of other fragments (by their original numbers): ";
+  std::string manyLoads;  // 200 references of a's own
+  for (int k = 0; k < 200; ++k) manyLoads += loadLine(101);
+  std::string twelveTies;  // 12 branches to b's bus 201, among a's many own references
+  for (int k = 0; k < 12; ++k) twelveTies += branchLine(101, 201).replace(9, 1, std::to_string(k % 10));
+  struct Case {
+    const char* label;
+    bool join;
+    std::string a, b;
+    std::string says;  // empty: neither line
+  };
+  const Case cases[] = {
+      {"joined, two numbering plans", true, rawCase({bus(1) + bus(2), "", "", "", branchLine(1, 2)}),
+       rawCase({bus(1, "138.0", 1, 7) + bus(2, "138.0", 1, 7), "", "", "",
+                "1,2,'1',0.05,0.5,0.0,100.0,100.0,100.0,0,0,0,0,1,1,0.0,1,1.0\n"}),
+       seemsNotOnePlan + "3) than boundary buses (2)"},
+      {"joined, one plan", true, rawCase({bus(101) + bus(102), "", "", "", branchLine(101, 201)}),
+       rawCase({bus(102) + bus(201)}), ""},
+      {"plain, a tie among few references", false, rawCase({busLines({101, 102}), "", "", "", branchLine(101, 201)}),
+       rawCase({busLines({201})}), wouldResolve + "1 of 2 bus references"},
+      {"plain, a tie among many references", false,
+       rawCase({busLines({101, 102}), manyLoads, "", "", branchLine(101, 201)}), rawCase({busLines({201})}), ""},
+      {"plain, 12 ties among many references", false,
+       rawCase({busLines({101, 102}), manyLoads, "", "", twelveTies}), rawCase({busLines({201})}),
+       wouldResolve + "12 of 224 bus references"},
+      {"plain, references to buses of no fragment", false,
+       rawCase({busLines({101}), "", "", "", branchLine(101, 999)}), rawCase({busLines({201})}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    writeFile(dir.file("a.raw"), c.a);
+    writeFile(dir.file("b.raw"), c.b);
+    std::vector<std::string> args{"convert", "-q", "-o", "out", "a.raw", "b.raw"};
+    if (c.join) args.insert(args.begin() + 1, "--join");
+    const Finished r = runCli(args, dir.path().string());
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    if (c.says.empty()) {
+      EXPECT_EQ(r.out.find(seemsNotOnePlan), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find(wouldResolve), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vavuriv::test

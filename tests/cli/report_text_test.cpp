@@ -112,5 +112,32 @@ TEST(ReportText, FilesThatCouldNotBeReadOrWrittenSayWhy) {
 #endif
 }
 
+// The share of a text read that the progress line shows: on a terminal, of a text from
+// 16 MB up, each percentage once.
+TEST(ReadingPercent, ShownOnATerminalForLargeTextsEachPercentOnce) {
+  constexpr std::size_t kLarge = kProgressTextBytes;
+  struct Case {
+    const char* label;
+    bool terminal;
+    std::size_t done, total;
+    int shown, expected;
+  };
+  const Case cases[] = {
+      {"not a terminal", false, kLarge / 2, kLarge, -1, -1},
+      {"a text under 16 MB", true, 1000, kLarge - 1, -1, -1},
+      {"the start of a large text", true, 0, kLarge, -1, 0},
+      {"half of it", true, kLarge / 2, kLarge, 10, 50},
+      {"the percentage shown already", true, kLarge / 2 + 1, kLarge, 50, -1},
+      {"just below the next percentage", true, kLarge / 100 * 7 - 1, kLarge, 6, -1},
+      {"the end", true, kLarge, kLarge, 99, 100},
+      {"more than all of it", true, kLarge + 5, kLarge, 99, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(readingPercent(c.terminal, c.done, c.total, c.shown), c.expected);
+  }
+  EXPECT_EQ(readingPercentLine("fragment 2 of 3: big.raw", 45), "fragment 2 of 3: big.raw, reading 45 %");
+}
+
 }  // namespace
 }  // namespace vavuriv::cli

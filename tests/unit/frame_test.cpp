@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "raw/families.h"
+#include "raw/reader.h"
 #include "support/test_support.h"
 
 namespace vavuriv {
@@ -291,6 +292,37 @@ TEST(FrameFiles, WriterReportsWhetherTheFileWasWritten) {
   EXPECT_TRUE(c.printPTI33Raw(dir.file("old.raw")));
   EXPECT_EQ(test::readFile(dir.file("old.raw")), writeRaw(c));
   EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"old.raw", "out.raw"}));
+}
+
+// The progress of a reading: called as the text is read, each time a hundredth more of
+// it has been read, with growing counts, and last with the whole text; for that reading
+// alone.
+TEST(ReadProgress, CalledEachHundredthWithGrowingCountsEndingWithTheWholeText) {
+  std::string buses;
+  for (int n = 1; n <= 3000; ++n) buses += std::to_string(n) + ",'B',138.0,1,1,1,1,1.0,0.0,1.1,0.9,1.1,0.9\n";
+  const std::string text = test::rawCase({buses});
+  Reporter quiet([](std::string_view) {});
+  RawReader reader;
+  reader.setReporter(&quiet);
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  reader.setProgress([&calls](std::size_t done, std::size_t total) { calls.emplace_back(done, total); });
+  RawCase c;
+  c.numbering.next = 10000;
+  reader.readText(c, text, "big.raw");
+  ASSERT_EQ(c.records.get<Family::bus>().size(), 3000u);
+  ASSERT_GE(calls.size(), 90u);
+  EXPECT_LE(calls.size(), 101u);
+  EXPECT_EQ(calls.back(), std::make_pair(text.size(), text.size()));
+  for (std::size_t k = 1; k < calls.size(); ++k) {
+    EXPECT_EQ(calls[k].second, text.size());
+    const std::size_t hundredth = text.size() / 100;
+    EXPECT_GT(calls[k].first / hundredth, calls[k - 1].first / hundredth) << k;  // each in a hundredth of its own
+  }
+  // The next reading calls nothing unless it is set again.
+  calls.clear();
+  RawCase again;
+  reader.readText(again, text, "big.raw");
+  EXPECT_TRUE(calls.empty());
 }
 
 }  // namespace
