@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/host_outputs.h"
 #include "driver/pipeline.h"
 #include "util/file_identity.h"
 
@@ -32,10 +33,6 @@ std::string progressLine(const FragmentOutcome& fragment, std::size_t busCount, 
 // "fragment 2 of 5: north.raw, 0.4 s" (or "..., could not be read, ..."): a fragment
 // of a joined conversion read, before any is written.
 std::string readingLine(const FragmentOutcome& fragment, std::size_t fragmentCount, double seconds);
-
-// Whether a run with --strict fails: a reference names a bus of no fragment, or joined
-// fragments conflict.
-bool strictFailure(const ConversionResult& r);
 
 // The files a conversion set out to write, in order: each fragment read, the combined
 // case, the bus-number table.
@@ -106,12 +103,5 @@ bool namedLikeAnOutput(std::string_view fileName);
 // fragment, none for a missing file) as an earlier one ("... is the same file as ...").
 std::vector<std::string> inputWarningLines(const std::vector<std::string>& fragments,
                                            const std::vector<std::optional<FileIdentity>>& identities);
-
-// The name map: a CSV line per bus record of every fragment read (original names kept);
-// anonymised, a line per name replaced, the bus names first in each fragment.
-std::string nameMapText(const ConversionResult& r);
-
-// A CSV field in double quotes, inner double quotes doubled.
-std::string quotedCsvField(std::string_view text);
 
 }  // namespace vavuriv::cli
