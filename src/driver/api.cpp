@@ -147,8 +147,20 @@ ConvertOutcome runConvert(const std::vector<std::string>& fragments, const std::
     if (std::string why = makeFolder(o.privateDir, true, "private folder"); !why.empty()) return refuse(kFailure, why);
 
   Gathered gathered;
-  std::exception_ptr callbackFailure;
-  const auto cancelled = [&] { return callbackFailure != nullptr; };
+  // The first exception a callback of the host threw: it stops the run.
+  struct {
+    std::mutex lock;
+    std::exception_ptr error;
+    bool raised() {
+      const std::lock_guard<std::mutex> hold(lock);
+      return error != nullptr;
+    }
+    void keep(std::exception_ptr e) {
+      const std::lock_guard<std::mutex> hold(lock);
+      if (error == nullptr) error = std::move(e);
+    }
+  } failure;
+  const auto cancelled = [&failure] { return failure.raised(); };
   ConversionOptions options;
   options.cancelRequested = [&]() {
     if (cancelled()) return true;
@@ -156,7 +168,7 @@ ConvertOutcome runConvert(const std::vector<std::string>& fragments, const std::
     try {
       return o.cancelled();
     } catch (...) {
-      callbackFailure = std::current_exception();
+      failure.keep(std::current_exception());
       return true;
     }
   };
@@ -192,7 +204,7 @@ ConvertOutcome runConvert(const std::vector<std::string>& fragments, const std::
       try {
         o.progress(fragment.number, total, fragment.fileName);
       } catch (...) {
-        callbackFailure = std::current_exception();
+        failure.keep(std::current_exception());
       }
     };
   std::vector<const char*> names;
@@ -206,6 +218,7 @@ ConvertOutcome runConvert(const std::vector<std::string>& fragments, const std::
   }
 
   // The exit status and the error as the command line has them.
+  const std::exception_ptr callbackFailure = failure.error;
   std::vector<std::string> errors;
   if (callbackFailure) errors.push_back("a callback of the host failed: " + exceptionText(callbackFailure));
   if (!result.refusal.empty()) errors.push_back(result.refusal + "; nothing was written");
