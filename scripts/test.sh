@@ -17,8 +17,9 @@ done
 case "$sanitize" in
   "")
     bash scripts/setup.sh build
-    # Octave runs MATPOWER's power flow for the peer tests (label peers).
-    bash scripts/install-packages.sh octave python3
+    # Octave runs MATPOWER's power flow for the peer tests (label peers); pandas is for the
+    # Python package's DataFrame (test PythonPackage).
+    bash scripts/install-packages.sh octave python3 python3-pandas
     ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
     ;;
   thread)

@@ -264,8 +264,7 @@ OpfCommand addOpfCommand(CLI::App& app, OpfRequest& request, unsigned& seed) {
       ->check(CLI::ExistingFile.description(""))  // the type name says it already
       ->type_name("FILE");
   opf->add_option("--first-bus", request.firstBus,
-                  "First new bus number of the case, 1 to 999997 (default 10000, which keeps the numbers of a "
-                  "combined case that a conversion wrote)")
+                  "Number the case's buses anew from N (default: the case keeps its own numbers)")
       ->check(kAtLeastOne)
       ->type_name("N");
   CLI::Option* seedOption =
@@ -483,7 +482,6 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   ConvertRequest request;
   addConvertCommand(app, request);
   OpfRequest opfRequest;
-  opfRequest.firstBus = kFirstNewBusNumber;
   unsigned seed = 0;
   const OpfCommand opf = addOpfCommand(app, opfRequest, seed);
   RestoreRequest restoreRequest;

@@ -64,7 +64,7 @@ struct RestoreRequest {
 struct OpfRequest {
   std::string casePath;
   std::string costs;              // the cost-curve template file (exists when parsed)
-  int firstBus = 0;               // the first new bus number, at least 1
+  int firstBus = 0;               // the first new bus number (0: the case keeps its own numbers)
   std::optional<unsigned> seed;   // empty: the C library's generator is left unseeded
   std::string output;             // empty: the case's stem + ".opf" in the current directory
   std::string json;               // the JSON summary's file ("-": standard output; empty: none)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/host_outputs.h"
 #include "driver/json_summary.h"
 #include "driver/pipeline.h"
 #include "util/file_identity.h"
@@ -39,10 +40,6 @@ int readingPercent(bool terminal, std::size_t done, std::size_t total, int shown
 
 // "WHAT, reading 45 %": the line of a text being read.
 std::string readingPercentLine(std::string_view what, int percent);
-
-// Whether a run with --strict fails: a reference names a bus of no fragment, or joined
-// fragments conflict.
-bool strictFailure(const ConversionResult& r);
 
 // The files a conversion set out to write, in order: each fragment read, the combined
 // case, the bus-number table.
@@ -129,12 +126,5 @@ bool namedLikeAnOutput(std::string_view fileName);
 // fragment, none for a missing file) as an earlier one ("... is the same file as ...").
 std::vector<std::string> inputWarningLines(const std::vector<std::string>& fragments,
                                            const std::vector<std::optional<FileIdentity>>& identities);
-
-// The name map: a CSV line per bus record of every fragment read (original names kept);
-// anonymised, a line per name replaced, the bus names first in each fragment.
-std::string nameMapText(const ConversionResult& r);
-
-// A CSV field in double quotes, inner double quotes doubled.
-std::string quotedCsvField(std::string_view text);
 
 }  // namespace vavuriv::cli

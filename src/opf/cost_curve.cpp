@@ -2,6 +2,7 @@
 // rows of 19 fields, read up to the first empty line or the end of the file. A row whose
 // values cannot make a heat curve is refused with a warning and never becomes a template.
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <span>
 #include <string>
@@ -87,14 +88,39 @@ std::string whyRefused(const GenCostCurve& r, std::span<const std::string> field
 
 }  // namespace
 
-void readCostCurveText(std::string_view text, std::string_view filename, std::vector<GenCostCurve>& templates,
-                       Reporter& reporter) {
+bool beginsWithCostCurveHeader(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::string_view line = text.substr(0, text.find('\n'));
+  std::string_view header = kCostCurveHeader;
+  const auto trimmed = [](std::string_view field) {
+    const std::size_t first = field.find_first_not_of(" \t\r");
+    return first == std::string_view::npos ? std::string_view()
+                                           : field.substr(first, field.find_last_not_of(" \t\r") - first + 1);
+  };
+  for (;;) {
+    const std::size_t comma = line.find(','), expectedComma = header.find(',');
+    const std::string_view field = trimmed(line.substr(0, comma)), expected = header.substr(0, expectedComma);
+    if (field.size() != expected.size()) return false;
+    for (std::size_t k = 0; k < field.size(); ++k)
+      if (std::tolower(static_cast<unsigned char>(field[k])) != std::tolower(static_cast<unsigned char>(expected[k])))
+        return false;
+    if ((comma == std::string_view::npos) != (expectedComma == std::string_view::npos)) return false;
+    if (comma == std::string_view::npos) return true;
+    line.remove_prefix(comma + 1);
+    header.remove_prefix(expectedComma + 1);
+  }
+}
+
+std::size_t readCostCurveText(std::string_view text, std::string_view filename, std::vector<GenCostCurve>& templates,
+                              Reporter& reporter) {
   Lines lines(text);
   std::string_view line;
   // The header line, whatever it holds; a file that ends within it has no rows.
-  if (!lines.next(line) || !lines.ended()) return;
+  if (!lines.next(line) || !lines.ended()) return 0;
   std::vector<std::string> fields;
+  std::size_t rows = 0;
   while (lines.next(line) && !line.empty()) {
+    ++rows;
     fields.clear();
     boost::algorithm::split(fields, line, boost::algorithm::is_any_of(","));
     if (fields.size() < kCostCurveColumns.size()) {
@@ -110,6 +136,7 @@ void readCostCurveText(std::string_view text, std::string_view filename, std::ve
     templates.push_back(row);
   }
   reporter.finishFile(filename);
+  return rows;
 }
 
 bool readCostCurveFile(const std::string& filename, std::vector<GenCostCurve>& templates, Reporter& reporter,

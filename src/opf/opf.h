@@ -35,8 +35,17 @@ namespace vavuriv {
 bool readCostCurveFile(const std::string& filename, std::vector<GenCostCurve>& templates, Reporter& reporter,
                        std::error_code& why);
 // The same for the text of a file already in memory; `filename` names it in warnings.
-void readCostCurveText(std::string_view text, std::string_view filename, std::vector<GenCostCurve>& templates,
-                       Reporter& reporter);
+// Returns the count of data rows it read, those refused included.
+std::size_t readCostCurveText(std::string_view text, std::string_view filename, std::vector<GenCostCurve>& templates,
+                              Reporter& reporter);
+
+// The header line of a template file, as examples/cost_curves.csv has it.
+inline constexpr std::string_view kCostCurveHeader =
+    "curveLabel,refCapacity,auxValueA,typeNumber,sizeClass,auxCode,scaleFactor,auxValueB,baseHeat,"
+    "width1,incr1,width2,incr2,width3,incr3,width4,incr4,width5,incr5";
+// Whether the first line of `text` is that header: the same names, in that order, in
+// any case, with blanks around them, a byte-order mark before it and a CR after it.
+bool beginsWithCostCurveHeader(std::string_view text);
 
 // ---- the OPF records ----
 struct OpfGenerationSummary {

@@ -114,7 +114,7 @@ TEST(Convert, AFileThatHoldsNoCaseIsOneThatCannotBeRead) {
       writeFile(dir.file("e.raw"), f.content);
       writeFile(dir.file("a.raw"), busFragment({101, 102}));
       writeFile(dir.file("table.csv"), table);
-      writeFile(dir.file("costs.csv"), "label\n");
+      writeFile(dir.file("costs.csv"), oneTemplateFile());
       const Finished r = runCli(c.args, dir.path().string());
       EXPECT_EQ(r.exitStatus, 1) << r.err;
       EXPECT_NE(r.err.find("e.raw holds no RAW case: " + std::string(f.why) + "\n"), std::string::npos) << r.err;

@@ -40,6 +40,13 @@ inline std::string withoutSeconds(const std::string& line) {
   return line.substr(0, start + 2) + "#" + line.substr(end);
 }
 
+// A cost-curve template file of one template (size class 1), for `vavuriv opf`.
+inline std::string oneTemplateFile() {
+  return "curveLabel,refCapacity,auxValueA,typeNumber,sizeClass,auxCode,scaleFactor,auxValueB,baseHeat,"
+         "width1,incr1,width2,incr2,width3,incr3,width4,incr4,width5,incr5\n"
+         "11,50,0,1,1,0,1.0,0,100,10,11,10,11,10,11,10,11,10,11\n";
+}
+
 // A fragment of bus records only.
 inline std::string busFragment(std::initializer_list<int> numbers) { return rawCase({busLines(numbers)}); }
 

@@ -59,7 +59,7 @@ TEST(ConvertInputs, NoOutputEverReplacesAnInput) {
     fs::create_directory(d.path() / "merged");
     writeFile(d.path() / "merged" / "Out_combo.raw", busFragment({201, 202}));
   };
-  const auto costs = [](const TempDir& d) { writeFile(d.file("costs.csv"), "header\n"); };
+  const auto costs = [](const TempDir& d) { writeFile(d.file("costs.csv"), oneTemplateFile()); };
   const auto named = [](std::string name) { return [name](const TempDir& d) { writeFile(d.file(name), busFragment({401})); }; };
   const std::string fromAnotherRun = " is named like an output of vavuriv, perhaps of an earlier run; it is converted as "
                                      "a fragment, and no output of this run replaces it";

@@ -1,5 +1,6 @@
 // `vavuriv opf` run as a person runs it: the file it writes against the library's own
-// result, where it goes, the bus numbering, the summary, exit statuses and usage errors.
+// result, where it goes, the bus numbering, the summary, the template files it refuses,
+// exit statuses and usage errors.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -107,7 +108,7 @@ TEST(Opf, WritesWhatTheLibraryWritesForTheSameSeed) {
     const std::string expected = libraryResult(dir.file("case.raw"), dir.file("costs.csv"), c.seed);
     distinct.insert(expected);
     for (const char* run : {"first.opf", "second.opf"}) {
-      std::vector<std::string> args{"opf", "--costs", "costs.csv", "-o", run};
+      std::vector<std::string> args{"opf", "--costs", "costs.csv", "--first-bus", "10000", "-o", run};
       args.insert(args.end(), c.seedOption.begin(), c.seedOption.end());
       args.push_back("case.raw");
       const Finished r = runCli(args, dir.path().string());
@@ -148,32 +149,91 @@ TEST(Opf, WritesTheFileAsked) {
   }
 }
 
-// The combined case of a conversion holds the numbers 10000 on; read from 10000 it keeps them.
-TEST(Opf, FirstBusNumbersTheCase) {
+// The case keeps its own numbers (a combined case's from 10000, a case never converted
+// its own, gaps and names) unless --first-bus numbers it anew; the summary says which.
+TEST(Opf, KeepsTheCasesNumbersUnlessFirstBusIsGiven) {
   struct Case {
+    const char* raw;
     std::vector<std::string> option;
     std::vector<std::string> buses;
+    const char* firstBusName;  // in the bus section
+    const char* summary;
+    std::vector<std::string> generators;
   };
+  const char* const kOwn = "Bus numbers: the case's own (--first-bus N numbers them anew from N)\n";
   const Case cases[] = {
-      {{}, {"10000", "10001", "10002", "10003"}},
-      {{"--first-bus", "1"}, {"1", "2", "3", "4"}},
-      {{"--first-bus", "500"}, {"500", "501", "502", "503"}},
+      {"out/Out_combo.raw", {}, {"10000", "10001", "10002", "10003"}, "\"BUS10000\"", kOwn, {"10001", "10002"}},
+      {"out/Out_combo.raw", {"--first-bus", "1"}, {"1", "2", "3", "4"}, "\"BUS1\"",
+       "Bus numbers: new, from 1 on (--first-bus)\n", {"2", "3"}},
+      {"a.raw", {}, {"101", "205"}, "\"NORTH\"", kOwn, {"205"}},
+      {"a.raw", {"--first-bus", "500"}, {"500", "501"}, "\"BUS500\"", "Bus numbers: new, from 500 on (--first-bus)\n",
+       {"501"}},
   };
   TempDir dir;
-  writeFile(dir.file("a.raw"), rawCase({busLines({101, 102}), "", "", generatorLine(102, "1", 50, 10)}));
+  writeFile(dir.file("a.raw"), rawCase({"101,'NORTH',138.0,1\n205,'SOUTH',138.0,2\n", "", "", generatorLine(205, "1", 50, 10)}));
   writeFile(dir.file("b.raw"), rawCase({busLines({7, 8}), "", "", generatorLine(7, "1", 150, 10)}));
   writeFile(dir.file("costs.csv"), threeTemplatesPerClass());
   ASSERT_EQ(runCli({"convert", "-q", "-o", "out", "a.raw", "b.raw"}, dir.path().string()).exitStatus, 0);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.buses.front());
+    SCOPED_TRACE(std::string(c.raw) + " " + c.buses.front());
     std::vector<std::string> args{"opf", "--costs", "costs.csv", "-o", "case.opf"};
     args.insert(args.end(), c.option.begin(), c.option.end());
-    args.push_back("out/Out_combo.raw");
-    ASSERT_EQ(runCli(args, dir.path().string()).exitStatus, 0);
+    args.push_back(c.raw);
+    const Finished r = runCli(args, dir.path().string());
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
     const std::string opf = readFile(dir.path() / "case.opf");
     EXPECT_EQ(sectionNumbers(opf, "bus"), c.buses);
-    EXPECT_EQ(sectionNumbers(opf, "generator"), (std::vector<std::string>{c.buses[1], c.buses[2]}));
+    EXPECT_NE(opf.find(c.buses.front() + "\t" + c.firstBusName), std::string::npos) << opf;
+    EXPECT_EQ(sectionNumbers(opf, "generator"), c.generators);
   }
+}
+
+// A template file that is no template file, or from which no template comes, is refused
+// before anything is written: no OPF file without costs.
+TEST(Opf, ATemplateFileWithoutTemplatesIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* label;
+    std::string costs;
+    std::string error;  // standard error, whole
+  };
+  const std::string header = kHeader;
+  const std::string refused1 = "Warning: costs.csv:2: cost-curve row refused: its reference capacity is 0.000000; it is never chosen\n";
+  const Case cases[] = {
+      {"a header that is not the template header", "label,capacity\n" + templateRow(11, 1, 1, 50),
+       "vavuriv: costs.csv:1: not the header of a cost-curve template file (" + header.substr(0, header.size() - 1) +
+           "); nothing was written\n"},
+      {"a case given as the template file", rawCase({busLines({101}), "", "", ""}), ""},
+      {"the header alone", header, "vavuriv: costs.csv holds no cost-curve template, only its header; nothing was written\n"},
+      {"every row refused", header + templateRow(11, 1, 1, 0) + templateRow(12, 1, 2, -5),
+       refused1 +
+           "Warning: costs.csv:3: cost-curve row refused: its reference capacity is -5.000000; it is never chosen\n"
+           "vavuriv: costs.csv: every one of its 2 cost-curve rows is refused; nothing was written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    writeFile(dir.file("case.raw"), caseWithGenerators(generatorLine(101, "1", 50, 10)));
+    writeFile(dir.file("costs.csv"), c.costs);
+    const Finished r = runCli({"opf", "--costs", "costs.csv", "case.raw"}, dir.path().string());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    if (!c.error.empty()) {
+      EXPECT_EQ(r.err, c.error);
+    } else {
+      EXPECT_NE(r.err.find("costs.csv:1: not the header of a cost-curve template file"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"case.raw", "costs.csv"}));
+  }
+  // Blanks, a CR and another case in the header are the same header.
+  TempDir dir;
+  const std::string rest = header.substr(header.find(",auxValueA"));
+  const std::string loose = " CurveLabel , REFCAPACITY" + rest.substr(0, rest.size() - 1) + "\r\n";
+  writeFile(dir.file("case.raw"), caseWithGenerators(generatorLine(101, "1", 50, 10)));
+  writeFile(dir.file("costs.csv"), "\xEF\xBB\xBF" + loose + templateRow(11, 1, 1, 50));
+  const Finished r = runCli({"opf", "--costs", "costs.csv", "case.raw"}, dir.path().string());
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(r.out.find("given templates: 1\n"), std::string::npos) << r.out;
 }
 
 // One generator of each fate: given a template (twice, one of them at a bus that is not in
@@ -188,14 +248,15 @@ TEST(Opf, SummaryTellsWhatBecameOfEveryGenerator) {
   EXPECT_EQ(r.exitStatus, 1);  // the generator left out
   EXPECT_EQ(splitLines(r.err).size(), 2u) << r.err;  // the library's messages, before the summary
   const std::vector<std::string> lines = splitLines(r.err + r.out);
-  ASSERT_EQ(lines.size(), 9u) << r.out;
+  ASSERT_EQ(lines.size(), 10u) << r.out;
   // The library's messages, one per generator concerned, in generator order.
-  for (const char* text : {"10002", "'2'", "size class 4"}) EXPECT_NE(lines[0].find(text), std::string::npos) << lines[0];
+  for (const char* text : {"103", "'2'", "size class 4"}) EXPECT_NE(lines[0].find(text), std::string::npos) << lines[0];
   for (const char* text : {"999", "'3'", "not in the case"}) EXPECT_NE(lines[1].find(text), std::string::npos) << lines[1];
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
             (std::vector<std::string>{
                 "Cost-curve templates: 4 loaded from costs.csv, per size class 1 to 7: 2, 1, 0, 0, 0, 0, 0; 1 of "
                 "another size class, never chosen",
+                "Bus numbers: the case's own (--first-bus N numbers them anew from N)",
                 "Generators: 4",
                 "  given templates: 2",
                 "  equivalent generators (flat curve): 1",
@@ -204,7 +265,7 @@ TEST(Opf, SummaryTellsWhatBecameOfEveryGenerator) {
                 "File written: case.opf",
             }));
   EXPECT_EQ(sectionNumbers(readFile(dir.path() / "case.opf"), "generator"),
-            (std::vector<std::string>{"10000", "10001", "999"}));
+            (std::vector<std::string>{"101", "102", "999"}));
 }
 
 // 25 generators at a bus that is not in the case: the messages of the first 20, then one
@@ -237,6 +298,7 @@ TEST(Opf, ExitStatusTellsWhetherEveryGeneratorAndTheFileCameThrough) {
   };
   const std::string templates = threeTemplatesPerClass();
   const std::string onlyHeader = kHeader;
+  const std::string ofClass9 = onlyHeader + templateRow(91, 9, 1, 2000);  // a class no generator has
   const std::vector<std::string> plain{"opf", "--costs", "costs.csv", "case.raw"};
   const Case cases[] = {
       {"every generator given data", generatorLine(101, "1", 50, 10) + generatorLine(102, "99", 80, 0), templates,
@@ -244,19 +306,20 @@ TEST(Opf, ExitStatusTellsWhetherEveryGeneratorAndTheFileCameThrough) {
       {"a generator at a bus that is not in the case", generatorLine(999, "1", 50, 10), templates, plain, 0,
        "at a bus that is not in the case (kv 0.0): 1\n",
        "The generator at bus 999 with id '1' names a bus that is not in the case; its kv is 0.0\n"},
-      {"equivalent generators need no template", generatorLine(101, "EQ", 50, 0), onlyHeader, plain, 0,
-       "Cost-curve templates: 0 loaded", ""},
-      {"no templates at all", generatorLine(101, "1", 50, 10), onlyHeader, plain, 1,
+      {"equivalent generators need no template of their class", generatorLine(101, "EQ", 50, 0), ofClass9, plain, 0,
+       "  equivalent generators (flat curve): 1\n", ""},
+      {"no template of a generator's class", generatorLine(101, "1", 50, 10), ofClass9, plain, 1,
        "left out, no template of their size class: 1\n",
-       "No cost-curve template of size class 1 for the generator at bus 10000 with id '1'; it gets no OPF data\n"},
+       "No cost-curve template of size class 1 for the generator at bus 101 with id '1'; it gets no OPF data\n"},
       {"a template of reference capacity 0 is refused, not loaded", generatorLine(101, "1", 50, 10),
        onlyHeader + templateRow(11, 1, 1, 0) + templateRow(12, 1, 2, 80), plain, 0,
        "Cost-curve templates: 1 loaded from costs.csv, per size class 1 to 7: 1, 0,",
        "Warning: costs.csv:2: cost-curve row refused: its reference capacity is 0.000000; it is never chosen\n"},
       {"a size class whose only template is refused has none", generatorLine(101, "1", 50, 10),
-       onlyHeader + templateRow(11, 1, 1, -50), plain, 1, "Cost-curve templates: 0 loaded",
+       onlyHeader + templateRow(11, 1, 1, -50) + templateRow(21, 2, 1, 200), plain, 1,
+       "Cost-curve templates: 1 loaded",
        "Warning: costs.csv:2: cost-curve row refused: its reference capacity is -50.000000; it is never chosen\n"
-       "No cost-curve template of size class 1 for the generator at bus 10000 with id '1'; it gets no OPF data\n"},
+       "No cost-curve template of size class 1 for the generator at bus 101 with id '1'; it gets no OPF data\n"},
       {"the file cannot be written", generatorLine(101, "1", 50, 10), templates,
        {"opf", "--costs", "costs.csv", "-o", "missing/case.opf", "case.raw"}, 1, "File not written: missing/case.opf\n",
        "vavuriv: could not write missing/case.opf: No such file or directory\n"},

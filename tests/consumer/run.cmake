@@ -14,6 +14,11 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/build -DCMAK
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/opf_consumer ${SOURCE_DIR}/tests/fixtures/opf/small_case.raw
     ${SOURCE_DIR}/tests/fixtures/opf/one_template_per_class.csv ${WORK_DIR}/small_case.opf)
+# Of the headers, the two public ones alone are installed.
+file(GLOB_RECURSE headers RELATIVE ${WORK_DIR}/prefix/include ${WORK_DIR}/prefix/include/*)
+if(NOT headers STREQUAL "vavuriv/vavuriv.h;vavuriv/vavuriv.hpp")
+  message(FATAL_ERROR "installed headers: ${headers}; expected vavuriv/vavuriv.h and vavuriv/vavuriv.hpp alone")
+endif()
 file(READ ${WORK_DIR}/small_case.opf written)
 file(READ ${SOURCE_DIR}/tests/golden/opf/small_case.opf golden)
 if(NOT written STREQUAL golden)

@@ -1,0 +1,60 @@
+#include "driver/host_outputs.h"
+
+#include "case/names.h"
+
+namespace vavuriv {
+
+bool strictFailure(const ConversionResult& r) {
+  if (!r.combineFindings.conflicts.empty() || !r.combineFindings.loudConflicts.empty()) return true;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    for (const auto& references : r.cases[f.number - 1].readStats().unresolved)
+      if (!references.empty()) return true;
+    if (r.cases[f.number - 1].readStats().changeCase) return true;
+  }
+  return false;
+}
+
+std::string quotedCsvField(std::string_view text) {
+  std::string s = "\"";
+  for (char ch : text) {
+    if (ch == '"') s.push_back('"');
+    s.push_back(ch);
+  }
+  s.push_back('"');
+  return s;
+}
+
+std::string nameMapText(const ConversionResult& r) {
+  std::string s = r.anonymised ? "Family,Input Fragment,Key,Original Name,New Name\n"
+                               : "Input Fragment,Original Bus Number,Original Bus Name,New Assigned Bus Number\n";
+  auto replaced = r.replacedNames.begin();
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    const ReadStats& stats = r.cases[f.number - 1].readStats();
+    for (std::size_t k = 0; k < stats.originalBusNumbers.size(); ++k) {
+      const std::string_view name = k < stats.originalBusNames.size() ? stats.originalBusNames[k] : std::string_view();
+      // The bus record's own new number: one that another fragment of a joined
+      // conversion defines leaves a gap in this fragment's.
+      const int renumbered = k < stats.newBusNumbers.size() ? stats.newBusNumbers[k] : f.firstNewBus + static_cast<int>(k);
+      const std::string original = std::to_string(stats.originalBusNumbers[k]);
+      // Every text as a spreadsheet shows it (spreadsheetText): a name may begin with "=".
+      if (r.anonymised) {
+        s += "bus," + std::to_string(f.number) + "," + quotedCsvField(original) + "," +
+             quotedCsvField(spreadsheetText(name)) + "," + quotedCsvField("BUS" + std::to_string(renumbered)) + "\n";
+      } else {
+        s += std::to_string(f.number) + "," + original + "," + quotedCsvField(spreadsheetText(name)) + "," +
+             std::to_string(renumbered) + "\n";
+      }
+    }
+    // The rows come fragment by fragment, and only of fragments read.
+    for (; replaced != r.replacedNames.end() && replaced->fragment == f.number; ++replaced) {
+      s += std::string(nameKindRow(replaced->kind).family) + "," + std::to_string(f.number) + "," +
+           quotedCsvField(spreadsheetText(replaced->key)) + "," + quotedCsvField(spreadsheetText(replaced->original)) +
+           "," + quotedCsvField(spreadsheetText(replaced->replaced)) + "\n";
+    }
+  }
+  return s;
+}
+
+}  // namespace vavuriv

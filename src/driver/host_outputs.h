@@ -1,0 +1,22 @@
+// What a host of the conversion decides and writes beside the pipeline's own outputs:
+// whether --strict fails the run, and the name map.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "driver/pipeline.h"
+
+namespace vavuriv {
+
+// Whether a run with --strict fails: a reference names a bus of no fragment, joined
+// fragments conflict, or a fragment is a change case.
+bool strictFailure(const ConversionResult& r);
+
+// The name map: a CSV line per bus record of every fragment read (original names kept);
+// anonymised, a line per name replaced, the bus names first in each fragment.
+std::string nameMapText(const ConversionResult& r);
+
+// A CSV field in double quotes, inner double quotes doubled.
+std::string quotedCsvField(std::string_view text);
+
+}  // namespace vavuriv
