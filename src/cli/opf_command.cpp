@@ -8,6 +8,7 @@
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
 #include "cli/output.h"
+#include "cli/report_text.h"
 #include "driver/json_summary.h"
 #include "driver/opf_run.h"
 #include "util/report.h"
@@ -74,7 +75,16 @@ void fillFacts(const OpfRun& run, OpfSummaryFacts& facts) {
 // The run itself; `facts` holds what the JSON document tells.
 int opfRun(const OpfRequest& request, JsonOutput& json, OpfSummaryFacts& facts) {
   installStopHandler();
-  Reporter reporter([&json](std::string_view line) {
+  // On a terminal, a large case shows the share read while it is read.
+  const bool terminal = standardErrorIsTerminal();
+  int shownPercent = -1;
+  bool lineOpen = false;
+  const auto endLine = [&lineOpen] {
+    if (lineOpen) writeError("\n");
+    lineOpen = false;
+  };
+  Reporter reporter([&json, &endLine](std::string_view line) {
+    endLine();
     json.reporterLine(line);
     writeError(std::string(line) + "\n");
   });
@@ -87,7 +97,15 @@ int opfRun(const OpfRequest& request, JsonOutput& json, OpfSummaryFacts& facts) 
   job.output = request.output;
   // Its temporary file offered to the stop handler, so that Ctrl-C removes it.
   job.writing.temporaryFiles = &temporaryFiles();
+  job.readProgress = [&](std::size_t done, std::size_t total) {
+    const int percent = readingPercent(terminal, done, total, shownPercent);
+    if (percent < 0) return;
+    shownPercent = percent;
+    lineOpen = true;
+    writeError(readingPercentLine("\r" + request.casePath, percent));
+  };
   const OpfRun run = vavuriv::runOpf(job, reporter);
+  endLine();
   fillFacts(run, facts);
   if (!run.failure.empty()) {
     writeError("vavuriv: " + run.failure + "\n");

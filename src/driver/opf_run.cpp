@@ -75,6 +75,7 @@ OpfRun run(const OpfJob& job, Reporter& reporter) {
     c.setGivenNumbers(&ownNumbers);
   }
   TextBuffer text;
+  if (job.readProgress) c.setReadProgress(job.readProgress);
   if (!c.readPTI33Raw(job.casePath, text, why)) {
     r.failure = couldNotRead(job.casePath, why);
     return r;

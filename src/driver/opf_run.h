@@ -4,6 +4,7 @@
 // keeps the case's own bus numbers unless a first bus is given, and it refuses a
 // template file that is not one (or holds no template) before anything is written.
 #pragma once
+#include <functional>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct OpfJob {
   std::optional<unsigned> seed;  // the C library's generator seeded first (empty: as it is)
   std::string output;  // empty: the case's stem + ".opf" in the current directory
   WriteOptions writing;
+  // Called while the case is read: bytes done and the total (RawReader::setProgress).
+  std::function<void(std::size_t done, std::size_t total)> readProgress;
 };
 
 struct OpfRun {
