@@ -44,8 +44,9 @@ py::dict convert(const std::vector<std::string>& fragments, const std::string& o
                  bool anonymise, bool keepBusOrder, std::optional<bool> renumberAreas, const std::string& privateDir,
                  const std::string& nameMap, int firstBus, bool strict, int outputVersion,
                  const std::vector<int>& inputVersions, const std::vector<std::pair<std::string, int>>& dyr,
-                 const std::vector<std::pair<std::string, int>>& seq, bool keepUnknownModels, py::object progress,
-                 py::object cancel) {
+                 const std::vector<std::pair<std::string, int>>& seq, bool keepUnknownModels,
+                 const std::string& numbersFrom, const std::string& namesFrom, const std::string& seedFile,
+                 py::object progress, py::object cancel) {
   vavuriv::ConvertOptions o;
   o.join = join;
   o.complete = complete;
@@ -61,6 +62,9 @@ py::dict convert(const std::vector<std::string>& fragments, const std::string& o
   for (const auto& [path, fragment] : dyr) o.dyr.push_back({path, fragment});
   for (const auto& [path, fragment] : seq) o.seq.push_back({path, fragment});
   o.keepUnknownModels = keepUnknownModels;
+  o.numbersFrom = numbersFrom;
+  o.namesFrom = namesFrom;
+  o.seedFile = seedFile;
   CallbackError failure;
   // The callbacks hold the Python objects by pointer: copying them needs no lock.
   PyObject* progressObject = progress.is_none() ? nullptr : progress.ptr();
@@ -175,7 +179,7 @@ PYBIND11_MODULE(_vavuriv, m) {
         py::arg("anonymise"), py::arg("keep_bus_order"), py::arg("renumber_areas"), py::arg("private_dir"),
         py::arg("name_map"), py::arg("first_bus"), py::arg("strict"), py::arg("output_version"),
         py::arg("input_versions"), py::arg("dyr"), py::arg("seq"), py::arg("keep_unknown_models"),
-        py::arg("progress"), py::arg("cancel"));
+        py::arg("numbers_from"), py::arg("names_from"), py::arg("seed_file"), py::arg("progress"), py::arg("cancel"));
   m.def("restore", &restore, py::arg("input"), py::arg("output"), py::arg("table"), py::arg("names"),
         py::arg("ties"), py::arg("areas"), py::arg("fragment"), py::arg("columns"), py::arg("name_columns"),
         py::arg("add_fragment_column"), py::arg("kind"));

@@ -79,6 +79,19 @@ def test_anonymise_keeps_the_private_files_apart(tmp_path):
         assert name not in combined, name
 
 
+def test_a_new_edition_and_a_seed_give_the_same_numbers_again(tmp_path):
+    seed = tmp_path / "seed.txt"
+    seed.write_text("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n")
+    first = vavuriv.convert(FRAGMENTS, tmp_path / "share1", anonymise=True, seed_file=seed, private=tmp_path / "keep1",
+                            name_map="names.csv")
+    again = vavuriv.convert(FRAGMENTS, tmp_path / "share2", anonymise=True, seed_file=seed,
+                            numbers_from=tmp_path / "keep1", private=tmp_path / "keep2", name_map="names.csv")
+    assert again.table == first.table
+    assert again.summary["edition"]["kept"] == len(first.table)
+    with pytest.raises(vavuriv.VavurivError, match="seed file"):
+        vavuriv.convert(FRAGMENTS, tmp_path / "share3", seed_file=seed)
+
+
 def test_restore_gives_a_fragment_its_original_numbers(tmp_path):
     vavuriv.convert(FRAGMENTS, tmp_path / "out")
     result = vavuriv.restore(tmp_path / "out" / "Out_fragment_2_south.raw", tmp_path / "back.raw",

@@ -111,14 +111,17 @@ def _raise_on_failure(raw, result):
 
 def convert(fragments, out_dir=".", *, join=False, complete=False, anonymise=False, keep_bus_order=False,
             renumber_areas=None, private=None, name_map=None, first_bus=10000, strict=False, output_version=33,
-            input_versions=None, dyr=(), seq=(), keep_unknown_models=False, progress=None, cancel=None):
+            input_versions=None, dyr=(), seq=(), keep_unknown_models=False, numbers_from=None, names_from=None,
+            seed_file=None, progress=None, cancel=None):
     """Converts the fragments (paths) into out_dir, as `vavuriv convert` does.
 
     join, complete, anonymise, keep_bus_order, strict, first_bus, output_version (33 or 35)
     and keep_unknown_models are the command line's options; renumber_areas=None renumbers
     areas when anonymised; private is the folder of the table and the name map; name_map
     a file for the name map; input_versions one RAW version per fragment (0: its header's);
-    dyr and seq the companion files, each a path (paired by stem) or (fragment, path).
+    dyr and seq the companion files, each a path (paired by stem) or (fragment, path);
+    numbers_from an earlier run's private folder (a new edition), names_from its name map
+    and seed_file the secret order's seed (both with anonymise).
     progress(done, total, fragment) is called after each fragment; cancel is an object
     with is_set() (a threading.Event), asked between fragments. The interpreter lock is
     let go while the conversion runs. Only one conversion runs at a time in a process: a
@@ -132,7 +135,9 @@ def convert(fragments, out_dir=".", *, join=False, complete=False, anonymise=Fal
         renumber_areas=renumber_areas, private_dir=_optional_path(private), name_map=_optional_path(name_map),
         first_bus=int(first_bus), strict=bool(strict), output_version=int(output_version),
         input_versions=[int(v) for v in (input_versions or ())], dyr=_companions(dyr, "dyr"),
-        seq=_companions(seq, "seq"), keep_unknown_models=bool(keep_unknown_models), progress=progress, cancel=cancel)
+        seq=_companions(seq, "seq"), keep_unknown_models=bool(keep_unknown_models),
+        numbers_from=_optional_path(numbers_from), names_from=_optional_path(names_from),
+        seed_file=_optional_path(seed_file), progress=progress, cancel=cancel)
     if raw["callback_error"] is not None:
         raise raw["callback_error"]
     if raw["busy"]:

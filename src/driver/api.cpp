@@ -6,10 +6,12 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "driver/edition.h"
 #include "driver/host_outputs.h"
 #include "driver/json_summary.h"
 #include "driver/opf_run.h"
@@ -141,6 +143,27 @@ ConvertOutcome runConvert(const std::vector<std::string>& fragments, const std::
   for (const CompanionFile& f : o.dyr) companions.push_back({CompanionKind::dyr, f.path, f.fragment});
   for (const CompanionFile& f : o.seq) companions.push_back({CompanionKind::seq, f.path, f.fragment});
   if (const std::string why = pairCompanions(companions, fragments); !why.empty()) return refuse(kUsage, why);
+  if ((!o.seedFile.empty() || o.keepBusOrder) && !o.anonymise)
+    return refuse(kUsage, "a seed file and file order go with anonymise: without it the buses are numbered in file order");
+  if (!o.seedFile.empty() && o.keepBusOrder)
+    return refuse(kUsage, "a seed file and file order exclude each other: the seed gives the secret order");
+  if (!o.namesFrom.empty() && (o.numbersFrom.empty() || !o.anonymise))
+    return refuse(kUsage, "an earlier name map goes with an earlier run's folder and anonymise");
+  OrderSeed seed;
+  if (!o.seedFile.empty()) {
+    std::string text, why;
+    if (readWholeFile(o.seedFile, text) != OpenResult::ok) return refuse(kFailure, "cannot read the seed file " + o.seedFile);
+    if (!parseOrderSeed(text, seed, why)) return refuse(kUsage, "the seed file " + o.seedFile + ": " + why);
+  }
+  std::optional<EarlierEdition> edition;
+  if (!o.numbersFrom.empty()) {
+    std::string why;
+    if (!readEarlierEdition(o.numbersFrom, edition.emplace(), why))
+      return refuse(kFailure, o.numbersFrom + ": " + why + "; nothing was written");
+    const std::string names = !o.anonymise ? std::string() : o.namesFrom.empty() ? nameMapIn(o.numbersFrom) : o.namesFrom;
+    if (!names.empty() && !readEarlierNames(names, *edition, why))
+      return refuse(kFailure, names + ": " + why + "; nothing was written");
+  }
   if (!outputDir.empty())
     if (std::string why = makeFolder(outputDir, false, "output folder"); !why.empty()) return refuse(kFailure, why);
   if (!o.privateDir.empty())
@@ -182,7 +205,9 @@ ConvertOutcome runConvert(const std::vector<std::string>& fragments, const std::
   options.renumberAreas = o.renumberAreas.value_or(o.anonymise);
   options.secretOrder = o.anonymise && !o.keepBusOrder;
   options.tableDir = o.privateDir;
-  options.writeFragmentTable = o.anonymise || !o.privateDir.empty();
+  options.writeFragmentTable = o.anonymise || !o.privateDir.empty() || edition.has_value();
+  options.orderSeed = seed;
+  options.edition = edition ? &*edition : nullptr;
   options.reporter = &gathered.reporter;
   options.keepRecords = false;
   options.companions = std::move(companions);

@@ -36,6 +36,13 @@ struct ConvertOptions {
   std::vector<CompanionFile> dyr;
   std::vector<CompanionFile> seq;
   bool keepUnknownModels = false;  // anonymised: dynamics models not known written as they are
+  // A new edition (--numbers-from DIR): the folder of an earlier run's private files, whose
+  // numbers the same buses keep (empty: none); anonymised, its name map (--names-from;
+  // empty: the one in that folder), whose generated names the same elements keep.
+  std::string numbersFrom;
+  std::string namesFrom;
+  // Anonymised: the secret order's seed from this file (--seed-file; empty: drawn).
+  std::string seedFile;
   // Called after each fragment has been handled (`done` of `total`, its name as given).
   std::function<void(int done, int total, const std::string& fragment)> progress;
   // Asked between fragments: true stops the run (what was read is written; status 130).
