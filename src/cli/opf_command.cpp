@@ -8,7 +8,7 @@
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
 #include "cli/output.h"
-#include "cli/report_text.h"
+#include "cli/reading_progress.h"
 #include "driver/json_summary.h"
 #include "driver/opf_run.h"
 #include "util/report.h"
@@ -76,15 +76,9 @@ void fillFacts(const OpfRun& run, OpfSummaryFacts& facts) {
 int opfRun(const OpfRequest& request, JsonOutput& json, OpfSummaryFacts& facts) {
   installStopHandler();
   // On a terminal, a large case shows the share read while it is read.
-  const bool terminal = standardErrorIsTerminal();
-  int shownPercent = -1;
-  bool lineOpen = false;
-  const auto endLine = [&lineOpen] {
-    if (lineOpen) writeError("\n");
-    lineOpen = false;
-  };
-  Reporter reporter([&json, &endLine](std::string_view line) {
-    endLine();
+  ReadingProgress progress(request.casePath);
+  Reporter reporter([&json, &progress](std::string_view line) {
+    progress.endLine();
     json.reporterLine(line);
     writeError(std::string(line) + "\n");
   });
@@ -97,15 +91,9 @@ int opfRun(const OpfRequest& request, JsonOutput& json, OpfSummaryFacts& facts) 
   job.output = request.output;
   // Its temporary file offered to the stop handler, so that Ctrl-C removes it.
   job.writing.temporaryFiles = &temporaryFiles();
-  job.readProgress = [&](std::size_t done, std::size_t total) {
-    const int percent = readingPercent(terminal, done, total, shownPercent);
-    if (percent < 0) return;
-    shownPercent = percent;
-    lineOpen = true;
-    writeError(readingPercentLine("\r" + request.casePath, percent));
-  };
+  job.readProgress = progress.hook();
   const OpfRun run = vavuriv::runOpf(job, reporter);
-  endLine();
+  progress.endLine();
   fillFacts(run, facts);
   if (!run.failure.empty()) {
     writeError("vavuriv: " + run.failure + "\n");

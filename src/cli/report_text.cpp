@@ -475,17 +475,10 @@ std::vector<std::string> warningLines(const ConversionResult& r) {
 // devices renamed, conflicts, references left unresolved, and the islands.
 std::string joinSummary(const ConversionResult& r) {
   if (!r.joined) return {};
-  std::size_t joinedBuses = 0, resolved = 0, unresolved = 0;
-  for (const FragmentOutcome& f : r.fragments) {
-    if (!f.read) continue;
-    const ReadStats& stats = r.cases[f.number - 1].readStats();
-    joinedBuses += static_cast<std::size_t>(stats.joinedBuses);
-    resolved += static_cast<std::size_t>(stats.resolvedAcross);
-    for (const auto& references : stats.unresolved) unresolved += references.size();
-  }
+  const JoinTotals totals = joinTotals(r);
+  const std::size_t joinedBuses = totals.boundaryBuses, resolved = totals.resolved, unresolved = totals.unresolved,
+                    merged = totals.merged;
   const CombineFindings& found = r.combineFindings;
-  std::size_t merged = 0;
-  for (std::size_t n : found.merged) merged += n;
   std::string s = "Joined:\n";
   s += "  boundary buses defined in more than one fragment: " + std::to_string(joinedBuses) + "\n";
   s += "  references resolved across fragments: " + std::to_string(resolved) + "\n";

@@ -10,6 +10,7 @@
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
 #include "cli/output_guard.h"
+#include "cli/reading_progress.h"
 #include "cli/output.h"
 #include "cli/report_text.h"
 #include "driver/pipeline.h"
@@ -45,15 +46,9 @@ int restoreRun(const RestoreRequest& request, JsonOutput& json, vavuriv::Restore
   if (!lockFolderOf(request.output, lock)) return kExitFailure;
   installInterruptHandler();  // a Ctrl-C leaves no temporary file behind
   // On a terminal, a large case shows the share read while it is read.
-  const bool terminal = standardErrorIsTerminal();
-  int shownPercent = -1;
-  bool lineOpen = false;
-  const auto endLine = [&lineOpen] {
-    if (lineOpen) writeError("\n");
-    lineOpen = false;
-  };
-  Reporter reporter([&json, &endLine](std::string_view line) {
-    endLine();
+  ReadingProgress progress(request.input);
+  Reporter reporter([&json, &progress](std::string_view line) {
+    progress.endLine();
     json.reporterLine(line);
     writeError(std::string(line) + "\n");
   });
@@ -90,15 +85,9 @@ int restoreRun(const RestoreRequest& request, JsonOutput& json, vavuriv::Restore
            : as == "seq" ? vavuriv::RestoreRequest::As::seq
                          : vavuriv::RestoreRequest::As::raw;
   job.writing.temporaryFiles = &temporaryFiles();
-  job.readProgress = [&](std::size_t done, std::size_t total) {
-    const int percent = readingPercent(terminal, done, total, shownPercent);
-    if (percent < 0) return;
-    shownPercent = percent;
-    lineOpen = true;
-    writeError(readingPercentLine("\r" + request.input, percent));
-  };
+  job.readProgress = progress.hook();
   const RestoreResult& result = restored.emplace(restoreFile(job, reporter));
-  endLine();
+  progress.endLine();
   if (!result.written) {
     writeError("vavuriv restore: " + result.failure + "; nothing was written\n");
     return kExitFailure;

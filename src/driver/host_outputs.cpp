@@ -4,6 +4,19 @@
 
 namespace vavuriv {
 
+JoinTotals joinTotals(const ConversionResult& r) {
+  JoinTotals t;
+  for (const FragmentOutcome& f : r.fragments) {
+    if (!f.read) continue;
+    const ReadStats& stats = r.cases[static_cast<std::size_t>(f.number - 1)].readStats();
+    t.boundaryBuses += static_cast<std::size_t>(stats.joinedBuses);
+    t.resolved += static_cast<std::size_t>(stats.resolvedAcross);
+    for (const auto& references : stats.unresolved) t.unresolved += references.size();
+  }
+  for (const std::size_t n : r.combineFindings.merged) t.merged += n;
+  return t;
+}
+
 bool strictFailure(const ConversionResult& r) {
   if (!r.combineFindings.conflicts.empty() || !r.combineFindings.loudConflicts.empty()) return true;
   for (const FragmentOutcome& f : r.fragments) {

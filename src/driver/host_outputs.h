@@ -8,6 +8,17 @@
 
 namespace vavuriv {
 
+// What joining did, counted over the fragments read: boundary buses defined in more than
+// one fragment, references resolved across fragments, references to buses of no
+// fragment, and elements the combined case holds once.
+struct JoinTotals {
+  std::size_t boundaryBuses = 0;
+  std::size_t resolved = 0;
+  std::size_t unresolved = 0;
+  std::size_t merged = 0;
+};
+JoinTotals joinTotals(const ConversionResult& r);
+
 // Whether a run with --strict fails: a reference names a bus of no fragment, joined
 // fragments conflict, or a fragment is a change case.
 bool strictFailure(const ConversionResult& r);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/host_outputs.h"
+
 namespace vavuriv {
 
 // The keys in the order written: schema_version first.
@@ -123,29 +125,20 @@ json fragmentOf(const ConversionResult& r, const FragmentOutcome& f) {
 }
 
 json joinOf(const ConversionResult& r) {
-  std::size_t joinedBuses = 0, resolved = 0, unresolved = 0;
-  for (const FragmentOutcome& f : r.fragments) {
-    if (!f.read) continue;
-    const ReadStats& stats = r.cases[static_cast<std::size_t>(f.number - 1)].readStats();
-    joinedBuses += static_cast<std::size_t>(stats.joinedBuses);
-    resolved += static_cast<std::size_t>(stats.resolvedAcross);
-    for (const auto& references : stats.unresolved) unresolved += references.size();
-  }
+  const JoinTotals totals = joinTotals(r);
   const CombineFindings& found = r.combineFindings;
-  std::size_t merged = 0;
-  for (std::size_t n : found.merged) merged += n;
   json conflicts = json::array();
   for (const std::string& line : found.loudConflicts.lines) conflicts.push_back({{"loud", true}, {"message", line}});
   for (const std::string& line : found.conflicts.lines) conflicts.push_back({{"loud", false}, {"message", line}});
-  return {{"boundary_buses", joinedBuses},
-          {"references_resolved", resolved},
-          {"duplicates_written_once", merged},
+  return {{"boundary_buses", totals.boundaryBuses},
+          {"references_resolved", totals.resolved},
+          {"duplicates_written_once", totals.merged},
           {"duplicates_per_family", familyCounts(found.merged, false)},
           {"renumbered_tables", found.renumberedTables.lines},
           {"renamed_devices", found.renamedDevices.lines},
           {"conflict_count", found.conflicts.total + found.loudConflicts.total},
           {"conflicts", std::move(conflicts)},
-          {"references_to_no_fragment", unresolved}};
+          {"references_to_no_fragment", totals.unresolved}};
 }
 
 json islandsOf(const Islands& islands) {
