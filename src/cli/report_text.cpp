@@ -256,17 +256,8 @@ std::string tieNumbersSummary(const ConversionResult& r) {
 }
 
 std::string recordsSummary(const ConversionResult& r) {
-  // In the output version's section order; a version 33 output counts its switching
-  // devices with the branches, as it writes them.
   std::string s = "Records in the combined case:\n";
-  const int version = r.outputVersion == 35 ? 35 : 33;
-  for (const Family f : sectionFamilies(version)) {
-    const std::size_t k = static_cast<std::size_t>(f);
-    if (r.form != CaseForm::complete && kFamilies[k].completeOnly) continue;
-    std::size_t n = r.combinedRecords[k];
-    if (version == 33 && f == Family::branch) n += r.combinedRecords[static_cast<std::size_t>(Family::switchingDevice)];
-    s += "  " + std::string(familyName(f)) + ": " + std::to_string(n) + "\n";
-  }
+  for (const auto& [family, n] : combinedRecordCounts(r)) s += "  " + std::string(familyName(family)) + ": " + std::to_string(n) + "\n";
   return s;
 }
 

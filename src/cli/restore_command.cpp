@@ -64,26 +64,13 @@ int restoreRun(const RestoreRequest& request, JsonOutput& json, vavuriv::Restore
   job.names = request.names;
   job.ties = request.ties;
   // The area table goes with the bus-number table: the one beside it unless another is named.
-  job.areas = request.areas;
-  if (job.areas.empty()) {
-    const std::filesystem::path beside = nativePath(request.map).parent_path() / std::string(kAreaTableName);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(beside, ec)) job.areas = beside.string();
-  }
+  job.areas = request.areas.empty() ? areaTableBeside(request.map) : request.areas;
   job.fragment = request.fragment;
   job.columns = request.columns;
   job.nameColumns = request.nameColumns;
   job.addFragmentColumn = request.addFragmentColumn;
   // A dynamics or sequence file: --as, or its extension.
-  std::string as = request.as;
-  if (as.empty()) {
-    std::string ext = nativePath(request.input).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    as = ext == ".dyr" ? "dyr" : ext == ".seq" ? "seq" : "raw";
-  }
-  job.as = as == "dyr" ? vavuriv::RestoreRequest::As::dyr
-           : as == "seq" ? vavuriv::RestoreRequest::As::seq
-                         : vavuriv::RestoreRequest::As::raw;
+  job.as = vavuriv::RestoreRequest::kindOf(request.input, request.as);
   job.writing.temporaryFiles = &temporaryFiles();
   job.readProgress = progress.hook();
   const RestoreResult& result = restored.emplace(restoreFile(job, reporter));

@@ -314,27 +314,12 @@ RestoreOutcome runRestore(const std::string& input, const std::string& output, c
   job.names = o.names;
   job.ties = o.ties;
   // The area table goes with the bus-number table: the one beside it unless another is named.
-  job.areas = o.areas;
-  if (job.areas.empty()) {
-    const std::filesystem::path beside = nativePath(o.table).parent_path() / std::string(kAreaTableName);
-    if (std::filesystem::is_regular_file(beside, ec)) job.areas = beside.string();
-  }
+  job.areas = o.areas.empty() ? areaTableBeside(o.table) : o.areas;
   job.fragment = o.fragment;
   job.columns = o.columns;
   job.nameColumns = o.nameColumns;
   job.addFragmentColumn = o.addFragmentColumn;
-  std::string as = o.as;
-  if (as.empty()) {
-    std::string ext = nativePath(input).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    as = ext == ".dyr" ? "dyr" : ext == ".seq" ? "seq" : "raw";
-  }
-  if (as != "raw" && as != "dyr" && as != "seq") {
-    outcome.exitStatus = kUsage;
-    outcome.error = "as " + as + ": raw, dyr or seq";
-    return outcome;
-  }
-  job.as = as == "dyr" ? RestoreRequest::As::dyr : as == "seq" ? RestoreRequest::As::seq : RestoreRequest::As::raw;
+  job.as = RestoreRequest::kindOf(input, o.as);
   Gathered gathered;
   const RestoreResult result = restoreFile(job, gathered.reporter);
   outcome.messages = std::move(gathered.lines);

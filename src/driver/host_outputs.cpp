@@ -4,6 +4,19 @@
 
 namespace vavuriv {
 
+std::vector<std::pair<Family, std::size_t>> combinedRecordCounts(const ConversionResult& r) {
+  std::vector<std::pair<Family, std::size_t>> counts;
+  const int version = r.outputVersion == 35 ? 35 : 33;
+  for (const Family f : sectionFamilies(version)) {
+    const std::size_t k = static_cast<std::size_t>(f);
+    if (r.form != CaseForm::complete && kFamilies[k].completeOnly) continue;
+    std::size_t n = r.combinedRecords[k];
+    if (version == 33 && f == Family::branch) n += r.combinedRecords[static_cast<std::size_t>(Family::switchingDevice)];
+    counts.emplace_back(f, n);
+  }
+  return counts;
+}
+
 JoinTotals joinTotals(const ConversionResult& r) {
   JoinTotals t;
   for (const FragmentOutcome& f : r.fragments) {

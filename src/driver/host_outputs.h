@@ -1,6 +1,8 @@
 // What a host of the conversion decides and writes beside the pipeline's own outputs:
 // whether --strict fails the run, and the name map.
 #pragma once
+#include <vector>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,11 @@ struct JoinTotals {
   std::size_t merged = 0;
 };
 JoinTotals joinTotals(const ConversionResult& r);
+
+// The records of the combined case per family, as the summaries count them: in the
+// output version's sections (a version 33 output counts its switching devices with the
+// branches, as it writes them), the complete form's families only in the complete form.
+std::vector<std::pair<Family, std::size_t>> combinedRecordCounts(const ConversionResult& r);
 
 // Whether a run with --strict fails: a reference names a bus of no fragment, joined
 // fragments conflict, or a fragment is a change case.

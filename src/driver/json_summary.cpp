@@ -221,19 +221,10 @@ json companionsOf(const ConversionResult& r) {
           {"failed", c.failed}};
 }
 
-// The records of the combined case per family, as the text summary counts them: in the
-// output version's sections (a version 33 output counts its switching devices with the
-// branches), the complete form's families only in the complete form.
+// The records of the combined case per family, as the text summary counts them.
 json combinedRecordsOf(const ConversionResult& r) {
   json out = json::object();
-  const int version = r.outputVersion == 35 ? 35 : 33;
-  for (const Family f : sectionFamilies(version)) {
-    const std::size_t k = static_cast<std::size_t>(f);
-    if (r.form != CaseForm::complete && kFamilies[k].completeOnly) continue;
-    std::size_t n = r.combinedRecords[k];
-    if (version == 33 && f == Family::branch) n += r.combinedRecords[static_cast<std::size_t>(Family::switchingDevice)];
-    out[std::string(familyName(f))] = n;
-  }
+  for (const auto& [family, n] : combinedRecordCounts(r)) out[std::string(familyName(family))] = n;
   return out;
 }
 

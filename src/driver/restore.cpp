@@ -7,7 +7,9 @@
 #include "util/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <climits>
 #include <exception>
 #include <limits>
@@ -288,6 +290,22 @@ bool readTieTable(const std::string& path, std::vector<BusTableRow>& rows, std::
   TextBuffer text;
   if (!readText(path, text, why)) return false;
   return readTieTableText(text.view(), path, rows, why);
+}
+
+std::string areaTableBeside(const std::string& table) {
+  const std::filesystem::path beside = nativePath(table).parent_path() / std::string(kAreaTableName);
+  std::error_code ec;
+  return std::filesystem::is_regular_file(beside, ec) ? beside.string() : std::string();
+}
+
+RestoreRequest::As RestoreRequest::kindOf(const std::string& file, const std::string& as) {
+  std::string kind = as;
+  if (kind.empty()) {
+    std::string ext = nativePath(file).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    kind = ext == ".dyr" ? "dyr" : ext == ".seq" ? "seq" : "raw";
+  }
+  return kind == "dyr" ? As::dyr : kind == "seq" ? As::seq : As::raw;
 }
 
 std::string tieTableBeside(const std::string& table) {

@@ -45,6 +45,9 @@ bool readTieTableText(std::string_view text, const std::string& path, std::vecto
                       std::string& why);
 // Where restore looks for the tie table when none is named: beside the bus-number table.
 std::string tieTableBeside(const std::string& table);
+// The area table restore takes when none is named: Out_area_mapper.csv beside the
+// bus-number table when it is there, else none (an empty text).
+std::string areaTableBeside(const std::string& table);
 
 // Reads a name map: the rows of every replaced name (an anonymised conversion's), or the
 // bus names alone (a plain conversion's: `names.busNamesOnly()`). Its texts are read as
@@ -81,6 +84,9 @@ struct RestoreRequest {
   // What the input is: a RAW case (or with columns a CSV), a dynamics or a sequence file
   // of the conversion (driver/companions.h).
   enum class As { raw, dyr, seq } as = As::raw;
+  // What a file is, by `as` ("raw", "dyr", "seq"; empty: by the file's extension, .dyr
+  // and .seq in any case, else a RAW case).
+  static As kindOf(const std::string& file, const std::string& as);
   WriteOptions writing;
   // Called while a RAW case is read, with the bytes read and all of them
   // (RawReader::setProgress); empty: not called.
