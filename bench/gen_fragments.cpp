@@ -2,7 +2,7 @@
 // the conversion benchmarks.
 //
 //   vavuriv_gen --buses N --fragments F --out DIR [--seed S] [--numbering dense|spread|adversarial]
-//               [--raw-version 33|35] [--dyr]
+//               [--raw-version 33|35] [--dyr] [--shape plain|same-names|hub|many-fragments]
 //
 // writes DIR/frag_01.raw ... DIR/frag_FF.raw holding N buses in total. Every record
 // family is present in the proportions of a real transmission model (per 100 buses
@@ -42,6 +42,17 @@
 // (the first, the eleventh, ...) an IEEEST whose BUSR (its second parameter) names the
 // next bus of the fragment (the one before for its last bus). Its parameters come from a
 // random stream of their own, so the RAW files are the same bytes with --dyr and without.
+//
+// --shape gives sets whose joined conversion is hard, the plain set (the default) changed
+// where the shape needs it: same-names names every two-terminal DC line 'TTDC 1' (one per
+// 10 buses), every VSC DC line 'VSC 1' (one per 10 buses), every multi-terminal DC line
+// 'MTDC 1', every FACTS device 'FACTS 1' (one per 5 buses) and every named transformer
+// 'X 1' or 'T 1', and numbers every fragment's impedance tables from 1 (with other
+// values), so that the joined case renames devices of other fragments and renumbers their
+// tables; hub puts the bus 100 first in every fragment's bus section (one same line) and
+// two branches (circuits H1, H2) from it to every bus; many-fragments puts the bus 100 in
+// every fragment as well and one branch (S1) from it to the fragment's first bus: with
+// --fragments 20000 --buses 180000, 20,000 fragments of 10 buses that share one.
 
 #include <algorithm>
 #include <cerrno>
@@ -224,11 +235,24 @@ constexpr const char* kUnusedRates7 = "   0.00,   0.00,   0.00,   0.00,   0.00, 
 
 enum class Numbering { dense, spread, adversarial };
 
+// The shape of the set (--shape): plain (the default), or one that a joined conversion
+// finds hard: sameNames (many devices of one name and impedance tables of one number in
+// every fragment, other elements each), hub (a shared bus that every bus has two branches
+// to), manyFragments (a shared bus in every fragment, one branch to it from each).
+enum class Shape { plain, sameNames, hub, manyFragments };
+
+// The bus that every fragment of the hub and many-fragments shapes holds, as one line
+// (below the first number of the numbering, in the first fragment's area, zone and owner).
+constexpr std::int32_t kSharedBus = 100;
+constexpr const char* kSharedBusLine =
+    "  100,'SHARED      ', 500.0000,1,   1,   1,   1,1.00000,   0.0000,1.10000,0.90000,1.10000,0.90000\n";
+
 struct Options {
     std::uint64_t buses = 0;
     std::uint64_t fragments = 1;
     std::uint64_t seed = 1;
     Numbering numbering = Numbering::dense;
+    Shape shape = Shape::plain;
     int rawVersion = 33;  // 33 or 35
     bool dyr = false;     // also write each fragment's dynamics data
     std::string out;
@@ -368,6 +392,8 @@ public:
 
 private:
     std::size_t n() const { return fr_.count; }
+    bool sameNames() const { return opt_.shape == Shape::sameNames; }
+    bool shared() const { return opt_.shape == Shape::hub || opt_.shape == Shape::manyFragments; }
     std::int32_t num(std::size_t b) const { return nums_[fr_.first + b]; }
     // A bus within a few positions of b (bus numbers rise with position, so neighbours
     // in the list are neighbours in the numbering, as in real models).
@@ -505,6 +531,7 @@ private:
         }
 
         columns("@!   I,'NAME        ', BASKV, IDE,AREA,ZONE,OWNER, VM,        VA,    NVHI,   NVLO,   EVHI,   EVLO");
+        if (shared()) out_.text(kSharedBusLine);
         char name[16];
         int len = 0;
         for (std::size_t b = 0; b < n(); ++b) {
@@ -754,6 +781,14 @@ private:
                 branchLine(num(a), a, nums_[c], "1 ", r_.range(50, 2500));
             }
         }
+        if (opt_.shape == Shape::hub) {
+            for (std::size_t b = 0; b < n(); ++b) {
+                branchLine(kSharedBus, b, num(b), "H1", r_.range(50, 2500));
+                branchLine(kSharedBus, b, num(b), "H2", r_.range(50, 2500));
+            }
+        } else if (opt_.shape == Shape::manyFragments) {
+            branchLine(kSharedBus, 0, num(0), "S1", r_.range(50, 2500));
+        }
         out_.line(v35_ ? "0 / END OF BRANCH DATA, BEGIN SYSTEM SWITCHING DEVICE DATA"
                        : "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA");
     }
@@ -825,7 +860,7 @@ private:
             char name[13];
             int len = 0;
             name[len++] = three ? 'T' : 'X';
-            std::size_t s = serial;
+            std::size_t s = sameNames() ? 1 : serial;
             char digits[24];
             int nd = 0;
             do {
@@ -942,11 +977,11 @@ private:
         // after ICR (ICI).
         const char* tail = v35_ ? " 0.00625,     0,  0,     0,     0,'1 ', 0.00000\n"
                                 : " 0.00625,     0,     0,     0,'1 ', 0.00000\n";
-        std::size_t count = n() >= 20 ? 1 + n() / 20000 : 0;
+        std::size_t count = sameNames() ? std::max<std::size_t>(1, n() / 10) : n() >= 20 ? 1 + n() / 20000 : 0;
         for (std::size_t d = 0; d < count; ++d) {
             std::size_t rb = genBus(), ib = anyBus();
             out_.text("'TTDC ");
-            out_.i(static_cast<std::int64_t>(index_ * 100 + d + 1));
+            out_.i(sameNames() ? 1 : static_cast<std::int64_t>(index_ * 100 + d + 1));
             out_.text("', 1,     8.2000,     500.00,     500.00,       0.00,     0.0000,    0.00000,I,"
                       "       0.00,  20,1.00000\n");
             out_.i(num(rb), 6);
@@ -966,11 +1001,11 @@ private:
         // The converter lines end MINQ, REMOT, RMPCT; version 35 calls REMOT VSREG and has
         // the node NREG after it.
         const char* tail = v35_ ? "  100.00, -100.00,     0,   0,100.00\n" : "  100.00, -100.00,     0,100.00\n";
-        std::size_t count = n() >= 20 ? 1 + n() / 50000 : 0;
+        std::size_t count = sameNames() ? std::max<std::size_t>(1, n() / 10) : n() >= 20 ? 1 + n() / 50000 : 0;
         for (std::size_t d = 0; d < count; ++d) {
             std::size_t a = anyBus(), b = near(a, 30);
             out_.text("'VSC ");
-            out_.i(static_cast<std::int64_t>(index_ * 100 + d + 1));
+            out_.i(sameNames() ? 1 : static_cast<std::int64_t>(index_ * 100 + d + 1));
             out_.text("     ', 1, 0.7100,   1,1.0000,   0,1.0000,   0,1.0000,   0,1.0000\n");
             out_.i(num(a), 6);
             out_.text(", 2, 2, 209.000,1.00000,  100.0000, 0.0000,  0.00, 400.00,  1200.00,1.0000,");
@@ -1040,7 +1075,7 @@ private:
             // Two converters, two DC buses and one DC link.
             std::size_t a = genBus(), b = anyBus();
             out_.text("'MTDC ");
-            out_.i(static_cast<std::int64_t>(index_ + 1));
+            out_.i(sameNames() ? 1 : static_cast<std::int64_t>(index_ + 1));
             out_.text("', 2, 2, 1, 1, 500.00,    0,    0\n");
             for (std::size_t c : {a, b}) {
                 out_.i(num(c), 6);
@@ -1116,12 +1151,12 @@ private:
     void facts() {
         columns("@!  'NAME',         I,     J,MODE,PDES,   QDES,  VSET,   SHMX,   TRMX,   VTMN,   VTMX,   VSMX,"
                 "    IMX,   LINX,   RMPCT,OWNER,  SET1,    SET2,VSREF, FCREG,NREG,   'MNAME'");
-        std::size_t count = n() >= 20 ? 2 + n() / 20000 : 0;
+        std::size_t count = sameNames() ? std::max<std::size_t>(1, n() / 5) : n() >= 20 ? 2 + n() / 20000 : 0;
         for (std::size_t d = 0; d < count; ++d) {
             std::size_t a = anyBus();
             bool series = d % 2 == 1;
             out_.text("'FACTS ");
-            out_.i(static_cast<std::int64_t>(index_ * 100 + d + 1));
+            out_.i(sameNames() ? 1 : static_cast<std::int64_t>(index_ * 100 + d + 1));
             out_.text("',");
             out_.i(num(a), 6);
             out_.comma();
@@ -1211,6 +1246,7 @@ private:
 void usage(std::FILE* to) {
     std::fputs("usage: vavuriv_gen --buses N --fragments F --out DIR [--seed S]\n"
                "                   [--numbering dense|spread|adversarial] [--raw-version 33|35] [--dyr]\n"
+               "                   [--shape plain|same-names|hub|many-fragments]\n"
                "Writes F synthetic PSS/E fragments DIR/frag_01.raw ... holding N buses in total,\n"
                "in RAW version 33 (the default) or 35; both versions hold the same network. Bus\n"
                "numbers rise with the gaps of a real numbering plan (dense, the default), with\n"
@@ -1218,7 +1254,10 @@ void usage(std::FILE* to) {
                "multiplicative hash (adversarial). --dyr also writes each fragment's dynamics data\n"
                "beside it (frag_01.dyr ...: GENROU, SEXS and TGOV1 for every machine, IEEEST for\n"
                "every tenth); the RAW files stay the same bytes. The same N, F, S, numbering and\n"
-               "version always give the same bytes.\n",
+               "version always give the same bytes. --shape gives a set that a joined conversion\n"
+               "finds hard: same-names (devices of one name in every fragment, tables of one\n"
+               "number), hub (a bus 100 in every fragment, two branches to it from every bus),\n"
+               "many-fragments (a bus 100 in every fragment, one branch to it from each).\n",
                to);
 }
 
@@ -1283,6 +1322,21 @@ int main(int argc, char** argv) {
                 usage(stderr);
                 return 2;
             }
+        } else if (arg == "--shape") {
+            const std::string_view v = val != nullptr ? val : "";
+            if (v == "plain") {
+                opt.shape = Shape::plain;
+            } else if (v == "same-names") {
+                opt.shape = Shape::sameNames;
+            } else if (v == "hub") {
+                opt.shape = Shape::hub;
+            } else if (v == "many-fragments") {
+                opt.shape = Shape::manyFragments;
+            } else {
+                std::fprintf(stderr, "vavuriv_gen: --shape takes plain, same-names, hub or many-fragments\n");
+                usage(stderr);
+                return 2;
+            }
         } else if (arg == "--raw-version") {
             const std::string_view v = val != nullptr ? val : "";
             if (v == "33") {
@@ -1309,8 +1363,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!haveBuses || opt.out.empty() || opt.fragments == 0 || opt.buses < opt.fragments ||
-        opt.buses > 100000000ull || opt.fragments > 9999) {
-        std::fputs("vavuriv_gen: need --buses N and --out DIR, with 1 <= F <= N <= 100000000, F <= 9999\n",
+        opt.buses > 100000000ull || opt.fragments > 99999) {
+        std::fputs("vavuriv_gen: need --buses N and --out DIR, with 1 <= F <= N <= 100000000, F <= 99999\n",
                    stderr);
         usage(stderr);
         return 2;
@@ -1343,6 +1397,7 @@ int main(int argc, char** argv) {
         fr.zones = per100(2);
         fr.owner0 = owner;
         fr.owners = per100(1);
+        if (opt.shape == Shape::sameNames) table = 1;  // every fragment's tables from 1 on
         fr.table0 = table;
         fr.tables = per100(2);
         area += fr.areas;
@@ -1381,7 +1436,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const int width = F >= 1000 ? 4 : F >= 100 ? 3 : 2;
+    const int width = F >= 10000 ? 5 : F >= 1000 ? 4 : F >= 100 ? 3 : 2;
     std::uint64_t total = 0, dyrTotal = 0;
     for (std::size_t f = 0; f < F; ++f) {
         char name[32];
