@@ -295,6 +295,7 @@ struct Placement {
 class ElementTable {
  public:
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  static constexpr std::size_t kNearBus = 64;
   struct Slot {
     std::uint32_t check = 0;       // the hash's high half
     std::uint32_t index = kEmpty;  // in the combined list
@@ -308,15 +309,23 @@ class ElementTable {
   }
   // The slot of the element that `same(index)` finds among those of hash `hash`, or the
   // empty slot where it goes. Any bus gives a correct start: a bus outside the range
-  // only probes farther.
+  // only probes farther. Placed by bus, a record probes kNearBus slots from its bus's
+  // place and, where they are all taken, goes on from its hash's: the records of a bus
+  // that very many records have (a hub) spread over the table instead of each probing
+  // past all those before it. Slots are never emptied, so a record that went on from its
+  // hash finds its bus's slots taken whenever it is looked for again.
   template <class Same>
   Slot& find(std::uint64_t hash, int bus, Same&& same) {
     const auto check = static_cast<std::uint32_t>(hash >> 32);
-    std::size_t at = static_cast<std::size_t>(hash);
-    if (placement_.byBus)
-      at = static_cast<std::size_t>(
+    if (placement_.byBus) {
+      std::size_t at = static_cast<std::size_t>(
           static_cast<std::int64_t>((static_cast<double>(bus) - placement_.lowBus) * placement_.slotsPerBus));
-    for (at &= mask_;; at = (at + 1) & mask_) {
+      for (std::size_t step = 0; step < kNearBus; ++step, ++at) {
+        Slot& s = slots_[at & mask_];
+        if (s.index == kEmpty || (s.check == check && same(s.index))) return s;
+      }
+    }
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask_;; at = (at + 1) & mask_) {
       Slot& s = slots_[at];
       if (s.index == kEmpty || (s.check == check && same(s.index))) return s;
     }
@@ -491,6 +500,7 @@ void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, C
 
   // Every name of the family, so that a new name is none of them.
   std::unordered_set<std::string> names;
+  std::unordered_map<std::string, int> suffixes;  // freshName's: where each name's next search starts
   for (const FragmentRecords& f : fragments)
     for (const R& r : f.records->get<F>()) names.emplace(nameKey(r.name));
 
@@ -524,7 +534,7 @@ void combineDevices(std::vector<FragmentRecords>& fragments, LeftOut& leftOut, C
       } else {
         const auto taken = takenBy.find(own);
         if (taken != takenBy.end() && taken->second != k) {
-          newNames[p] = quotedText(freshName(own, names));
+          newNames[p] = quotedText(freshName(own, names, suffixes));
           if (renamed.shown())
             renamed.show(describeDevice(family, r) + " of " + fragmentName(fragments, k) + " is " + newNames[p] +
                          " in the combined case: " + fragmentName(fragments, taken->second) +
@@ -677,14 +687,24 @@ bool renumberTable(const std::unordered_map<int, int>& numbers, int& table) {
 }  // namespace
 
 std::string freshName(std::string_view name, std::unordered_set<std::string>& used) {
+  std::unordered_map<std::string, int> tried;
+  return freshName(name, used, tried);
+}
+
+std::string freshName(std::string_view name, std::unordered_set<std::string>& used,
+                      std::unordered_map<std::string, int>& tried) {
   constexpr std::size_t kMaxName = 12;
-  for (int n = 2;; ++n) {
+  int& last = tried.try_emplace(std::string(name), 1).first->second;
+  for (int n = last + 1;; ++n) {
     const std::string digits = std::to_string(n);
     const std::size_t suffix = digits.size() + 1;
     std::string candidate(name.substr(0, kMaxName > suffix ? kMaxName - suffix : 0));
     candidate += '#';
     candidate += digits;
-    if (used.insert(candidate).second) return candidate;
+    if (used.insert(candidate).second) {
+      last = n;
+      return candidate;
+    }
   }
 }
 

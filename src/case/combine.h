@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,6 +82,11 @@ LeftOut combineFragments(std::vector<FragmentRecords>& fragments, CombineFinding
 // A device name of at most 12 characters that none of `used` is (and now is): the name
 // cut, and #2, #3, ... (a device renamed in the combined case).
 std::string freshName(std::string_view name, std::unordered_set<std::string>& used);
+// The same, for many names taken from one `used` that only grows: `tried` holds per name
+// the last suffix given, where the next search for that name goes on (the numbers below it
+// are in `used` already), so that n devices of one name take n steps, not n^2 / 2.
+std::string freshName(std::string_view name, std::unordered_set<std::string>& used,
+                      std::unordered_map<std::string, int>& tried);
 
 // The combined case as one case of its own: a copy of the records it holds.
 RecordLists combinedCopy(const std::vector<FragmentRecords>& fragments, const LeftOut& leftOut);

@@ -327,6 +327,7 @@ std::size_t NameRestorer::restore(RecordLists& records, int fragment, std::vecto
   std::array<std::unordered_map<std::string, std::string>, kNameKindCount> deviceNames;
   if (fragment == 0) {
     std::array<std::unordered_set<std::string>, kNameKindCount> used;
+    std::array<std::unordered_map<std::string, int>, kNameKindCount> suffixes;  // freshName's, per kind
     forEachDeviceName(records, [&](NameKind kind, std::string& name) {
       if (rowsOf(kind, name) == nullptr) used[static_cast<std::size_t>(kind)].emplace(nameKey(name));
     });
@@ -337,7 +338,7 @@ std::size_t NameRestorer::restore(RecordLists& records, int fragment, std::vecto
       const std::string& original = originalIn(*rows, 0);
       std::string to = original;
       if (!used[k].insert(std::string(nameKey(original))).second) {
-        to = freshName(nameKey(original), used[k]);
+        to = freshName(nameKey(original), used[k], suffixes[k]);
         if (renamed != nullptr)
           renamed->push_back(std::string(nameKindRow(kind).family) + " " + std::string(nameKey(name)) + " is '" + to +
                              "': another " + std::string(nameKindRow(kind).family) + " of the case is '" +

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <climits>
+#include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace vavuriv::cli {
 
@@ -507,19 +511,42 @@ std::string joinSummary(const ConversionResult& r) {
 
 JoinAdvice joinAdvice(const ConversionResult& r) {
   JoinAdvice a;
-  for (const FragmentOutcome& f : r.fragments) {
+  // Of each number that a fragment refers to and does not hold: the first two fragments
+  // read that hold it (their places in r.fragments), found in one pass over every
+  // fragment's buses rather than by asking every fragment for every reference.
+  constexpr std::size_t kNone = SIZE_MAX;
+  std::unordered_map<int, std::pair<std::size_t, std::size_t>> holders;
+  if (!r.joined) {
+    for (const FragmentOutcome& f : r.fragments) {
+      if (!f.read) continue;
+      for (const auto& references : r.cases[f.number - 1].readStats().unresolved)
+        for (const int n : references) holders.try_emplace(n, kNone, kNone);
+    }
+    if (!holders.empty())
+      for (std::size_t g = 0; g < r.fragments.size(); ++g) {
+        if (!r.fragments[g].read) continue;
+        r.cases[r.fragments[g].number - 1].numbering().map.forEach([&](int original, int) {
+          const auto it = holders.find(original);
+          if (it == holders.end()) return;
+          if (it->second.first == kNone)
+            it->second.first = g;
+          else if (it->second.second == kNone)
+            it->second.second = g;
+        });
+      }
+  }
+  for (std::size_t k = 0; k < r.fragments.size(); ++k) {
+    const FragmentOutcome& f = r.fragments[k];
     if (!f.read) continue;
     const ReadStats& stats = r.cases[f.number - 1].readStats();
     a.boundaryBuses += static_cast<std::size_t>(stats.joinedBuses);
     a.references += stats.busReferences;
     if (r.joined) continue;
     for (const auto& references : stats.unresolved)
-      for (const int n : references)
-        for (const FragmentOutcome& g : r.fragments)
-          if (&g != &f && g.read && r.cases[g.number - 1].newNumberOf(n) != nullptr) {
-            ++a.acrossReferences;
-            break;
-          }
+      for (const int n : references) {
+        const auto& [first, second] = holders.at(n);
+        if ((first != kNone && first != k) || second != kNone) ++a.acrossReferences;
+      }
   }
   a.conflicts = r.combineFindings.conflicts.total + r.combineFindings.loudConflicts.total;
   a.notOnePlan = r.joined && a.conflicts > a.boundaryBuses;

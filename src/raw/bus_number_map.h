@@ -77,6 +77,18 @@ class BusNumberMap {
     return count;
   }
 
+  // f(original, renumbered) for every number held, in no particular order.
+  template <class F>
+  void forEach(F&& f) const {
+    if (!hashed_) {
+      for (std::size_t k = 0; k < table_.size(); ++k)
+        if (table_[k] != kAbsent) f(static_cast<int>(base_ + static_cast<std::int64_t>(k)), table_[k]);
+      return;
+    }
+    for (const Slot& s : slots_)
+      if (s.used) f(s.original, s.renumbered);
+  }
+
   std::unordered_map<int, int> toUnorderedMap() const {
     std::unordered_map<int, int> m;
     m.reserve(size_);
@@ -98,17 +110,6 @@ class BusNumberMap {
     int renumbered = 0;
     bool used = false;
   };
-
-  template <class F>
-  void forEach(F&& f) const {
-    if (!hashed_) {
-      for (std::size_t k = 0; k < table_.size(); ++k)
-        if (table_[k] != kAbsent) f(static_cast<int>(base_ + static_cast<std::int64_t>(k)), table_[k]);
-      return;
-    }
-    for (const Slot& s : slots_)
-      if (s.used) f(s.original, s.renumbered);
-  }
 
   // Makes the table span `original`, growing it (at least doubling) towards it; false
   // when that would make it too sparse.
