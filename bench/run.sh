@@ -24,6 +24,11 @@
 # Then, on the 100k x1 set generated with its dynamics data (vavuriv_gen --dyr), R times
 # in turn a convert without and one with `--dyr`, and prints the throughput of the .dyr
 # (its MB over the time --dyr adds) beside that of the RAW (its MB over the plain time).
+# Last, the join shapes (vavuriv_gen --shape): same-names (100k buses in 10 fragments,
+# converted with --complete, which carries the devices it names alike), hub (100k buses
+# in 10 fragments, two branches from a shared bus to every bus) and many-fragments
+# (20,000 fragments of 10 buses sharing one), each converted R times with --join and
+# without in turn; it prints the medians and the median of the per-pair ratios.
 
 set -euo pipefail
 
@@ -319,6 +324,41 @@ if (( dyr_ok )); then
 fi
 rm -rf "$dyr_set" "$dyr_out"
 
+# The join shapes: NAME:BUSES:FRAGMENTS:OPTIONS (OPTIONS of both converts, '+' for a blank).
+shape_lines=()
+for shape in same-names:100000:10:--complete hub:100000:10: many-fragments:180000:20000:; do
+    IFS=':' read -r sname sbuses sfrags sopts <<<"$shape"
+    read -r -a shape_opts <<<"${sopts//+/ }"
+    shape_set="$scratch/shape"
+    rm -rf "$shape_set" "$out_dir"
+    echo "== $sname: generating $sbuses buses in $sfrags fragments (vavuriv_gen --shape $sname)" >&2
+    "$gen" --buses "$sbuses" --fragments "$sfrags" --shape "$sname" --out "$shape_set" >&2
+    shape_frags=("$shape_set"/frag_*.raw)
+    join_t=()
+    plain_t=()
+    ratios=()
+    for (( r = 1; r <= runs; r++ )); do
+        rm -rf "$out_dir"
+        t0=$(now_us)
+        ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet --join ${shape_opts[@]+"${shape_opts[@]}"} -o "$out_dir" \
+            "${shape_frags[@]}" >"$log" 2>&1 || { echo "run.sh: convert --join failed on $sname" >&2; tail -n 20 "$log" >&2; failed=1; }
+        t1=$(now_us)
+        rm -rf "$out_dir"
+        ${pin[@]+"${pin[@]}"} "$vavuriv" convert --quiet ${shape_opts[@]+"${shape_opts[@]}"} -o "$out_dir" \
+            "${shape_frags[@]}" >"$log" 2>&1 || { echo "run.sh: convert failed on $sname" >&2; tail -n 20 "$log" >&2; failed=1; }
+        t2=$(now_us)
+        join_t+=($(( t1 - t0 )))
+        plain_t+=($(( t2 - t1 )))
+        ratios+=("$(awk -v a=$(( t1 - t0 )) -v b=$(( t2 - t1 )) 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')")
+    done
+    shape_lines+=("$(printf '%-15s %7s buses %6s fragments%s: --join %.3f s, convert %.3f s, join/conv %.2f' \
+        "$sname" "$sbuses" "$sfrags" "${sopts:+ ($sopts)}" \
+        "$(awk -v u="$(median "${join_t[@]}")" 'BEGIN { print u / 1e6 }')" \
+        "$(awk -v u="$(median "${plain_t[@]}")" 'BEGIN { print u / 1e6 }')" \
+        "$(median "${ratios[@]}")")")
+    rm -rf "$shape_set" "$out_dir"
+done
+
 # The table.
 echo
 echo "vavuriv convert beside cat of the same input (median of $runs runs each, alternating)"
@@ -363,6 +403,11 @@ if [[ -n "$dyr_line" ]]; then
     echo
     echo "Dynamics data on the $dyr_name set (vavuriv_gen --dyr; convert without and with --dyr, median of $runs runs each, alternating):"
     echo "  $dyr_line"
+fi
+if [[ ${#shape_lines[@]} -gt 0 ]]; then
+    echo
+    echo "Join shapes (vavuriv_gen --shape; convert --join and convert in turn, medians of $runs runs, the median per-pair ratio):"
+    printf '  %s\n' "${shape_lines[@]}"
 fi
 echo
 cpu_model=$(sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo 2>/dev/null | head -n 1)
