@@ -31,6 +31,9 @@
 #include <unistd.h>
 #define VAVURIV_GETPID getpid
 #endif
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 namespace vavuriv {
 
@@ -473,6 +476,28 @@ bool mayReplace(const std::string& path, std::error_code& why) {
   }
   why = make_error_code(FileError::notRegularOutput);
   return false;
+}
+
+void releaseCachedPages(const std::string& path) noexcept {
+#ifdef __linux__
+  // cachestat (Linux 6.5), by number: older C libraries do not name it.
+  constexpr long kCachestat = 451;
+  struct Range {
+    std::uint64_t offset, length;  // length 0: to the end
+  } range{0, 0};
+  struct Counts {
+    std::uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+  } counts{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::syscall(kCachestat, fd, &range, &counts, 0) == 0 &&
+      counts.cached > 0 && counts.dirty == 0 && counts.writeback == 0)
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);  // dirty pages would be written out first: left alone
+  ::close(fd);
+#else
+  (void)path;
+#endif
 }
 
 void OutputBatch::release(Staged& s) noexcept {

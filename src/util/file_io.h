@@ -153,6 +153,14 @@ enum class FileAccess { shared, ownerOnly };
 // replaced: false with FileError::notRegularOutput.
 bool mayReplace(const std::string& path, std::error_code& why);
 
+// Lets the system drop the cached pages of the file at `path`, which an output of a run
+// is to replace, where every one of them is written out (none dirty or being written): the
+// memory they hold is then free, and warm, for the run, whose fresh memory costs far more
+// on some machines when it comes from pages the system has not used lately. Changes
+// nothing of the file. Does nothing where the system cannot tell that the pages are clean
+// (Linux before 6.5, other systems) and for anything but a regular file.
+void releaseCachedPages(const std::string& path) noexcept;
+
 // The outputs of one run, put in place together. Each file is written whole under a
 // temporary name in the folder of its path (".vavuriv-", 16 random hexadecimal digits,
 // ".tmp": short whatever the output's name, not to be foreseen, created new and never
