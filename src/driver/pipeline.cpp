@@ -748,6 +748,12 @@ void Conversion::findCollisions() {
                " " + companions_[static_cast<std::size_t>(c - 1)].path + " of this run");
   }
   collisionsKnown_ = !refused_;
+  if (refused_) return;
+  // The cases this run replaces hold as much cached memory as the run is about to take:
+  // given back now, it is what the run's own memory comes from.
+  for (std::size_t k = 0; k < names_.size(); ++k)
+    if (fragmentOutputIs_[k] == 0) releaseCachedPages(fragmentOutputPath(k));
+  if (combinedIs_ == 0) releaseCachedPages(outputPath(outputDir_, "Out_combo.raw"));
 }
 
 bool Conversion::claimFolders() {

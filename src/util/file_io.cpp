@@ -31,6 +31,9 @@
 #include <unistd.h>
 #define VAVURIV_GETPID getpid
 #endif
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 namespace vavuriv {
 
@@ -169,6 +172,28 @@ std::error_code windowsError(DWORD e) {
 
 // How many names a write tries for its temporary file before it gives up.
 constexpr int kTemporaryNameTries = 8;
+
+// Renames `from` to `to` where nothing is: never over what is there (file_exists then),
+// so that no file system has a file to write out or free on the way.
+std::error_code renameToFreePath(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  // Without MOVEFILE_REPLACE_EXISTING, MoveFileEx fails where something is.
+  if (MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(), 0)) return {};
+  return windowsError(GetLastError());
+#else
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  errno = 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return lastError();  // EINVAL: a file system without it
+#endif
+  std::error_code why;
+  const auto there = std::filesystem::symlink_status(to, why).type();
+  if (there != std::filesystem::file_type::not_found)
+    return why ? why : std::make_error_code(std::errc::file_exists);
+  std::filesystem::rename(from, to, why);
+  return why;
+#endif
+}
 
 // Creates the temporary file of a write to `path`: a new file under a new name (in
 // `temp`), never anything that is there already, be it a file or a symbolic link (which
@@ -453,6 +478,28 @@ bool mayReplace(const std::string& path, std::error_code& why) {
   return false;
 }
 
+void releaseCachedPages(const std::string& path) noexcept {
+#ifdef __linux__
+  // cachestat (Linux 6.5), by number: older C libraries do not name it.
+  constexpr long kCachestat = 451;
+  struct Range {
+    std::uint64_t offset, length;  // length 0: to the end
+  } range{0, 0};
+  struct Counts {
+    std::uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+  } counts{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::syscall(kCachestat, fd, &range, &counts, 0) == 0 &&
+      counts.cached > 0 && counts.dirty == 0 && counts.writeback == 0)
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);  // dirty pages would be written out first: left alone
+  ::close(fd);
+#else
+  (void)path;
+#endif
+}
+
 void OutputBatch::release(Staged& s) noexcept {
   if (s.offered != nullptr) TemporaryFiles::withdraw(s.offered);
   s.offered = nullptr;
@@ -509,6 +556,73 @@ bool OutputBatch::stage(const std::string& path, std::span<const std::string_vie
   return true;
 }
 
+std::error_code OutputBatch::renameStep(WriteFaults::CommitStep step, const std::string& path,
+                                        const std::string& from, const std::string& to, bool overWhatIsThere) {
+  if (options_.faults != nullptr && options_.faults->failRename)
+    if (const std::error_code injected = options_.faults->failRename(step, path)) return injected;
+  if (!overWhatIsThere) return renameToFreePath(from, to);
+  // std::filesystem::rename replaces an existing file on every platform (on Windows
+  // MoveFileEx with MOVEFILE_REPLACE_EXISTING; std::rename fails there).
+  std::error_code why;
+  std::filesystem::rename(nativePath(from), nativePath(to), why);
+  return why;
+}
+
+std::error_code OutputBatch::moveAside(Staged& s) {
+  std::error_code why = std::make_error_code(std::errc::file_exists);
+  std::string aside;
+  for (int attempt = 0; attempt < kTemporaryNameTries && why == std::errc::file_exists; ++attempt) {
+    aside = temporaryNameBeside(s.path);
+    why = renameStep(WriteFaults::CommitStep::movingAside, s.path, s.path, aside, false);
+  }
+  if (why == std::errc::no_such_file_or_directory) return {};  // nothing there: nothing to move aside
+  if (why) return why;
+  s.older = aside;
+  // Only a regular file is moved aside for good: what was put at the path since it was
+  // looked at goes back there.
+  std::error_code ignored;
+  if (std::filesystem::symlink_status(nativePath(aside), ignored).type() == std::filesystem::file_type::regular)
+    return {};
+  if (!renameToFreePath(aside, s.path)) s.older.clear();
+  return make_error_code(FileError::notRegularOutput);
+}
+
+std::error_code OutputBatch::putInPlace(Staged& s) {
+  if (options_.faults != nullptr && options_.faults->beforePuttingInPlace) options_.faults->beforePuttingInPlace(s.path);
+  const std::error_code why = renameStep(WriteFaults::CommitStep::puttingInPlace, s.path, s.temporary, s.path, false);
+  if (why) return why;
+  s.inPlace = true;
+  release(s);
+  return {};
+}
+
+// After a failure: the first `count` outputs as they were before the commit, the last
+// first. Where an older file cannot be put back, the new one stays (or goes) at its path.
+void OutputBatch::putBack(std::size_t count, Commit& result) {
+  for (std::size_t k = count; k-- > 0;) {
+    Staged& s = staged_[k];
+    std::error_code ignored;
+    if (s.older.empty()) {
+      if (s.inPlace && !std::filesystem::remove(nativePath(s.path), ignored)) result.replaced.push_back(s.path);
+      continue;
+    }
+    // Over the new file where it is in place: its path is never empty on the way.
+    if (!renameStep(WriteFaults::CommitStep::puttingBack, s.path, s.older, s.path, s.inPlace)) {
+      s.older.clear();
+      continue;
+    }
+    if (!s.inPlace && renameToFreePath(s.temporary, s.path)) continue;  // both stay under their temporary names
+    if (!s.inPlace) {
+      s.inPlace = true;
+      release(s);
+    }
+    result.replaced.push_back(s.path);
+    std::filesystem::remove(nativePath(s.older), ignored);
+    s.older.clear();
+  }
+  std::reverse(result.replaced.begin(), result.replaced.end());
+}
+
 OutputBatch::Commit OutputBatch::commit() {
   const std::lock_guard<std::mutex> hold(lock_);
   Commit result;
@@ -522,30 +636,33 @@ OutputBatch::Commit OutputBatch::commit() {
     result.why = why;
     break;
   }
-  std::size_t k = 0;
-  for (; result.complete && k < staged_.size(); ++k) {
+  for (std::size_t k = 0; result.complete && k < staged_.size(); ++k) {
     Staged& s = staged_[k];
-    if (options_.faults != nullptr && options_.faults->beforePuttingInPlace) options_.faults->beforePuttingInPlace(s.path);
-    std::error_code why;
-    // std::filesystem::rename replaces an existing file on every platform (on Windows
-    // MoveFileEx with MOVEFILE_REPLACE_EXISTING; std::rename fails there).
-    std::filesystem::rename(nativePath(s.temporary), nativePath(s.path), why);
-    if (why) {
-      result.complete = false;
-      result.failedPath = s.path;
-      result.why = why;
-      break;
-    }
-    release(s);
-    result.replaced.push_back(s.path);
+    std::error_code why = moveAside(s);
+    if (!why) why = putInPlace(s);
+    if (!why) continue;
+    result.complete = false;
+    result.failedPath = s.path;
+    result.why = why;
+    putBack(k + 1, result);
   }
-  for (; k < staged_.size(); ++k) {
+  for (Staged& s : staged_) {
+    if (s.inPlace) continue;
     std::error_code ignored;
-    std::filesystem::remove(nativePath(staged_[k].temporary), ignored);
-    release(staged_[k]);
+    std::filesystem::remove(nativePath(s.temporary), ignored);
+    release(s);
+  }
+  if (result.complete) {
+    // Every output is in place: the older files are only in the way now.
+    for (Staged& s : staged_) {
+      if (s.older.empty()) continue;
+      if (options_.temporaryFiles != nullptr) s.offered = options_.temporaryFiles->offer(s.older);
+      std::error_code ignored;
+      std::filesystem::remove(nativePath(s.older), ignored);
+      release(s);
+    }
   }
   staged_.clear();
-  if (result.complete) result.replaced.clear();  // every file is in place: none to list
   return result;
 }
 

@@ -115,6 +115,15 @@ class WriteFaults {
   // When set, called by a commit with each output's path just before its file is put in
   // place there.
   std::function<void(const std::string& path)> beforePuttingInPlace;
+  // The renames of a commit, for `failRename`.
+  enum class CommitStep {
+    movingAside,     // the older file at an output's path to a temporary name
+    puttingInPlace,  // the staged file to the output's path
+    puttingBack,     // an older file back to its path, after a failure
+  };
+  // When set, called by a commit before each rename with the step and the output's path:
+  // an error it returns is taken as the rename's own, and the rename is not made.
+  std::function<std::error_code(CommitStep step, const std::string& path)> failRename;
 
   // The file written after `filesBefore` more files have been written through this
   // object fails after `bytes` bytes; a negative count: no failure.
@@ -144,13 +153,28 @@ enum class FileAccess { shared, ownerOnly };
 // replaced: false with FileError::notRegularOutput.
 bool mayReplace(const std::string& path, std::error_code& why);
 
+// Lets the system drop the cached pages of the file at `path`, which an output of a run
+// is to replace, where every one of them is written out (none dirty or being written): the
+// memory they hold is then free, and warm, for the run, whose fresh memory costs far more
+// on some machines when it comes from pages the system has not used lately. Changes
+// nothing of the file. Does nothing where the system cannot tell that the pages are clean
+// (Linux before 6.5, other systems) and for anything but a regular file.
+void releaseCachedPages(const std::string& path) noexcept;
+
 // The outputs of one run, put in place together. Each file is written whole under a
 // temporary name in the folder of its path (".vavuriv-", 16 random hexadecimal digits,
 // ".tmp": short whatever the output's name, not to be foreseen, created new and never
 // where something is already, be it a file or a symbolic link) and kept there; commit()
-// renames them over their paths once every one is complete. Files staged and not put in
+// puts them at their paths once every one is complete. Files staged and not put in
 // place are removed when the batch is discarded or destroyed: a run that fails before
 // its commit replaces nothing. Staging may be done from several threads at once.
+//
+// A commit never renames a file over another: an older file at a path is first renamed
+// to a temporary name of its own, the staged file into the empty path, and the older
+// files are removed once every output is in place. A rename over a large file costs as
+// much as writing it again on some file systems (ext4 writes the new file's data out
+// first and frees the old one's blocks there and then), and the older files are what a
+// failure part-way puts back.
 class OutputBatch {
  public:
   explicit OutputBatch(const WriteOptions& options = {}) : options_(options) {}
@@ -169,8 +193,10 @@ class OutputBatch {
     return stage(path, std::span<const std::string_view>(&content, 1), why, access);
   }
 
-  // What a commit did: every file in place, or the file that could not be and why, the
-  // files already put in place before it (replaced), and the rest removed.
+  // What a commit did: every file in place; or the file that could not be and why, with
+  // every file staged removed and every older file back at its path, byte for byte
+  // (`replaced` empty). Only where an older file could not be put back either does its
+  // path keep the new file: `replaced` lists those paths.
   struct Commit {
     bool complete = true;
     std::string failedPath;
@@ -178,7 +204,9 @@ class OutputBatch {
     std::vector<std::string> replaced;
   };
   // Puts every staged file in place, in the order staged, after looking again that
-  // every path may still be replaced (if one may not, none is).
+  // every path may still be replaced (if one may not, none is). The older files moved
+  // aside are offered to the host's TemporaryFiles from the moment every output is in
+  // place until they are removed, before this returns.
   Commit commit();
   // Removes every staged file; nothing is put in place.
   void discard() noexcept;
@@ -189,8 +217,15 @@ class OutputBatch {
     std::string path;
     std::string temporary;
     TemporaryFiles::Slot* offered = nullptr;
+    std::string older;  // where the older file at `path` was moved by a commit, or empty
+    bool inPlace = false;
   };
   void release(Staged& s) noexcept;
+  std::error_code moveAside(Staged& s);
+  std::error_code putInPlace(Staged& s);
+  void putBack(std::size_t count, Commit& result);
+  std::error_code renameStep(WriteFaults::CommitStep step, const std::string& path, const std::string& from,
+                             const std::string& to, bool overWhatIsThere);
   WriteOptions options_;
   mutable std::mutex lock_;
   std::vector<Staged> staged_;

@@ -142,6 +142,109 @@ TEST(TemporaryFile, LeavesRoomForTheLongestOutputName) {
 }
 #endif
 
+// A commit of three outputs (a and c over older files, b new) whose renames fail at one
+// step: every older file is back byte for byte, b is not there, no temporary file is left
+// and none is offered. Only an older file that cannot be put back leaves its path with the
+// new file, which the commit lists.
+TEST(OutputBatchCommit, AFailingRenamePutsEveryOlderFileBack) {
+  using Step = WriteFaults::CommitStep;
+  struct Fault {
+    Step step;
+    const char* name;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Fault> faults;
+    const char* failed;  // the output the commit names
+    std::vector<std::string> replaced;
+  } cases[] = {
+      {"moving the first older file aside", {{Step::movingAside, "a"}}, "a", {}},
+      {"moving the last older file aside", {{Step::movingAside, "c"}}, "c", {}},
+      {"putting the first file in place", {{Step::puttingInPlace, "a"}}, "a", {}},
+      {"putting a file without an older one in place", {{Step::puttingInPlace, "b"}}, "b", {}},
+      {"putting the last file in place", {{Step::puttingInPlace, "c"}}, "c", {}},
+      {"putting the last file in place, and an older file back", {{Step::puttingInPlace, "c"}, {Step::puttingBack, "a"}},
+       "c", {"a"}},
+      {"putting a file in place, and its own older file back", {{Step::puttingInPlace, "c"}, {Step::puttingBack, "c"}},
+       "c", {"c"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    writeFile(dir.file("a"), "older a");
+    writeFile(dir.file("c"), "older c");
+    WriteFaults faults;
+    faults.failRename = [&](Step step, const std::string& path) {
+      for (const Fault& f : k.faults)
+        if (f.step == step && path == dir.file(f.name)) return std::make_error_code(std::errc::permission_denied);
+      return std::error_code();
+    };
+    TemporaryFiles temporaries;
+    WriteOptions options;
+    options.faults = &faults;
+    options.temporaryFiles = &temporaries;
+    OutputBatch batch(options);
+    std::error_code why;
+    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(batch.stage(dir.file(name), std::string("new ") + name, why));
+    const OutputBatch::Commit done = batch.commit();
+    EXPECT_FALSE(done.complete);
+    EXPECT_EQ(done.failedPath, dir.file(k.failed));
+    EXPECT_EQ(done.why, std::errc::permission_denied);
+    std::vector<std::string> replaced;
+    for (const std::string& name : k.replaced) replaced.push_back(dir.file(name));
+    EXPECT_EQ(done.replaced, replaced);
+    const auto isReplaced = [&](const char* name) {
+      return std::find(k.replaced.begin(), k.replaced.end(), name) != k.replaced.end();
+    };
+    EXPECT_EQ(readFile(dir.file("a")), isReplaced("a") ? "new a" : "older a");
+    EXPECT_EQ(readFile(dir.file("c")), isReplaced("c") ? "new c" : "older c");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(temporaries.offeredCount(), 0u);
+  }
+}
+
+// A commit puts every file in place and leaves neither the older files nor a temporary
+// file; what is put at a path after the commit looked (a folder) is never moved aside for
+// good: it goes back, and so does every older file.
+TEST(OutputBatchCommit, ReplacesOlderFilesAndNothingElse) {
+  for (const bool folderMeanwhile : {false, true}) {
+    SCOPED_TRACE(folderMeanwhile ? "a folder put at c meanwhile" : "older files");
+    TempDir dir;
+    writeFile(dir.file("a"), "older a");
+    writeFile(dir.file("c"), "older c");
+    WriteFaults faults;
+    faults.failRename = [&](WriteFaults::CommitStep step, const std::string& path) {
+      if (folderMeanwhile && step == WriteFaults::CommitStep::movingAside && path == dir.file("c")) {
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        writeFile(path + "/inside", "x");
+      }
+      return std::error_code();
+    };
+    TemporaryFiles temporaries;
+    WriteOptions options;
+    options.faults = &faults;
+    options.temporaryFiles = &temporaries;
+    OutputBatch batch(options);
+    std::error_code why;
+    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(batch.stage(dir.file(name), std::string("new ") + name, why));
+    const OutputBatch::Commit done = batch.commit();
+    EXPECT_EQ(done.complete, !folderMeanwhile);
+    EXPECT_TRUE(done.replaced.empty());
+    EXPECT_EQ(temporaries.offeredCount(), 0u);
+    if (!folderMeanwhile) {
+      for (const char* name : {"a", "b", "c"}) EXPECT_EQ(readFile(dir.file(name)), std::string("new ") + name);
+      EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
+      continue;
+    }
+    EXPECT_EQ(done.failedPath, dir.file("c"));
+    EXPECT_EQ(done.why, FileError::notRegularOutput);
+    EXPECT_EQ(readFile(dir.file("a")), "older a");
+    EXPECT_EQ(readFile(dir.file("c/inside")), "x");
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"a", "c"}));
+  }
+}
+
 // A regular file is read up to the size it had when it was opened; what is written into
 // it meanwhile does not make a case of half a record.
 TEST(WholeFileRead, ReadsARegularFileAsItWasWhenOpened) {

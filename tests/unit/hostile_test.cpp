@@ -202,37 +202,56 @@ TEST(Hostile, AConversionWhoseWriteFailsReplacesNothing) {
   }
 }
 
-// Putting the outputs in place fails part-way (the combined case's path became a folder
-// after every file was written): the files already replaced are listed, the rest stay.
-TEST(Hostile, ACommitThatFailsPartWayListsTheFilesReplaced) {
-  TempDir dir;
-  writeFile(dir.file("a.raw"), kCase);
-  writeFile(dir.file("Out_global_mapper.csv"), "Input Fragment, Original Bus Number, New Assigned Bus Number\n");
-  WriteFaults faults;
-  faults.beforePuttingInPlace = [&](const std::string& path) {
-    if (path != dir.file("Out_combo.raw")) return;
-    std::filesystem::create_directory(path);
-    writeFile(path + "/inside", "x");
-  };
-  ConversionOptions options;
-  options.writing.faults = &faults;
-  CapturedMessages m;
-  const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m, options);
-  EXPECT_FALSE(r.committed);
-  EXPECT_FALSE(r.nothingReplaced);
-  EXPECT_EQ(r.commitFailedPath, dir.file("Out_combo.raw"));
-  EXPECT_EQ(r.replacedBeforeFailure, std::vector<std::string>{dir.file("Out_fragment_1_a.raw")});
-  EXPECT_TRUE(r.fragments[0].written);
-  EXPECT_FALSE(r.combinedWritten);
-  EXPECT_FALSE(r.mapWritten);
-  EXPECT_EQ(r.mapError, FileError::notPutInPlace);
-  ASSERT_EQ(m.lines.size(), 2u);
-  EXPECT_EQ(m.lines[0].rfind("could not write " + dir.file("Out_combo.raw") + ": ", 0), 0u) << m.lines[0];
-  EXPECT_EQ(m.lines[1], "Files already replaced when " + dir.file("Out_combo.raw") +
-                            " could not be: " + dir.file("Out_fragment_1_a.raw"));
-  EXPECT_EQ(readFile(dir.file("Out_global_mapper.csv")), "Input Fragment, Original Bus Number, New Assigned Bus Number\n");
-  EXPECT_EQ(test::listFolder(dir.path()),
-            (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv", "a.raw"}));
+// Putting the outputs in place fails part-way: the combined case's path became a folder
+// after every file was written. The fragment's file already in place is taken back and
+// the earlier outputs stay as they were; only when an earlier file cannot be put back
+// either (here the fragment's) does its path keep the new file, and the run lists it.
+TEST(Hostile, ACommitThatFailsPartWayPutsTheEarlierOutputsBack) {
+  struct Case {
+    const char* what;
+    bool fragmentCannotGoBack;
+  } cases[] = {{"every earlier file put back", false}, {"the fragment's cannot be put back", true}};
+  const std::string table = "Input Fragment, Original Bus Number, New Assigned Bus Number\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir.file("a.raw"), kCase);
+    writeFile(dir.file("Out_fragment_1_a.raw"), "older fragment");
+    writeFile(dir.file("Out_global_mapper.csv"), table);
+    WriteFaults faults;
+    faults.beforePuttingInPlace = [&](const std::string& path) {
+      if (path != dir.file("Out_combo.raw")) return;
+      std::filesystem::create_directory(path);
+      writeFile(path + "/inside", "x");
+    };
+    faults.failRename = [&](WriteFaults::CommitStep step, const std::string& path) {
+      const bool fail = c.fragmentCannotGoBack && step == WriteFaults::CommitStep::puttingBack &&
+                        path == dir.file("Out_fragment_1_a.raw");
+      return fail ? std::make_error_code(std::errc::permission_denied) : std::error_code();
+    };
+    ConversionOptions options;
+    options.writing.faults = &faults;
+    CapturedMessages m;
+    const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m, options);
+    EXPECT_FALSE(r.committed);
+    EXPECT_EQ(r.nothingReplaced, !c.fragmentCannotGoBack);
+    EXPECT_EQ(r.commitFailedPath, dir.file("Out_combo.raw"));
+    EXPECT_EQ(r.replacedBeforeFailure, c.fragmentCannotGoBack ? std::vector<std::string>{dir.file("Out_fragment_1_a.raw")}
+                                                               : std::vector<std::string>{});
+    EXPECT_EQ(r.fragments[0].written, c.fragmentCannotGoBack);
+    EXPECT_FALSE(r.combinedWritten);
+    EXPECT_FALSE(r.mapWritten);
+    EXPECT_EQ(r.mapError, FileError::notPutInPlace);
+    ASSERT_EQ(m.lines.size(), 2u);
+    EXPECT_EQ(m.lines[0].rfind("could not write " + dir.file("Out_combo.raw") + ": ", 0), 0u) << m.lines[0];
+    EXPECT_EQ(m.lines[1], c.fragmentCannotGoBack ? "Files already replaced when " + dir.file("Out_combo.raw") +
+                                                       " could not be: " + dir.file("Out_fragment_1_a.raw")
+                                                 : "Nothing was replaced: the outputs of an earlier run stay as they were");
+    EXPECT_EQ(readFile(dir.file("Out_global_mapper.csv")), table);
+    EXPECT_EQ(readFile(dir.file("Out_fragment_1_a.raw")) == "older fragment", !c.fragmentCannotGoBack);
+    EXPECT_EQ(test::listFolder(dir.path()),
+              (std::vector<std::string>{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv", "a.raw"}));
+  }
 }
 
 // The host is told when the outputs are put in place: none before, all after.
