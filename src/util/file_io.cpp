@@ -298,16 +298,19 @@ TemporaryFiles::~TemporaryFiles() {
 }
 
 TemporaryFiles::Slot* TemporaryFiles::offer(const std::string& path) noexcept {
-  for (Slot* s = head_.load(); s != nullptr; s = s->next) {
-    if (s->capacity <= path.size()) continue;
-    int expected = kFree;
-    if (!s->state.compare_exchange_strong(expected, kFilling)) continue;
-    std::memcpy(s->path, path.c_str(), path.size() + 1);
-    s->state.store(kOffered);
-    return s;
-  }
+  if (free_.load() > 0)
+    for (Slot* s = head_.load(); s != nullptr; s = s->next) {
+      if (s->capacity <= path.size()) continue;
+      int expected = kFree;
+      if (!s->state.compare_exchange_strong(expected, kFilling)) continue;
+      free_.fetch_sub(1);
+      std::memcpy(s->path, path.c_str(), path.size() + 1);
+      s->state.store(kOffered);
+      return s;
+    }
   Slot* s = new (std::nothrow) Slot;
   if (s == nullptr) return nullptr;
+  s->owner = this;
   s->capacity = std::max<std::size_t>(path.size() + 1, 256);
   s->path = new (std::nothrow) char[s->capacity];
   if (s->path == nullptr) {
@@ -596,6 +599,40 @@ std::error_code OutputBatch::putInPlace(Staged& s) {
   return {};
 }
 
+std::error_code OutputBatch::swapIntoPlace(Staged& s, bool& swapped) {
+  swapped = false;
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  // The steps a swap stands for, as the faults of the tests name them.
+  if (options_.faults != nullptr && options_.faults->failRename) {
+    if (const std::error_code injected = options_.faults->failRename(WriteFaults::CommitStep::movingAside, s.path))
+      return injected;
+    if (const std::error_code injected = options_.faults->failRename(WriteFaults::CommitStep::puttingInPlace, s.path))
+      return injected;
+  }
+  if (options_.faults != nullptr && options_.faults->beforePuttingInPlace) options_.faults->beforePuttingInPlace(s.path);
+  errno = 0;
+  if (::renameat2(AT_FDCWD, s.temporary.c_str(), AT_FDCWD, s.path.c_str(), RENAME_EXCHANGE) != 0) {
+    // Nothing there, or a file system without swaps: the steps one after the other.
+    if (errno == ENOENT || errno == EINVAL || errno == ENOSYS) return {};
+    return lastError();
+  }
+  // Only a regular file is swapped out for good: what was put at the path since it was
+  // looked at goes back there.
+  std::error_code ignored;
+  if (std::filesystem::symlink_status(nativePath(s.temporary), ignored).type() != std::filesystem::file_type::regular) {
+    ::renameat2(AT_FDCWD, s.temporary.c_str(), AT_FDCWD, s.path.c_str(), RENAME_EXCHANGE);
+    return make_error_code(FileError::notRegularOutput);
+  }
+  swapped = true;
+  s.older = s.temporary;  // the older file, under the staged file's name
+  s.inPlace = true;
+  release(s);
+#else
+  (void)s;
+#endif
+  return {};
+}
+
 // After a failure: the first `count` outputs as they were before the commit, the last
 // first. Where an older file cannot be put back, the new one stays (or goes) at its path.
 void OutputBatch::putBack(std::size_t count, Commit& result) {
@@ -638,8 +675,10 @@ OutputBatch::Commit OutputBatch::commit() {
   }
   for (std::size_t k = 0; result.complete && k < staged_.size(); ++k) {
     Staged& s = staged_[k];
-    std::error_code why = moveAside(s);
-    if (!why) why = putInPlace(s);
+    bool swapped = false;
+    std::error_code why = swapIntoPlace(s, swapped);
+    if (!why && !swapped) why = moveAside(s);
+    if (!why && !swapped) why = putInPlace(s);
     if (!why) continue;
     result.complete = false;
     result.failedPath = s.path;

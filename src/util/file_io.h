@@ -91,14 +91,21 @@ class TemporaryFiles {
     char* path = nullptr;
     std::size_t capacity = 0;
     Slot* next = nullptr;  // set before the slot is linked, never changed afterwards
+    TemporaryFiles* owner = nullptr;
   };
   static_assert(std::atomic<int>::is_always_lock_free);
   // A slot holding `path`, offered; null when there is no memory for one.
   Slot* offer(const std::string& path) noexcept;
-  static void withdraw(Slot* slot) noexcept { slot->state.store(kFree); }
+  static void withdraw(Slot* slot) noexcept {
+    slot->state.store(kFree);
+    slot->owner->free_.fetch_add(1);
+  }
   // Slots are linked at the head and only freed with the registry, so a handler that
   // walks the list never meets freed memory.
   std::atomic<Slot*> head_{nullptr};
+  // About how many slots are free (a hint: a run that offers thousands of files before
+  // withdrawing any does not walk every slot for each).
+  std::atomic<long> free_{0};
 };
 
 // For tests of failing writes, handed to the writes under test: a file written through
@@ -169,9 +176,11 @@ void releaseCachedPages(const std::string& path) noexcept;
 // place are removed when the batch is discarded or destroyed: a run that fails before
 // its commit replaces nothing. Staging may be done from several threads at once.
 //
-// A commit never renames a file over another: an older file at a path is first renamed
-// to a temporary name of its own, the staged file into the empty path, and the older
-// files are removed once every output is in place. A rename over a large file costs as
+// A commit never renames a file over another. On Linux the staged file and the older
+// one swap names in one step (RENAME_EXCHANGE), so no path is ever without a file;
+// elsewhere, or on a file system that cannot swap, the older file is first renamed to a
+// temporary name of its own and the staged file into the empty path. The older files
+// are removed once every output is in place. A rename over a large file costs as
 // much as writing it again on some file systems (ext4 writes the new file's data out
 // first and frees the old one's blocks there and then), and the older files are what a
 // failure part-way puts back.
@@ -223,6 +232,9 @@ class OutputBatch {
   void release(Staged& s) noexcept;
   std::error_code moveAside(Staged& s);
   std::error_code putInPlace(Staged& s);
+  // Linux: the staged file and the older one swapped in one step (the path is never
+  // empty); `swapped` false: the system or the file system cannot, or nothing is there.
+  std::error_code swapIntoPlace(Staged& s, bool& swapped);
   void putBack(std::size_t count, Commit& result);
   std::error_code renameStep(WriteFaults::CommitStep step, const std::string& path, const std::string& from,
                              const std::string& to, bool overWhatIsThere);

@@ -3,6 +3,11 @@
 // they are read, text that is not 8-bit.
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <stdio.h>
+#endif
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -142,6 +147,19 @@ TEST(TemporaryFile, LeavesRoomForTheLongestOutputName) {
 }
 #endif
 
+// Whether the system and the file system of the test folders swap two files in one step
+// (Linux's RENAME_EXCHANGE), as a commit does where it can.
+bool swapsFiles() {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  TempDir dir;
+  writeFile(dir.file("x"), "x");
+  writeFile(dir.file("y"), "y");
+  return ::renameat2(AT_FDCWD, dir.file("x").c_str(), AT_FDCWD, dir.file("y").c_str(), RENAME_EXCHANGE) == 0;
+#else
+  return false;
+#endif
+}
+
 // A commit of three outputs (a and c over older files, b new) whose renames fail at one
 // step: every older file is back byte for byte, b is not there, no temporary file is left
 // and none is offered. Only an older file that cannot be put back leaves its path with the
@@ -165,8 +183,10 @@ TEST(OutputBatchCommit, AFailingRenamePutsEveryOlderFileBack) {
       {"putting the last file in place", {{Step::puttingInPlace, "c"}}, "c", {}},
       {"putting the last file in place, and an older file back", {{Step::puttingInPlace, "c"}, {Step::puttingBack, "a"}},
        "c", {"a"}},
+      // Where the file system swaps the two files in one step, c's older file never leaves
+      // its path: nothing is to be put back.
       {"putting a file in place, and its own older file back", {{Step::puttingInPlace, "c"}, {Step::puttingBack, "c"}},
-       "c", {"c"}},
+       "c", swapsFiles() ? std::vector<std::string>{} : std::vector<std::string>{"c"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
