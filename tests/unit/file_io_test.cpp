@@ -160,6 +160,17 @@ bool swapsFiles() {
 #endif
 }
 
+// Stages "new a", "new b" and "new c" at a, b and c of `dir` and commits them.
+OutputBatch::Commit commitThree(const TempDir& dir, WriteFaults& faults, TemporaryFiles& temporaries) {
+  WriteOptions options;
+  options.faults = &faults;
+  options.temporaryFiles = &temporaries;
+  OutputBatch batch(options);
+  std::error_code why;
+  for (const char* name : {"a", "b", "c"}) EXPECT_TRUE(batch.stage(dir.file(name), std::string("new ") + name, why));
+  return batch.commit();
+}
+
 // A commit of three outputs (a and c over older files, b new) whose renames fail at one
 // step: every older file is back byte for byte, b is not there, no temporary file is left
 // and none is offered. Only an older file that cannot be put back leaves its path with the
@@ -200,13 +211,7 @@ TEST(OutputBatchCommit, AFailingRenamePutsEveryOlderFileBack) {
       return std::error_code();
     };
     TemporaryFiles temporaries;
-    WriteOptions options;
-    options.faults = &faults;
-    options.temporaryFiles = &temporaries;
-    OutputBatch batch(options);
-    std::error_code why;
-    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(batch.stage(dir.file(name), std::string("new ") + name, why));
-    const OutputBatch::Commit done = batch.commit();
+    const OutputBatch::Commit done = commitThree(dir, faults, temporaries);
     EXPECT_FALSE(done.complete);
     EXPECT_EQ(done.failedPath, dir.file(k.failed));
     EXPECT_EQ(done.why, std::errc::permission_denied);
@@ -242,13 +247,7 @@ TEST(OutputBatchCommit, ReplacesOlderFilesAndNothingElse) {
       return std::error_code();
     };
     TemporaryFiles temporaries;
-    WriteOptions options;
-    options.faults = &faults;
-    options.temporaryFiles = &temporaries;
-    OutputBatch batch(options);
-    std::error_code why;
-    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(batch.stage(dir.file(name), std::string("new ") + name, why));
-    const OutputBatch::Commit done = batch.commit();
+    const OutputBatch::Commit done = commitThree(dir, faults, temporaries);
     EXPECT_EQ(done.complete, !folderMeanwhile);
     EXPECT_TRUE(done.replaced.empty());
     EXPECT_EQ(temporaries.offeredCount(), 0u);
