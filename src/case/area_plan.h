@@ -14,11 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include "raw/companion.h"
 #include "raw/families.h"
 
 namespace vavuriv {
 
 enum class AreaKind : unsigned char { area, zone, owner };
+// The same numberings as a companion file names them (raw/companion.h).
+constexpr AreaKind areaKindOf(Subsystem s) { return static_cast<AreaKind>(s); }
+constexpr Subsystem subsystemOf(AreaKind k) { return static_cast<Subsystem>(k); }
+static_assert(areaKindOf(Subsystem::zone) == AreaKind::zone && areaKindOf(Subsystem::owner) == AreaKind::owner);
 inline constexpr std::size_t kAreaKindCount = 3;
 
 struct AreaKindRow {

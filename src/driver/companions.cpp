@@ -149,6 +149,22 @@ struct CaseDevices {
   bool loadAt(int bus) const { return std::binary_search(loadBuses.begin(), loadBuses.end(), bus); }
 };
 
+// A digest (FNV-1a) of a record's fields after its first, as read: the copies of one
+// element in several fragments (one numbering plan, or a model of no bus) are the same
+// record when their digests are.
+std::uint64_t fieldsDigest(std::string_view text, const DyrRecord& r) {
+  std::uint64_t h = 14695981039346656037ull;
+  const std::vector<std::string_view> fields = dyrFields(text, r);
+  for (std::size_t k = 1; k < fields.size(); ++k) {
+    for (const char c : fields[k]) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    h = (h ^ 0x1fu) * 1099511628211ull;  // between fields
+  }
+  return h;
+}
+
+// An area, zone or owner number in one key.
+long long subsystemKey(Subsystem kind, int number) { return static_cast<long long>(kind) * (1LL << 32) + number; }
+
 // The answers of one fragment's numbers and names.
 struct FragmentAnswers {
   const BusNumbering* own = nullptr;
@@ -168,7 +184,7 @@ struct FragmentAnswers {
     m.bus = [this](int original, int& renumbered) { return findBus(original, renumbered); };
     if (!subsystems.empty())
       m.subsystem = [this](Subsystem kind, int original, int& renumbered) {
-        const auto it = subsystems.find(static_cast<long long>(kind) * (1LL << 32) + original);
+        const auto it = subsystems.find(subsystemKey(kind, original));
         if (it == subsystems.end()) return false;
         renumbered = it->second;
         return true;
@@ -239,7 +255,7 @@ class CompanionRun {
   const FragmentAnswers& answersOf(int fragment);
   const CaseDevices& devicesOf(int fragment);
   void dyr(std::size_t index, CompanionOutcome& outcome, std::string_view text, const DyrReading& reading);
-  void seq(std::size_t index, CompanionOutcome& outcome, TextBuffer text, SeqReading reading);
+  void seq(CompanionOutcome& outcome, TextBuffer text, SeqReading reading);
   bool stage(const std::string& path, std::span<const std::string_view> pieces, std::error_code& why);
   bool stage(const std::string& path, std::string_view text, std::error_code& why) {
     return stage(path, std::span<const std::string_view>(&text, 1), why);
@@ -265,7 +281,10 @@ class CompanionRun {
   // The renumbered text of every dynamics file and its records, for the combined one.
   std::vector<std::string> dyrTexts_;
   std::vector<WrittenRecord> dyrRecords_;
-  std::vector<std::string> keys_;  // of the records that have one
+  // Of the records that have a key: the key, and a digest of their fields after the
+  // first (copies that differ are told apart by it).
+  std::vector<std::string> keys_;
+  std::vector<std::uint64_t> digests_;
   // Every sequence file read, for the combined one.
   struct SeqFile {
     std::string input;
@@ -297,10 +316,7 @@ const FragmentAnswers& CompanionRun::answersOf(int fragment) {
   }
   for (const AreaRow& r : result_.areaRows)
     if (r.fragment == fragment || options_.join) {
-      const Subsystem s = r.kind == AreaKind::area ? Subsystem::area
-                          : r.kind == AreaKind::zone ? Subsystem::zone
-                                                     : Subsystem::owner;
-      a.subsystems.try_emplace(static_cast<long long>(s) * (1LL << 32) + r.original, r.renumbered);
+      a.subsystems.try_emplace(subsystemKey(subsystemOf(r.kind), r.original), r.renumbered);
     }
   for (const ReplacedName& n : result_.replacedNames) {
     if (n.fragment != fragment && !options_.join) continue;
@@ -411,30 +427,15 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
     WrittenRecord w;
     w.companion = static_cast<std::uint32_t>(index);
     w.line = static_cast<std::int32_t>(r.line);
-    // The first field: its new number, for the order and the checks.
+    // The first field: its new number, for the order, the checks and the key.
     int bus = 0;
     bool busFound = false;
     if (r.key == DyrKey::bus && !r.firstFieldIsText && r.number != 0)
       busFound = answers.findBus(r.number < 0 ? -r.number : r.number, bus);
-    bool leave = false;
-    std::size_t missing = 0;
-    for (const DyrBusField& b : r.buses) {
-      int n = 0;
-      if (b.number != 0 && !answers.findBus(b.number < 0 ? -b.number : b.number, n)) ++missing;
-    }
-    if (r.key == DyrKey::device && anonymised) {
-      std::string renamed;
-      if (!map.deviceName || !map.deviceName(r.row != nullptr ? r.row->device : DeviceKind::twoTerminalDc, r.name,
-                                             renamed))
-        leave = true;
-      else
-        ++outcome.namesReplaced;
-    }
-    if (map.subsystem && (r.key == DyrKey::area || r.key == DyrKey::zone || r.key == DyrKey::owner)) {
-      int n = 0;
-      const Subsystem kind = r.key == DyrKey::area ? Subsystem::area : r.key == DyrKey::zone ? Subsystem::zone : Subsystem::owner;
-      if (map.subsystem(kind, r.number, n)) ++outcome.subsystemsRenumbered;
-    }
+    int subsystemNumber = r.number;
+    Subsystem kind = Subsystem::area;
+    if (map.subsystem && subsystemOfKey(r.key, kind) && map.subsystem(kind, r.number, subsystemNumber))
+      ++outcome.subsystemsRenumbered;
     if (r.key == DyrKey::bus && !r.firstFieldIsText) {
       const std::string why = staleWhy(r, outcome.fragment, busFound, bus);
       if (!why.empty()) {
@@ -442,48 +443,47 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
         reporter_.warn(WarningKind::staleRecord, outcome.input, r.line, std::string(r.model) + " " + why);
       }
     }
-    if (anonymised && missing != 0) leave = true;
-    if (leave) {
+    // Anonymised, a record that would tell an original name (a device the case lacks) or
+    // number (a bus it lacks) is left out.
+    if (r.key == DyrKey::device && anonymised) {
+      std::string renamed;
+      if (!map.deviceName(r.row != nullptr ? r.row->device : DeviceKind::twoTerminalDc, r.name, renamed)) {
+        ++outcome.leftOut;
+        continue;
+      }
+      ++outcome.namesReplaced;
+    }
+    w.begin = static_cast<std::uint32_t>(renumbered.size());
+    const std::size_t missing = appendRenumberedDyr(renumbered, text, r, map);
+    if (anonymised && missing != 0) {
+      renumbered.resize(w.begin);
       ++outcome.leftOut;
       continue;
     }
-    w.begin = static_cast<std::uint32_t>(renumbered.size());
-    outcome.busesNotFound += appendRenumberedDyr(renumbered, text, r, map);
+    outcome.busesNotFound += missing;
     outcome.busesRenumbered += r.buses.size() - missing;
     w.end = static_cast<std::uint32_t>(renumbered.size());
     w.lineEnd = w.end > w.begin && renumbered[w.end - 1] == '\n';
     if (r.key == DyrKey::bus) w.order = busFound ? bus : kAfterBuses;
-    const bool subsystem = r.key == DyrKey::area || r.key == DyrKey::zone || r.key == DyrKey::owner ||
-                           r.key == DyrKey::system;
-    w.subsystem = subsystem;
-    // A record whose first field is a text is no element that can be told apart.
-    if ((subsystem || options_.join) && !r.firstFieldIsText) {
-      // One element: the model and its first field (as written) and id.
+    w.subsystem = r.key == DyrKey::area || r.key == DyrKey::zone || r.key == DyrKey::owner || r.key == DyrKey::system;
+    // One element: the model, its first field (a device by its name, a bus or subsystem by
+    // its new number) and its id; a record whose first field is a text is none that can be
+    // told apart, nor is one of an instance number.
+    if ((w.subsystem || options_.join) && !r.firstFieldIsText && r.key != DyrKey::instance) {
       std::string key = upper(r.model);
       key += '|';
       key += std::to_string(static_cast<int>(r.key));
       key += '|';
       if (r.key == DyrKey::device) {
         key += upper(trimmed(r.name));
-      } else if (r.key == DyrKey::bus) {
-        key += std::to_string(busFound ? bus : r.number);
       } else {
-        int n = r.number;
-        if (map.subsystem && r.key != DyrKey::system && r.key != DyrKey::instance) {
-          const Subsystem s = r.key == DyrKey::area ? Subsystem::area
-                              : r.key == DyrKey::zone ? Subsystem::zone
-                                                      : Subsystem::owner;
-          int m = 0;
-          if (map.subsystem(s, n, m)) n = m;
-        }
-        key += std::to_string(n);
+        key += std::to_string(r.key == DyrKey::bus && busFound ? bus : subsystemNumber);
       }
       key += '|';
       key += idKey(r.id);
-      if (subsystem || r.key != DyrKey::instance) {
-        w.key = static_cast<std::int32_t>(keys_.size());
-        keys_.push_back(std::move(key));
-      }
+      w.key = static_cast<std::int32_t>(keys_.size());
+      keys_.push_back(std::move(key));
+      digests_.push_back(fieldsDigest(text, r));
     }
     w.text = textIndex;
     dyrRecords_.push_back(w);
@@ -507,8 +507,7 @@ void CompanionRun::dyr(std::size_t index, CompanionOutcome& outcome, std::string
   dyrTexts_.push_back(std::move(renumbered));
 }
 
-void CompanionRun::seq(std::size_t index, CompanionOutcome& outcome, TextBuffer text, SeqReading reading) {
-  (void)index;
+void CompanionRun::seq(CompanionOutcome& outcome, TextBuffer text, SeqReading reading) {
   SeqFile file;
   file.input = outcome.input;
   file.text = std::move(text);
@@ -569,26 +568,6 @@ void CompanionRun::stageCombinedDyr(CompanionResults& out) {
   std::vector<const WrittenRecord*> kept;
   kept.reserve(dyrRecords_.size());
   std::unordered_map<std::string, const WrittenRecord*> first;
-  const auto fieldsOf = [this](const WrittenRecord& w) {
-    // The record's text, its first field left out (numbered per fragment).
-    std::string_view t = std::string_view(dyrTexts_[w.text]).substr(w.begin, w.end - w.begin);
-    const std::size_t slash = t.find('/');
-    t = t.substr(0, slash);
-    std::string norm;
-    bool blank = true;
-    for (const char c : t) {
-      const bool sep = c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';
-      if (sep) {
-        if (!blank) norm += ' ';
-        blank = true;
-      } else {
-        norm += c;
-        blank = false;
-      }
-    }
-    const std::size_t space = norm.find(' ');
-    return space == std::string::npos ? std::string() : norm.substr(space + 1);
-  };
   for (const WrittenRecord& w : dyrRecords_) {
     if (w.key < 0 || (!w.subsystem && !options_.join)) {
       kept.push_back(&w);
@@ -600,7 +579,7 @@ void CompanionRun::stageCombinedDyr(CompanionResults& out) {
       continue;
     }
     ++out.mergedRecords;
-    if (fieldsOf(*at->second) != fieldsOf(w)) {
+    if (digests_[static_cast<std::size_t>(at->second->key)] != digests_[static_cast<std::size_t>(w.key)]) {
       ++out.conflictCount;
       if (out.conflicts.size() < static_cast<std::size_t>(Reporter::kCapPerKind)) {
         const CompanionOutcome& a = out.files[at->second->companion];
@@ -739,7 +718,7 @@ bool CompanionRun::run(CompanionResults& out) {
       dyr(i, o, r.text.view(), r.dyr);
       r.dyr = {};
     } else {
-      seq(i, o, std::move(r.text), std::move(r.seq));
+      seq(o, std::move(r.text), std::move(r.seq));
     }
     reporter_.finishFile(o.input);
   }

@@ -764,7 +764,7 @@ bool restoreCompanion(const RestoreRequest& request, const BackwardMap& back, co
   };
   if (areas != nullptr)
     map.subsystem = [&](Subsystem kind, int n, int& original) {
-      const AreaKind k = kind == Subsystem::area ? AreaKind::area : kind == Subsystem::zone ? AreaKind::zone : AreaKind::owner;
+      const AreaKind k = areaKindOf(kind);
       const auto it = areaBack.find(static_cast<long long>(k) * (1LL << 32) + n);
       if (it == areaBack.end()) {
         result.unknownAreas[static_cast<std::size_t>(k)].push_back(n);

@@ -514,6 +514,15 @@ std::vector<std::string_view> dyrFields(std::string_view text, const DyrRecord& 
   return fields;
 }
 
+bool subsystemOfKey(DyrKey key, Subsystem& kind) {
+  switch (key) {
+    case DyrKey::area: kind = Subsystem::area; return true;
+    case DyrKey::zone: kind = Subsystem::zone; return true;
+    case DyrKey::owner: kind = Subsystem::owner; return true;
+    default: return false;
+  }
+}
+
 std::size_t appendRenumberedDyr(std::string& out, std::string_view text, const DyrRecord& record,
                                 const CompanionMap& map) {
   std::size_t missing = 0;
@@ -526,11 +535,9 @@ std::size_t appendRenumberedDyr(std::string& out, std::string_view text, const D
   const std::size_t firstBegin = record.firstField.offset;
   const std::size_t firstEnd = firstBegin + record.firstField.length;
   const bool firstIsKey = !record.firstFieldIsText && record.row != nullptr;
-  if (firstIsKey && (record.key == DyrKey::area || record.key == DyrKey::zone || record.key == DyrKey::owner)) {
+  Subsystem kind = Subsystem::area;
+  if (firstIsKey && subsystemOfKey(record.key, kind)) {
     int renumbered = 0;
-    const Subsystem kind = record.key == DyrKey::area   ? Subsystem::area
-                           : record.key == DyrKey::zone ? Subsystem::zone
-                                                        : Subsystem::owner;
     if (map.subsystem && record.number != 0 && map.subsystem(kind, record.number, renumbered)) {
       copyTo(firstBegin);
       std::size_t digitsEnd = 0;

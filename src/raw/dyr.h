@@ -64,6 +64,10 @@ struct DyrModel {
   int parameters = -1;
 };
 
+// The numbering a first field of `key` belongs to (area, zone, owner); false for the
+// other keys.
+bool subsystemOfKey(DyrKey key, Subsystem& kind);
+
 // The table (name rows before suffix rows; a name is looked up upper-cased, exactly).
 std::span<const DyrModel> dyrModels();
 // The row of `model` (as written, without quotes), or null: a model the table lacks.
