@@ -315,6 +315,11 @@ struct FamilyDescriptor {
   void (*reserve)(RecordLists&, std::size_t);
   void (*release)(RecordLists&);  // empties the list and gives its memory back
   void (*writeAll)(LineWriter&, const RecordLists&);  // every record, in list order
+  // The records at positions `from` to `to` (not included), in list order.
+  void (*writeRange)(LineWriter&, const RecordLists&, std::size_t from, std::size_t to);
+  // Moves the list's records to `to`'s list of this family (empty before), leaving an
+  // empty list that has room for `room` records.
+  void (*moveOut)(RecordLists& from, RecordLists& to, std::size_t room);
   // Every record but those at the positions `leftOut` lists (ascending), in list order.
   void (*writeAllBut)(LineWriter&, const RecordLists&, const std::vector<std::uint32_t>& leftOut);
   std::string_view title = {};
@@ -359,6 +364,14 @@ constexpr FamilyDescriptor descriptorOf() {
           [](RecordLists& lists) { ListOf<f>().swap(lists.get<f>()); },
           [](LineWriter& w, const RecordLists& lists) {
             for (const auto& r : lists.get<f>()) familyRow<f>().write(w, recordOf(r));
+          },
+          [](LineWriter& w, const RecordLists& lists, std::size_t from, std::size_t to) {
+            const auto& list = lists.get<f>();
+            for (std::size_t k = from; k < to && k < list.size(); ++k) familyRow<f>().write(w, recordOf(list[k]));
+          },
+          [](RecordLists& from, RecordLists& to, std::size_t room) {
+            to.get<f>().swap(from.get<f>());
+            from.get<f>().reserve(room);
           },
           [](LineWriter& w, const RecordLists& lists, const std::vector<std::uint32_t>& leftOut) {
             const auto& list = lists.get<f>();

@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "raw/reader.h"
+#include "raw/case_stream.h"
 #include "util/cores.h"
 #include "util/file_io.h"
 #include "util/line_writer.h"
@@ -103,7 +104,9 @@ void RawReader::reserveForText(RawCase& c, std::string_view text, std::span<cons
   for (std::size_t k = 0; k < sectionCount && k < kMostSections; ++k) {
     const FamilyDescriptor* f = sections[k].family;
     if (f == nullptr) continue;
-    const std::size_t n = lines[k] / f->linesPerRecord;
+    std::size_t n = lines[k] / f->linesPerRecord;
+    // Written while read, a list holds a chunk at a time (the buses stay).
+    if (stream_ != nullptr && f->family != Family::bus) n = std::min(n, CaseStream::kChunkRecords);
     expected_[static_cast<std::size_t>(f->family)] = n;
     if (n > 0) f->reserve(c.records, n);
   }
@@ -419,8 +422,14 @@ void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::stri
          "line of " + std::string(family.name) + " data passed over: its first field reads 0 and names nothing");
     return;
   }
+  if (stream_ != nullptr && family.size(c.records) >= CaseStream::kChunkRecords && mayHandOver(family.family))
+    stream_->chunk(c, family.family);
   if (family.count != nullptr) ++(c.counts.*family.count);
+  const std::size_t before = family.size(c.records);
   std::size_t recordLines = family.take(context, fields, 0);
+  if (family.family == Family::switchedShunt && family.size(c.records) > before &&
+      !switchedShuntBuses_.insert(c.records.get<Family::switchedShunt>().back().i).second)
+    ++stats_.sharedShuntBuses;
   const long firstLine = currentLine_;
   bool truncated = false;
   std::string_view line;
@@ -469,6 +478,13 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
   if (!isReadVersion(version_)) version_ = 33;  // a caller that reads what refusalOf refuses
   if (sections.empty()) sections = sectionsOf(version_, form_);
   normalising_ = text.find('"') != std::string_view::npos;
+  devicesNamed_ = branchesPassed_ = devicesInText_ = branchesInText_ = false;
+  deviceNotes_.clear();
+  switchedShuntBuses_.clear();
+  for (const Section& s : sections) {
+    if (s.family == &kFamilies[static_cast<std::size_t>(Family::switchingDevice)]) devicesInText_ = true;
+    if (s.family == &kFamilies[static_cast<std::size_t>(Family::branch)]) branchesInText_ = true;
+  }
   reserveForText(c, text, sections);
   const std::size_t busesBefore = c.records.get<Family::bus>().size();
   Lines lines(text);
@@ -501,12 +517,14 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
     warn(WarningKind::shortHeader, 0, "the file ends within its three header lines");
   }
   nextProgress_ = std::max<std::size_t>(1, text.size() / 100);
+  if (stream_ != nullptr) stream_->begin(c, sections, text.size());
   readSections(c, lines, sections);
   if (progress_) {
     progress_(text.size(), text.size());
     progress_ = nullptr;
   }
   if (failure_.empty()) finishCase(c);
+  if (failure_.empty() && stream_ != nullptr) stream_->finish(c);
   if (c.records.get<Family::bus>().size() == busesBefore && failure_.empty())
     warn(WarningKind::noBuses, 0, "the case has no bus");
   reporter_->finishFile(filename);
@@ -531,6 +549,7 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
   };
   const auto enterSection = [&](std::size_t next, const char* at) {
     if (isBus(section) && busStart != nullptr) busSection_ = std::string_view(busStart, static_cast<std::size_t>(at - busStart));
+    if (section < sections.size() && sections[section].family != nullptr) sectionPassed(c, sections[section].family->family);
     section = next;
     if (isBus(section)) busStart = lines.position();
   };
@@ -751,16 +770,18 @@ SectionTexts formatSections(const RecordLists& records, unsigned threads, TextBu
   return texts;
 }
 
-namespace {
+std::string headerLines(const CaseIdentity* identity, CaseForm form, int version) {
+  LineWriter w;
+  w.setCompleteForm(form == CaseForm::complete);
+  w.setVersion(version);
+  if (version == 35) w.line("@!IC,SBASE,REV,XFRRAT,NXFRAT,BASFRQ");
+  writeCaseIdentity(w, identity != nullptr ? *identity : defaultCaseIdentity());
+  w.line(kTitle1);
+  w.line(kTitle2);
+  return w.str();
+}
 
-// A section as it is written: the families whose records it holds, in order (a version
-// 33 output's branch section also holds the switching devices), and its terminator line
-// with its line end.
-struct WrittenSection {
-  std::vector<Family> families;
-  std::string headings;    // the column headings (@! lines) of version 35
-  std::string terminator;  // with its line end
-};
+namespace {
 
 std::string headingsOf(const FamilyDescriptor& f, int version) {
   if (f.describe == nullptr || f.family == Family::systemWide) return {};
@@ -788,7 +809,8 @@ std::string headingsOf(const FamilyDescriptor& f, int version) {
   return text;
 }
 
-// The sections of a version `version` file as it is written, and "Q".
+}  // namespace
+
 const std::vector<WrittenSection>& writtenSections(int version) {
   static const std::vector<WrittenSection> v33 = [] {
     std::vector<WrittenSection> t;
@@ -819,18 +841,11 @@ const std::string& quitLine() {
   return q;
 }
 
-// The header lines: the case identification and the two fixed titles (with version 35,
-// the identification's column headings before them).
+namespace {
+
 std::string headerLines(const CaseIdentity* identity, const std::vector<const SectionTexts*>& cases) {
-  LineWriter w;
-  w.setCompleteForm(!cases.empty() && cases.front()->form() == CaseForm::complete);
-  const int version = cases.empty() ? 33 : cases.front()->version();
-  w.setVersion(version);
-  if (version == 35) w.line("@!IC,SBASE,REV,XFRRAT,NXFRAT,BASFRQ");
-  writeCaseIdentity(w, identity != nullptr ? *identity : defaultCaseIdentity());
-  w.line(kTitle1);
-  w.line(kTitle2);
-  return w.str();
+  return headerLines(identity, !cases.empty() ? cases.front()->form() : CaseForm::standard,
+                     cases.empty() ? 33 : cases.front()->version());
 }
 
 // The text as pieces: the header, then per section every case's body and the terminator.

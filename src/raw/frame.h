@@ -79,6 +79,22 @@ class SectionTexts {
 SectionTexts formatSections(const RecordLists& records, unsigned threads = 0, TextBuffer reuse = {},
                             CaseForm form = CaseForm::standard, int version = 33);
 
+// A section as it is written: the families whose records it holds, in order (a version
+// 33 output's branch section also holds the switching devices), and its terminator line
+// with its line end.
+struct WrittenSection {
+  std::vector<Family> families;
+  std::string headings;    // the column headings (@! lines) of version 35
+  std::string terminator;  // with its line end
+};
+// The sections of a version `version` file as it is written (33 or 35), in order.
+const std::vector<WrittenSection>& writtenSections(int version);
+// The line that ends a file, "Q", with its line end.
+const std::string& quitLine();
+// The header lines: the case identification (the defaults when null) and the two fixed
+// titles (with version 35, the identification's column headings before them).
+std::string headerLines(const CaseIdentity* identity, CaseForm form, int version);
+
 // Whether a version `version` output in `form` writes the records of family `f`.
 bool writesFamily(Family f, CaseForm form, int version);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <cstddef>
+#include <unordered_set>
 #include <functional>
 #include <memory>
 #include <span>
@@ -82,6 +83,7 @@ struct RawCase {
 };
 
 class Lines;
+class CaseStream;
 
 // Storage of transformer records, many to one allocation (raw/transformer.cpp).
 struct XfmrBlock;
@@ -134,6 +136,11 @@ class RawReader {
   // the end with done == total. It goes with that one reading (set it again for the next).
   using Progress = std::function<void(std::size_t done, std::size_t total)>;
   void setProgress(Progress progress) { progress_ = std::move(progress); }
+  // A reading that writes the case while it reads (raw/case_stream.h): each family's
+  // records go to `stream` as soon as nothing read later can change them, and leave the
+  // case's lists (but the buses). Null: the records stay. It goes with every reading
+  // until set again.
+  void setStream(CaseStream* stream) { stream_ = stream; }
   // The RAW version of the text to read (raw/description.h): 0 tells it from the
   // header (REV, else the version its comment names, else 33 with a warning).
   void setVersion(int version) { givenVersion_ = version; }
@@ -183,8 +190,15 @@ class RawReader {
   int busByName(std::string_view name, Family f, std::string_view column);
   void countNotCarried(Family f, std::string_view what, bool whateverTheOutput = false);
   void extraFields(Family f, std::size_t fields, std::size_t columns);
-  // After the reading: the switching devices' circuits as branches, shunts sharing a bus.
+  // After the reading: the switching devices' circuits as branches (named once, and told then).
   void finishCase(RawCase& c);
+  // The switching devices' circuits as branches, which must differ from those of every
+  // branch; what is to be told of them is kept for finishCase.
+  void nameDeviceCircuits(RawCase& c);
+  // The reading has passed the section of family `f`.
+  void sectionPassed(RawCase& c, Family f);
+  // Whether the records of `f` read so far may go to the stream now.
+  bool mayHandOver(Family f) const;
 
   Reporter* reporter_ = nullptr;
   bool keepOriginalNames_ = false;
@@ -221,6 +235,13 @@ class RawReader {
   std::shared_ptr<XfmrBlock> xfmrBlock_;
   // Records of each family that the first count of the file's lines expects.
   std::array<std::size_t, kFamilyCount> expected_{};
+  CaseStream* stream_ = nullptr;
+  bool devicesInText_ = false;  // the text has a section of switching devices
+  bool devicesNamed_ = false;
+  bool branchesInText_ = false;
+  bool branchesPassed_ = false;
+  std::vector<std::string> deviceNotes_;  // told at the end of the reading
+  std::unordered_set<int> switchedShuntBuses_;  // version 33 holds one switched shunt a bus
   std::string_view currentFile_;
   long currentLine_ = 0;
   FieldList fields_;

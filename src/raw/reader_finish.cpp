@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "raw/reader.h"
+
+#include "raw/case_stream.h"
 #include "util/lines.h"
 #include "util/numbers.h"
 #include "util/text.h"
@@ -61,37 +63,50 @@ int RawReader::busByName(std::string_view name, Family f, std::string_view colum
   return 0;
 }
 
-void RawReader::finishCase(RawCase& c) {
+void RawReader::nameDeviceCircuits(RawCase& c) {
+  devicesNamed_ = true;
   // A switching device's circuit as a branch must differ from every branch's between
   // the same buses.
   auto& devices = c.records.get<Family::switchingDevice>();
-  if (!devices.empty()) {
-    std::set<std::tuple<int, int, std::string>> taken;
-    const auto key = [](int a, int b, const std::string& ckt) { return std::tuple{std::min(a, b), std::max(a, b), ckt}; };
-    for (const Branch& b : c.records.get<Family::branch>()) taken.insert(key(b.i, std::abs(b.j), b.ckt));
-    static constexpr std::string_view kOthers = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (SwitchingDevice& d : devices) {
-      std::string ckt = branchCircuitOf(d);
-      // The character after @ or * takes the other values (a circuit of @ alone gains one).
-      for (std::size_t k = 0; taken.count(key(d.i, d.j, ckt)) != 0 && k < kOthers.size(); ++k) {
-        if (ckt.size() < 4) ckt.insert(2, 1, kOthers[k]);
-        else ckt[2] = kOthers[k];
-      }
-      if (ckt != branchCircuitOf(d)) {
-        ++stats_.renamedDeviceCircuits;
-        warn(WarningKind::sectionEnd, 0,
-             "the switching device " + std::to_string(d.i) + " " + std::to_string(d.j) + " " + d.ckt +
-                 " becomes the branch " + ckt + " in a version 33 output: a branch between its buses has " +
-                 branchCircuitOf(d));
-      }
-      taken.insert(key(d.i, d.j, ckt));
-      d.branchCkt = std::move(ckt);
+  if (devices.empty()) return;
+  std::set<std::tuple<int, int, std::string>> taken;
+  const auto key = [](int a, int b, const std::string& ckt) { return std::tuple{std::min(a, b), std::max(a, b), ckt}; };
+  for (const Branch& b : c.records.get<Family::branch>()) taken.insert(key(b.i, std::abs(b.j), b.ckt));
+  static constexpr std::string_view kOthers = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (SwitchingDevice& d : devices) {
+    std::string ckt = branchCircuitOf(d);
+    // The character after @ or * takes the other values (a circuit of @ alone gains one).
+    for (std::size_t k = 0; taken.count(key(d.i, d.j, ckt)) != 0 && k < kOthers.size(); ++k) {
+      if (ckt.size() < 4) ckt.insert(2, 1, kOthers[k]);
+      else ckt[2] = kOthers[k];
     }
+    if (ckt != branchCircuitOf(d)) {
+      ++stats_.renamedDeviceCircuits;
+      deviceNotes_.push_back("the switching device " + std::to_string(d.i) + " " + std::to_string(d.j) + " " + d.ckt +
+                             " becomes the branch " + ckt + " in a version 33 output: a branch between its buses has " +
+                             branchCircuitOf(d));
+    }
+    taken.insert(key(d.i, d.j, ckt));
+    d.branchCkt = std::move(ckt);
   }
-  // Version 33 holds one switched shunt a bus.
-  std::set<int> buses;
-  for (const SwitchedShunt& s : c.records.get<Family::switchedShunt>())
-    if (!buses.insert(s.i).second) ++stats_.sharedShuntBuses;
+}
+
+void RawReader::finishCase(RawCase& c) {
+  if (!devicesNamed_) nameDeviceCircuits(c);
+  for (const std::string& note : deviceNotes_) warn(WarningKind::sectionEnd, 0, note);
+  deviceNotes_.clear();
+}
+
+void RawReader::sectionPassed(RawCase& c, Family f) {
+  if (f == Family::branch) branchesPassed_ = true;
+  if (f == Family::switchingDevice && (branchesPassed_ || !branchesInText_)) nameDeviceCircuits(c);
+  if (stream_ != nullptr) stream_->passed(c, f);
+}
+
+bool RawReader::mayHandOver(Family f) const {
+  // The devices' circuits are named against every branch, once every device is read.
+  if (f == Family::branch || f == Family::switchingDevice) return devicesNamed_ || !devicesInText_;
+  return true;
 }
 
 }  // namespace vavuriv

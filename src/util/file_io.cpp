@@ -508,55 +508,153 @@ void OutputBatch::release(Staged& s) noexcept {
   s.offered = nullptr;
 }
 
-bool OutputBatch::stage(const std::string& path, std::span<const std::string_view> pieces, std::error_code& why,
-                        FileAccess access) {
+std::unique_ptr<StagedOutput> OutputBatch::open(const std::string& path, std::error_code& why, FileAccess access) {
   why.clear();
-  if (!mayReplace(path, why)) return false;
-  Staged s;
-  s.path = path;
-  std::FILE* f = createTemporaryFile(path, options_.faults, access, s.temporary, why);
-  if (f == nullptr) return false;
-  // Offered once it is ours: a handler never removes what someone else put there.
-  if (options_.temporaryFiles != nullptr) s.offered = options_.temporaryFiles->offer(s.temporary);
-  if (options_.faults != nullptr && options_.faults->whileWriting) options_.faults->whileWriting(s.temporary);
-  long long failAfter = options_.faults != nullptr ? options_.faults->nextWrite() : -1;
-  for (const std::string_view piece : pieces) {
-    if (why) break;
-    std::size_t n = piece.size();
-    bool full = false;
-    if (failAfter >= 0 && static_cast<long long>(n) > failAfter) {
-      n = static_cast<std::size_t>(failAfter);  // a full disk: part of the piece, then an error
-      full = true;
-    }
-    if (failAfter >= 0) failAfter -= static_cast<long long>(n);
-    errno = 0;
-    if (std::fwrite(piece.data(), 1, n, f) != n) {
-      why = lastError();
-    } else if (full) {
-      why = std::make_error_code(std::errc::no_space_on_device);
-    }
-  }
-  errno = 0;
-  if (std::fflush(f) != 0 && !why) why = lastError();
-  errno = 0;
-  if (std::fclose(f) != 0 && !why) why = lastError();
-  if (why) {
-    std::error_code ignored;
-    std::filesystem::remove(nativePath(s.temporary), ignored);
-    release(s);
-    return false;
-  }
+  if (!mayReplace(path, why)) return nullptr;
+  std::unique_ptr<StagedOutput> out;
   try {
+    out.reset(new StagedOutput());
+    out->path_ = path;
+  } catch (...) {
+    why = std::make_error_code(std::errc::not_enough_memory);
+    return nullptr;
+  }
+  std::string temporary;
+  out->file_ = createTemporaryFile(path, options_.faults, access, temporary, why);
+  if (out->file_ == nullptr) return nullptr;  // what is under the names tried is not ours
+  out->temporary_ = std::move(temporary);
+  // Offered once it is ours: a handler never removes what someone else put there.
+  if (options_.temporaryFiles != nullptr) out->offered_ = options_.temporaryFiles->offer(out->temporary_);
+  out->copy_.temporary = out->temporary_;
+#ifndef _WIN32
+  struct stat st {};
+  if (::fstat(::fileno(out->file_), &st) == 0) {
+    out->copy_.device = static_cast<std::uint64_t>(st.st_dev);
+    out->copy_.file = static_cast<std::uint64_t>(st.st_ino);
+  }
+#endif
+  if (options_.faults != nullptr && options_.faults->whileWriting) options_.faults->whileWriting(out->temporary_);
+  out->failAfter_ = options_.faults != nullptr ? options_.faults->nextWrite() : -1;
+  return out;
+}
+
+bool OutputBatch::close(std::unique_ptr<StagedOutput> out, std::error_code& why, StagedCopy* copy) {
+  why = out->why_;
+  errno = 0;
+  if (std::fflush(out->file_) != 0 && !why) why = lastError();
+  errno = 0;
+  if (std::fclose(out->file_) != 0 && !why) why = lastError();
+  out->file_ = nullptr;
+  if (why) return false;  // the file is removed with `out`
+  Staged s;
+  try {
+    s.path = out->path_;
+    s.temporary = out->temporary_;
+    if (copy != nullptr) *copy = out->copy_;
     const std::lock_guard<std::mutex> hold(lock_);
     staged_.push_back(std::move(s));
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(nativePath(s.temporary), ignored);
-    release(s);
     why = std::make_error_code(std::errc::not_enough_memory);
     return false;
   }
+  // The batch owns the file now, and its slot.
+  staged_.back().offered = out->offered_;
+  out->offered_ = nullptr;
+  out->temporary_.clear();
   return true;
+}
+
+bool OutputBatch::stage(const std::string& path, std::span<const std::string_view> pieces, std::error_code& why,
+                        FileAccess access) {
+  std::unique_ptr<StagedOutput> out = open(path, why, access);
+  if (out == nullptr) return false;
+  out->append(pieces);
+  return close(std::move(out), why);
+}
+
+StagedOutput::~StagedOutput() { abandon(); }
+
+void StagedOutput::abandon() noexcept {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(nativePath(temporary_), ignored);
+    temporary_.clear();
+  }
+  if (offered_ != nullptr) TemporaryFiles::withdraw(offered_);
+  offered_ = nullptr;
+}
+
+bool StagedOutput::fail(std::error_code why) {
+  if (!why_) why_ = why;
+  return false;
+}
+
+bool StagedOutput::append(std::span<const std::string_view> pieces) {
+  if (why_ || file_ == nullptr) return false;
+  for (const std::string_view piece : pieces) {
+    std::size_t n = piece.size();
+    bool full = false;
+    if (failAfter_ >= 0 && static_cast<long long>(n) > failAfter_) {
+      n = static_cast<std::size_t>(failAfter_);  // a full disk: part of the piece, then an error
+      full = true;
+    }
+    if (failAfter_ >= 0) failAfter_ -= static_cast<long long>(n);
+    errno = 0;
+    if (std::fwrite(piece.data(), 1, n, file_) != n) return fail(lastError());
+    size_ += n;
+    if (full) return fail(std::make_error_code(std::errc::no_space_on_device));
+  }
+  return true;
+}
+
+bool StagedOutput::appendCopy(const StagedCopy& from, std::uint64_t offset, std::uint64_t length) {
+  if (why_ || file_ == nullptr) return false;
+  if (length == 0) return true;
+#ifdef _WIN32
+  std::FILE* source = _wfopen(nativePath(from.temporary).c_str(), L"rb");
+#else
+  std::FILE* source = nullptr;
+  errno = 0;
+  const int fd = ::open(from.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != from.device ||
+        static_cast<std::uint64_t>(st.st_ino) != from.file) {
+      ::close(fd);
+      return fail(std::make_error_code(std::errc::no_such_file_or_directory));  // not the file written
+    }
+    source = ::fdopen(fd, "rb");
+    if (source == nullptr) ::close(fd);
+  }
+#endif
+  if (source == nullptr) return fail(lastError());
+  bool ok = true;
+  try {
+    std::vector<char> buffer(std::min<std::uint64_t>(length, std::uint64_t{1} << 20));
+#ifdef _WIN32
+    ok = _fseeki64(source, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    ok = ::fseeko(source, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    if (!ok) fail(lastError());
+    while (ok && length > 0) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+      errno = 0;
+      const std::size_t got = std::fread(buffer.data(), 1, want, source);
+      if (got != want) {
+        ok = fail(std::ferror(source) ? lastError() : std::make_error_code(std::errc::io_error));
+        break;
+      }
+      ok = append(std::string_view(buffer.data(), got));
+      length -= got;
+    }
+  } catch (...) {
+    ok = fail(std::make_error_code(std::errc::not_enough_memory));
+  }
+  std::fclose(source);
+  return ok;
 }
 
 std::error_code OutputBatch::renameStep(WriteFaults::CommitStep step, const std::string& path,

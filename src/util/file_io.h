@@ -1,8 +1,11 @@
 // Whole-file input and output.
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -85,6 +88,7 @@ class TemporaryFiles {
 
  private:
   friend class OutputBatch;
+  friend class StagedOutput;
   enum : int { kFree, kFilling, kOffered };
   struct Slot {
     std::atomic<int> state{kFilling};
@@ -184,6 +188,49 @@ void releaseCachedPages(const std::string& path) noexcept;
 // much as writing it again on some file systems (ext4 writes the new file's data out
 // first and frees the old one's blocks there and then), and the older files are what a
 // failure part-way puts back.
+class OutputBatch;
+
+// Where a file that a batch has staged can be read back: its temporary name and the
+// identity of the file created there (a file put there since is not read).
+struct StagedCopy {
+  std::string temporary;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+};
+
+// An output of a batch written in parts (OutputBatch::open): pieces appended one after
+// the other, then closed into the batch (OutputBatch::close). One neither closed nor
+// put in a batch is removed when it is destroyed.
+class StagedOutput {
+ public:
+  StagedOutput(const StagedOutput&) = delete;
+  StagedOutput& operator=(const StagedOutput&) = delete;
+  ~StagedOutput();
+  // Appends the pieces; false once a write has failed (why() tells why): nothing more
+  // is written then.
+  bool append(std::span<const std::string_view> pieces);
+  bool append(std::string_view text) { return append(std::span<const std::string_view>(&text, 1)); }
+  // Appends `length` bytes from `offset` of a file staged before (`from`).
+  bool appendCopy(const StagedCopy& from, std::uint64_t offset, std::uint64_t length);
+  // The bytes appended so far.
+  std::uint64_t size() const { return size_; }
+  const std::error_code& why() const { return why_; }
+
+ private:
+  friend class OutputBatch;
+  StagedOutput() = default;
+  bool fail(std::error_code why);
+  void abandon() noexcept;
+  std::string path_;
+  std::string temporary_;
+  StagedCopy copy_;
+  TemporaryFiles::Slot* offered_ = nullptr;  // in the host's TemporaryFiles, if any
+  std::FILE* file_ = nullptr;
+  std::uint64_t size_ = 0;
+  long long failAfter_ = -1;  // tests: the bytes after which a write fails
+  std::error_code why_;
+};
+
 class OutputBatch {
  public:
   explicit OutputBatch(const WriteOptions& options = {}) : options_(options) {}
@@ -201,6 +248,15 @@ class OutputBatch {
              FileAccess access = FileAccess::shared) {
     return stage(path, std::span<const std::string_view>(&content, 1), why, access);
   }
+
+  // Begins an output written in parts, under a new temporary file for `path`; null with
+  // `why` as stage() tells it.
+  std::unique_ptr<StagedOutput> open(const std::string& path, std::error_code& why,
+                                     FileAccess access = FileAccess::shared);
+  // Completes an output begun with open() and adds it to the batch; false with `why`
+  // (that of a failed append, or of the closing), the file removed. `copy`, when given,
+  // tells where the file can be read back until the batch is committed or discarded.
+  bool close(std::unique_ptr<StagedOutput> output, std::error_code& why, StagedCopy* copy = nullptr);
 
   // What a commit did: every file in place; or the file that could not be and why, with
   // every file staged removed and every older file back at its path, byte for byte

@@ -43,6 +43,8 @@ constexpr FamilyDescriptor kCounted{
     .reserve = [](RecordLists&, std::size_t) {},
     .release = [](RecordLists&) {},
     .writeAll = nullptr,
+    .writeRange = nullptr,
+    .moveOut = nullptr,
     .writeAllBut = nullptr};
 constexpr Section kCountedSection[] = {{kCounted.terminator, &kCounted, nullptr}};
 
