@@ -228,6 +228,8 @@ class VELT {
 
   // Called while the next reading of a text reads it (RawReader::setProgress).
   void setReadProgress(RawReader::Progress progress) { reader_.setProgress(std::move(progress)); }
+  // The readings that follow write the case while they read it (RawReader::setStream).
+  void setCaseStream(CaseStream* stream) { reader_.setStream(stream); }
   // Where the reader's messages go (standard output unless set).
   void setReporter(Reporter* reporter) { reporter_ = reporter; }
   // Keep each bus record's original number and name in readStats().

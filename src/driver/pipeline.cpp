@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "raw/case_stream.h"
 #include "util/cores.h"
 #include "util/file_identity.h"
 #include "util/file_io.h"
@@ -269,6 +270,7 @@ class Conversion {
   Conversion(const std::vector<const char*>& names, std::string_view outputDir, const ConversionOptions& options,
              Reporter& reporter)
       : names_(names), outputDir_(outputDir), options_(options), reporter_(reporter), sections_(names.size()),
+        streams_(names.size()), written_(names.size()), streamOpenErrors_(names.size()),
         // With more than one core, fragment k + 1 is read while fragment k is formatted
         // and written. It is opened only once fragment k has been read and the cancel
         // check has passed, its messages are held until fragment k is done, and the
@@ -395,6 +397,7 @@ class Conversion {
   void formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text, unsigned threads = 0);
   bool readBuses(std::size_t k, FragmentOutcome& outcome, TextBuffer& text, JoinedBuses& joined, double& sbase);
   void writeJoinedCombinedCase();
+  bool stageCombinedFromFiles(const CaseIdentity* identity);
   // Names the combined case's path; whether it is written (not when the closing files
   // are left out or it would replace a fragment).
   bool combinedCaseToBeWritten() {
@@ -455,6 +458,26 @@ class Conversion {
   // The formatted sections of every fragment read: its own file is made of them, and
   // so is the combined case, which holds every fragment's records in fragment order.
   std::vector<VELT::SectionTexts> sections_;
+  // A plain run writes each fragment's own file while it reads it (a fragment whose
+  // output would replace an input excepted); the combined case is then made of parts of
+  // those files.
+  struct FragmentStream {
+    std::unique_ptr<StagedOutput> output;
+    std::unique_ptr<CaseStream> stream;
+  };
+  struct WrittenFragment {
+    StagedCopy copy;
+    std::array<CaseStream::Span, kFamilyCount> spans{};
+  };
+  bool streaming() const {
+    return !options_.keepRecords && !options_.join && options_.companions.empty() && !options_.anonymise &&
+           !options_.renumberAreas;
+  }
+  // Begins fragment k's own file, to be written while it is read.
+  void beginStream(std::size_t k);
+  std::vector<FragmentStream> streams_;
+  std::vector<std::optional<WrittenFragment>> written_;
+  std::vector<std::error_code> streamOpenErrors_;
   const bool readAhead_;
   std::unique_ptr<ReadAhead> ahead_;
   int base_ = kFirstNewBusNumber;  // the next new bus number
@@ -891,6 +914,8 @@ void Conversion::convertFragments() {
         formatAndWrite(k, outcome, std::move(text));
       }
       VELT& c = result_.cases[k];
+      c.setCaseStream(nullptr);
+      streams_[k] = {};  // a fragment not read: its file is not kept
       c.setReporter(nullptr);  // the reporter may not outlive this call
       result_.fragments.push_back(outcome);
       if (options_.fragmentDone) options_.fragmentDone(outcome, c);
@@ -950,6 +975,7 @@ TextBuffer Conversion::read(std::size_t k, FragmentOutcome& outcome) {
   } else {
     c.setKeptNumbers(keptFor(k));
     followReading(c, k, options_);
+    beginStream(k);
     outcome.read = readFragment(c, outcome.fileName, base_, options_.inputVersionOf(k), options_, reporter_, text,
                                 outcome.readError);
   }
@@ -1002,6 +1028,7 @@ bool Conversion::readAheadAfter(std::size_t k) {
   try {
     result_.cases[k + 1].setKeptNumbers(keptFor(k + 1));
     followReading(result_.cases[k + 1], k + 1, options_);
+    beginStream(k + 1);
     ahead_ = std::make_unique<ReadAhead>(result_.cases[k + 1], nameAt(k + 1), base_, options_.inputVersionOf(k + 1),
                                          options_);
   } catch (const std::system_error&) {
@@ -1011,11 +1038,53 @@ bool Conversion::readAheadAfter(std::size_t k) {
   return false;
 }
 
-// Formats fragment k into its sections and writes its own file from them; it counts,
-// written or not.
+void Conversion::beginStream(std::size_t k) {
+  if (!streaming() || fragmentOutputIs_[k] != 0 || writeFailed_.load()) return;
+  FragmentStream& s = streams_[k];
+  s.output = batch_.open(fragmentOutputPath(k), streamOpenErrors_[k]);
+  if (s.output == nullptr) return;  // told once the fragment is read
+  s.stream = std::make_unique<CaseStream>(*s.output, options_.form, options_.outputVersion);
+  // The areas, zones and owners are compared across fragments once the fragment is read.
+  for (const Family f : {Family::area, Family::zone, Family::owner}) s.stream->keep(f);
+  result_.cases[k].setCaseStream(s.stream.get());
+}
+
+// Formats fragment k into its sections and writes its own file from them (or finishes
+// the file written while it was read); it counts, written or not.
 void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuffer text, unsigned threads) {
   VELT& c = result_.cases[k];
   outcome.outputPath = fragmentOutputPath(k);
+  c.setCaseStream(nullptr);
+  if (streamOpenErrors_[k]) {
+    text = TextBuffer();
+    outcome.writeError = streamOpenErrors_[k];
+    for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
+    c.releaseRecords();
+    stagingFailed();
+    convertedFileCounter().fetch_add(1);
+    return;
+  }
+  if (FragmentStream& s = streams_[k]; s.stream != nullptr) {
+    text = TextBuffer();  // read: its memory is given back
+    for (int f = 0; f < kFamilyCount; ++f)
+      outcome.records[f] = s.stream->records(c.recordLists(), static_cast<Family>(f));
+    c.releaseRecords();
+    outcome.outputIsFragment = 0;
+    std::error_code why = s.stream->finished() ? s.stream->why() : std::make_error_code(std::errc::io_error);
+    WrittenFragment w;
+    w.spans = s.stream->spans();
+    s.stream.reset();
+    if (!why && !writeFailed_.load() && batch_.close(std::move(s.output), why, &w.copy)) {
+      outcome.written = true;
+      written_[k] = std::move(w);
+    } else {
+      s.output.reset();
+      outcome.writeError = why;
+      stagingFailed();
+    }
+    convertedFileCounter().fetch_add(1);
+    return;
+  }
   sections_[k] = c.formatSections(threads, std::move(text));
   for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
   // Before writing: the files can use the memory. A joined conversion's combined case
@@ -1290,13 +1359,42 @@ void Conversion::writeCombinedCase() {
     if (!result_.cases.empty() && !result_.cases.front().caseIdentities().empty())
       identity = &result_.cases.front().caseIdentities().front();
     if (!combinedCaseToBeWritten()) return;
-    result_.combinedWritten = stageAssembledRaw(batch_, result_.combinedPath, identity, parts, result_.combinedError);
+    if (std::any_of(written_.begin(), written_.end(), [](const auto& w) { return w.has_value(); })) {
+      result_.combinedWritten = stageCombinedFromFiles(identity);
+    } else {
+      result_.combinedWritten = stageAssembledRaw(batch_, result_.combinedPath, identity, parts, result_.combinedError);
+    }
     if (!result_.combinedWritten) stagingFailed();
   } catch (const std::exception& e) {
     failed("Unexpected failure while writing the combined case " + result_.combinedPath + ": " + e.what());
   } catch (...) {
     failed("Unexpected failure while writing the combined case " + result_.combinedPath);
   }
+}
+
+// Every section of every fragment in order, each fragment's either from its own file
+// as written (its bytes copied) or from its texts.
+bool Conversion::stageCombinedFromFiles(const CaseIdentity* identity) {
+  std::unique_ptr<StagedOutput> out = batch_.open(result_.combinedPath, result_.combinedError);
+  if (out == nullptr) return false;
+  out->append(headerLines(identity, options_.form, options_.outputVersion));
+  for (const WrittenSection& s : writtenSections(options_.outputVersion)) {
+    if (!s.headings.empty()) out->append(s.headings);
+    for (const Family f : s.families) {
+      const auto at = static_cast<std::size_t>(f);
+      for (std::size_t k = 0; k < result_.cases.size(); ++k) {
+        if (written_[k].has_value()) {
+          const CaseStream::Span& span = written_[k]->spans[at];
+          out->appendCopy(written_[k]->copy, span.offset, span.length);
+        } else if (!sections_[k][at].empty()) {
+          out->append(sections_[k][at]);
+        }
+      }
+    }
+    out->append(s.terminator);
+  }
+  out->append(quitLine());
+  return batch_.close(std::move(out), result_.combinedError);
 }
 
 namespace {

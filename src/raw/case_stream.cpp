@@ -24,13 +24,18 @@ std::size_t at(Family f) { return static_cast<std::size_t>(f); }
 CaseStream::CaseStream(StagedOutput& output, CaseForm form, int version, unsigned threads)
     : output_(output), form_(form), version_(version), threads_(threads) {}
 
-CaseStream::~CaseStream() {
+CaseStream::~CaseStream() { stop(); }
+
+void CaseStream::stop() noexcept {
   {
     const std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;
   }
   changed_.notify_all();
   for (std::thread& t : workers_) t.join();
+  workers_.clear();
+  jobs_.clear();
+  claimed_ = 0;
 }
 
 std::error_code CaseStream::why() const {
@@ -61,7 +66,7 @@ void CaseStream::begin(RawCase& c, std::span<const Section> sections, std::size_
 }
 
 void CaseStream::chunk(RawCase& c, Family f) {
-  if (!begun_ || f == Family::bus) return;  // the buses stay where they are, and are handed over whole
+  if (!begun_ || kept_[at(f)]) return;  // records that stay are written whole, once final
   const auto& sections = writtenSections(version_);
   if (cursor_ >= sections.size() || familyAt_ >= sections[cursor_].families.size() ||
       sections[cursor_].families[familyAt_] != f)
@@ -123,13 +128,13 @@ void CaseStream::advance(RawCase& c) {
 void CaseStream::handOver(RawCase& c, Family f) {
   const FamilyDescriptor& d = kFamilies[at(f)];
   const std::size_t n = d.size(c.records);
-  if (f == Family::bus) {
-    if (n <= busesHandedOver_) return;
+  if (kept_[at(f)]) {
+    if (n <= keptHandedOver_[at(f)]) return;
     auto job = std::make_unique<Job>();
     job->shared = &c.records;
-    job->from = busesHandedOver_;
+    job->from = keptHandedOver_[at(f)];
     job->to = n;
-    busesHandedOver_ = n;
+    keptHandedOver_[at(f)] = n;
     if (!writesFamily(f, form_, version_)) return;
     job->body = true;
     job->family = f;
@@ -147,9 +152,9 @@ void CaseStream::handOver(RawCase& c, Family f) {
   submit(std::move(job));
 }
 
-std::size_t CaseStream::records(const RawCase& c, Family f) const {
-  const std::size_t listed = kFamilies[at(f)].size(c.records);
-  return f == Family::bus ? listed : written_[at(f)] + listed;
+std::size_t CaseStream::records(const RecordLists& lists, Family f) const {
+  const std::size_t listed = kFamilies[at(f)].size(lists);
+  return kept_[at(f)] ? listed : written_[at(f)] + listed;
 }
 
 void CaseStream::format(Job& job) const {

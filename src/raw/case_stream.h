@@ -38,6 +38,10 @@ class CaseStream {
   CaseStream(const CaseStream&) = delete;
   CaseStream& operator=(const CaseStream&) = delete;
 
+  // The records of `f` stay in the case's lists too (the buses always do): they are
+  // written once final, and not given back. Before the reading.
+  void keep(Family f) { kept_[static_cast<std::size_t>(f)] = true; }
+
   // Where a family's records lie in the output (its bytes from `offset`).
   struct Span {
     std::uint64_t offset = 0;
@@ -48,7 +52,7 @@ class CaseStream {
   const std::array<Span, kFamilyCount>& spans() const { return spans_; }
   // The records of `f` the reading has read so far: those handed over and those still
   // in the case's list.
-  std::size_t records(const RawCase& c, Family f) const;
+  std::size_t records(const RecordLists& lists, Family f) const;
   bool finished() const { return finished_; }
   std::error_code why() const;
 
@@ -64,6 +68,9 @@ class CaseStream {
   void passed(RawCase& c, Family f);
   // The whole text is read: every record is final. Waits until all is written.
   void finish(RawCase& c);
+  // The reading failed: nothing more is written, and nothing of the case is looked at
+  // once this returns.
+  void stop() noexcept;
 
  private:
   struct Job {
@@ -92,7 +99,8 @@ class CaseStream {
   std::array<bool, kFamilyCount> inText_{};    // a section of the text holds the family
   std::array<std::size_t, kFamilyCount> written_{};
   std::array<Span, kFamilyCount> spans_{};
-  std::size_t busesHandedOver_ = 0;
+  std::array<bool, kFamilyCount> kept_{true};  // the buses'
+  std::array<std::size_t, kFamilyCount> keptHandedOver_{};
   std::size_t cursor_ = 0;  // the written section being written
   std::size_t familyAt_ = 0;  // the family of that section being written
   bool entered_ = false;      // that section's headings are written

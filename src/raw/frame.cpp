@@ -517,6 +517,13 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
     warn(WarningKind::shortHeader, 0, "the file ends within its three header lines");
   }
   nextProgress_ = std::max<std::size_t>(1, text.size() / 100);
+  // A reading that fails, or throws, stops its stream before the case is let go of.
+  struct StreamGuard {
+    CaseStream* stream;
+    ~StreamGuard() {
+      if (stream != nullptr) stream->stop();
+    }
+  } guard{stream_};
   if (stream_ != nullptr) stream_->begin(c, sections, text.size());
   readSections(c, lines, sections);
   if (progress_) {
@@ -524,7 +531,10 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
     progress_ = nullptr;
   }
   if (failure_.empty()) finishCase(c);
-  if (failure_.empty() && stream_ != nullptr) stream_->finish(c);
+  if (failure_.empty() && stream_ != nullptr) {
+    stream_->finish(c);
+    guard.stream = nullptr;
+  }
   if (c.records.get<Family::bus>().size() == busesBefore && failure_.empty())
     warn(WarningKind::noBuses, 0, "the case has no bus");
   reporter_->finishFile(filename);
