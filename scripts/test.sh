@@ -24,7 +24,7 @@ case "$sanitize" in
     ;;
   thread)
     BUILD_TYPE=RelWithDebInfo bash scripts/setup.sh build-tsan -DVAVURIV_SANITIZE=thread -DVAVURIV_BUILD_BENCH=OFF
-    TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" --timeout 600 -R Concurrency
+    TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" --timeout 600 -R "Concurrency|StreamedConversion"
     ;;
   *)
     BUILD_TYPE=RelWithDebInfo bash scripts/setup.sh build-asan -DVAVURIV_SANITIZE="$sanitize" -DVAVURIV_BUILD_BENCH=OFF

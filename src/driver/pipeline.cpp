@@ -277,7 +277,9 @@ class Conversion {
         // counter and the callbacks follow fragment order: a run looks as it would one
         // fragment at a time.
         // An anonymised plain run reads every text before the first fragment (countOwnBuses).
-        readAhead_(options.readAhead && names.size() > 1 && availableCores() > 1 && !(options.anonymise && !options.join)) {}
+        threads_(options.threads != 0 ? options.threads : threadsFromEnvironment()),
+        readAhead_(options.readAhead && threads_ != 1 && names.size() > 1 && availableCores() > 1 &&
+                   !(options.anonymise && !options.join)) {}
 
   // Every fragment in order, up to a cancel or a failure; first, which outputs would
   // replace a fragment.
@@ -478,6 +480,7 @@ class Conversion {
   std::vector<FragmentStream> streams_;
   std::vector<std::optional<WrittenFragment>> written_;
   std::vector<std::error_code> streamOpenErrors_;
+  const unsigned threads_;  // 0: chosen by size
   const bool readAhead_;
   std::unique_ptr<ReadAhead> ahead_;
   int base_ = kFirstNewBusNumber;  // the next new bus number
@@ -1043,7 +1046,7 @@ void Conversion::beginStream(std::size_t k) {
   FragmentStream& s = streams_[k];
   s.output = batch_.open(fragmentOutputPath(k), streamOpenErrors_[k]);
   if (s.output == nullptr) return;  // told once the fragment is read
-  s.stream = std::make_unique<CaseStream>(*s.output, options_.form, options_.outputVersion);
+  s.stream = std::make_unique<CaseStream>(*s.output, options_.form, options_.outputVersion, threads_);
   // The areas, zones and owners are compared across fragments once the fragment is read.
   for (const Family f : {Family::area, Family::zone, Family::owner}) s.stream->keep(f);
   result_.cases[k].setCaseStream(s.stream.get());
@@ -1085,7 +1088,7 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
     convertedFileCounter().fetch_add(1);
     return;
   }
-  sections_[k] = c.formatSections(threads, std::move(text));
+  sections_[k] = c.formatSections(threads != 0 ? threads : threads_, std::move(text));
   for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
   // Before writing: the files can use the memory. A joined conversion's combined case
   // is made of the records.

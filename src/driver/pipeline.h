@@ -120,6 +120,11 @@ struct ConversionOptions {
   // fragment is written lets the next one, already under way, finish. False: every
   // fragment is opened after the one before it is done.
   bool readAhead = true;
+  // The threads a conversion uses: 0 chooses by the size of the work (unless the
+  // environment variable VAVURIV_THREADS gives a number); 1 does everything on the
+  // calling thread, one fragment after another; N formats on N threads beside the
+  // reading. The outputs and messages are the same whatever the number.
+  unsigned threads = 0;
   // Where the conversion's messages go: the host's own sink (the exported functions give
   // standard output, the command line standard error). Required: the pipeline has no
   // sink of its own, and without one the messages are lost.

@@ -15,6 +15,10 @@ namespace vavuriv {
 // container's CPU set), else the hardware's threads; at least 1.
 unsigned availableCores();
 
+// The threads that the environment variable VAVURIV_THREADS asks for (1 to 1024), or 0
+// when it is unset or holds anything else.
+unsigned threadsFromEnvironment();
+
 // Runs work(0) ... work(count - 1) on `threads` threads (0: the cores there are), the
 // calling one among them, each taking the next item; with fewer threads to be had (a
 // process or memory limit), fewer do the work. The first exception thrown is thrown

@@ -266,6 +266,43 @@ TEST(OutputBatchCommit, ReplacesOlderFilesAndNothingElse) {
 
 // A regular file is read up to the size it had when it was opened; what is written into
 // it meanwhile does not make a case of half a record.
+// An output staged in parts holds them in order, and parts of an earlier staged file
+// copied in; a file put at the earlier one's temporary name since is not read.
+TEST(OutputBatchParts, AppendsPiecesAndCopiesOfAnEarlierStagedFile) {
+  TempDir dir;
+  OutputBatch batch;
+  std::error_code why;
+  auto first = batch.open(dir.file("first.txt"), why);
+  ASSERT_NE(first, nullptr);
+  first->append("0123456789");
+  first->append(std::vector<std::string_view>{"abc", "", "def"});
+  EXPECT_EQ(first->size(), 16u);
+  StagedCopy copy;
+  ASSERT_TRUE(batch.close(std::move(first), why, &copy));
+  auto second = batch.open(dir.file("second.txt"), why);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->appendCopy(copy, 10, 6));
+  EXPECT_TRUE(second->append("-"));
+  EXPECT_TRUE(second->appendCopy(copy, 2, 3));
+  EXPECT_TRUE(second->appendCopy(copy, 0, 0));
+  ASSERT_TRUE(batch.close(std::move(second), why));
+
+  auto third = batch.open(dir.file("third.txt"), why);
+  ASSERT_NE(third, nullptr);
+  writeFile(dir.path() / "other", "someone else's");
+  std::filesystem::rename(dir.path() / "other", copy.temporary);
+  EXPECT_FALSE(third->appendCopy(copy, 0, 4));
+  EXPECT_TRUE(third->why());
+  EXPECT_FALSE(third->append("more"));  // nothing after a failure
+  EXPECT_FALSE(batch.close(std::move(third), why));
+  EXPECT_TRUE(why);
+  EXPECT_EQ(batch.size(), 2u);  // the failed one is not staged, and its file is gone
+
+  ASSERT_TRUE(batch.commit().complete);
+  EXPECT_EQ(readFile(dir.file("second.txt")), "abcdef-234");
+  EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{"first.txt", "second.txt"}));
+}
+
 TEST(WholeFileRead, ReadsARegularFileAsItWasWhenOpened) {
   struct Case {
     const char* what;

@@ -161,12 +161,15 @@ TEST(Hostile, WritesThatFailHalfWayLeaveTheOlderFileAndNoTemporaryOne) {
 // Through a conversion: whichever file fails (the fragment's, the combined case, the
 // table), no output is replaced, the older ones stay as they were, no temporary file is
 // left, the fragment still counts, the result tells why, and the library says which file
-// could not be written and that nothing was replaced.
+// could not be written and that nothing was replaced. Records kept or not (a fragment's
+// file then written while it is read, the combined case copied from it).
 TEST(Hostile, AConversionWhoseWriteFailsReplacesNothing) {
   enum Which { fragment, combined, table };
   const std::vector<std::string> older{"Out_combo.raw", "Out_fragment_1_a.raw", "Out_global_mapper.csv"};
+  for (const bool keepRecords : {true, false})
   for (const Which which : {fragment, combined, table}) {
     SCOPED_TRACE(which);
+    SCOPED_TRACE(keepRecords);
     TempDir dir;
     writeFile(dir.file("a.raw"), kCase);
     for (const std::string& name : older) writeFile(dir.file(name), "older " + name);
@@ -175,6 +178,7 @@ TEST(Hostile, AConversionWhoseWriteFailsReplacesNothing) {
     faults.failWriteAfter(10, which);  // the files are written in this order
     ConversionOptions options;
     options.writing.faults = &faults;
+    options.keepRecords = keepRecords;
     const ConversionResult r = convert({dir.file("a.raw")}, dir.path().string(), m, options);
     ASSERT_EQ(r.fragments.size(), 1u);
     EXPECT_FALSE(r.fragments[0].written);
