@@ -550,6 +550,7 @@ bool OutputBatch::close(std::unique_ptr<StagedOutput> out, std::error_code& why,
   try {
     s.path = out->path_;
     s.temporary = out->temporary_;
+    s.offered = out->offered_;
     if (copy != nullptr) *copy = out->copy_;
     const std::lock_guard<std::mutex> hold(lock_);
     staged_.push_back(std::move(s));
@@ -558,7 +559,6 @@ bool OutputBatch::close(std::unique_ptr<StagedOutput> out, std::error_code& why,
     return false;
   }
   // The batch owns the file now, and its slot.
-  staged_.back().offered = out->offered_;
   out->offered_ = nullptr;
   out->temporary_.clear();
   return true;
