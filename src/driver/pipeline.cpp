@@ -1047,6 +1047,7 @@ void Conversion::beginStream(std::size_t k) {
   s.output = batch_.open(fragmentOutputPath(k), streamOpenErrors_[k]);
   if (s.output == nullptr) return;  // told once the fragment is read
   s.stream = std::make_unique<CaseStream>(*s.output, options_.form, options_.outputVersion, threads_);
+  s.stream->textMayBeDropped = true;  // the text is let go of once the fragment is read
   // The areas, zones and owners are compared across fragments once the fragment is read.
   for (const Family f : {Family::area, Family::zone, Family::owner}) s.stream->keep(f);
   result_.cases[k].setCaseStream(s.stream.get());

@@ -206,7 +206,7 @@ void ReadContext::reorderNotOwn(int& number, Family f) {
 }
 
 double ReadContext::caseSbase() const {
-  const auto& ids = case_.records.caseIdentity;
+  const auto& ids = shared_.records.caseIdentity;
   return ids.empty() ? defaultCaseIdentity().sbase : ids.front().sbase;
 }
 

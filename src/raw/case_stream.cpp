@@ -74,6 +74,17 @@ void CaseStream::chunk(RawCase& c, Family f) {
   handOver(c, f);
 }
 
+void CaseStream::handOverText(RawCase& c, Family f, TextBuffer text, std::size_t records) {
+  if (!begun_) return;
+  written_[at(f)] += records;
+  if (!writesFamily(f, form_, version_)) return;
+  pending_[at(f)].push_back(std::move(text));
+  const auto& sections = writtenSections(version_);
+  if (cursor_ < sections.size() && familyAt_ < sections[cursor_].families.size() &&
+      sections[cursor_].families[familyAt_] == f)
+    handOver(c, f);
+}
+
 void CaseStream::passed(RawCase& c, Family f) {
   if (!begun_) return;
   final_[at(f)] = true;
@@ -126,19 +137,32 @@ void CaseStream::advance(RawCase& c) {
 }
 
 void CaseStream::handOver(RawCase& c, Family f) {
+  for (TextBuffer& text : pending_[at(f)]) {
+    auto job = std::make_unique<Job>();
+    job->body = true;
+    job->family = f;
+    job->text = std::move(text);
+    job->formatted = true;
+    submit(std::move(job));
+  }
+  pending_[at(f)].clear();
   const FamilyDescriptor& d = kFamilies[at(f)];
   const std::size_t n = d.size(c.records);
   if (kept_[at(f)]) {
-    if (n <= keptHandedOver_[at(f)]) return;
-    auto job = std::make_unique<Job>();
-    job->shared = &c.records;
-    job->from = keptHandedOver_[at(f)];
-    job->to = n;
-    keptHandedOver_[at(f)] = n;
+    const std::size_t from = keptHandedOver_[at(f)];
+    keptHandedOver_[at(f)] = std::max(from, n);
     if (!writesFamily(f, form_, version_)) return;
-    job->body = true;
-    job->family = f;
-    submit(std::move(job));
+    // A chunk a job: the formatted text of a million buses at once would take as much
+    // memory again.
+    for (std::size_t k = from; k < n; k += kChunkRecords) {
+      auto job = std::make_unique<Job>();
+      job->shared = &c.records;
+      job->from = k;
+      job->to = std::min(n, k + kChunkRecords);
+      job->body = true;
+      job->family = f;
+      submit(std::move(job));
+    }
     return;
   }
   if (n == 0) return;
@@ -171,6 +195,11 @@ void CaseStream::format(Job& job) const {
 
 void CaseStream::submit(std::unique_ptr<Job> job) {
   if (!job->body) job->formatted = true;
+  if (job->formatted && job->body && workers_.empty()) {
+    jobs_.push_back(std::move(job));
+    writeReady();
+    return;
+  }
   if (workers_.empty()) {
     if (!why_) {
       try {

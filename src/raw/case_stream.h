@@ -41,6 +41,11 @@ class CaseStream {
   // The records of `f` stay in the case's lists too (the buses always do): they are
   // written once final, and not given back. Before the reading.
   void keep(Family f) { kept_[static_cast<std::size_t>(f)] = true; }
+  bool keeps(Family f) const { return kept_[static_cast<std::size_t>(f)]; }
+  // The text read may be given back as it is read (its owner does not look at it again).
+  bool textMayBeDropped = false;
+  // The threads asked for (0: chosen by size).
+  unsigned threads() const { return threads_; }
 
   // Where a family's records lie in the output (its bytes from `offset`).
   struct Span {
@@ -64,6 +69,9 @@ class CaseStream {
   // The records of `f` read so far may be handed over now, if their section is the one
   // being written (the reader reads on with an empty list).
   void chunk(RawCase& c, Family f);
+  // Records of `f` already formatted (`records` of them, in `text`), which follow those
+  // handed over before.
+  void handOverText(RawCase& c, Family f, TextBuffer text, std::size_t records);
   // The reader has passed the section of `f`: its records are final.
   void passed(RawCase& c, Family f);
   // The whole text is read: every record is final. Waits until all is written.
@@ -101,6 +109,7 @@ class CaseStream {
   std::array<Span, kFamilyCount> spans_{};
   std::array<bool, kFamilyCount> kept_{true};  // the buses'
   std::array<std::size_t, kFamilyCount> keptHandedOver_{};
+  std::array<std::vector<TextBuffer>, kFamilyCount> pending_;  // texts formatted by the reading
   std::size_t cursor_ = 0;  // the written section being written
   std::size_t familyAt_ = 0;  // the family of that section being written
   bool entered_ = false;      // that section's headings are written

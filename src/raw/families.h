@@ -139,6 +139,9 @@ struct ReadStats {
   // Switching devices whose circuit identifier as a branch was taken: given another.
   int renamedDeviceCircuits = 0;
   int warnings = 0;
+  // Adds what the reading of a later part of the same text found (a field added above
+  // is added here too).
+  void add(const ReadStats& later);
 };
 
 // Takes one line of a record: line 0 is its first. Returns the number of lines the
@@ -320,6 +323,8 @@ struct FamilyDescriptor {
   // Moves the list's records to `to`'s list of this family (empty before), leaving an
   // empty list that has room for `room` records.
   void (*moveOut)(RecordLists& from, RecordLists& to, std::size_t room);
+  // Moves the list's records to the end of `to`'s list of this family.
+  void (*appendTo)(RecordLists& from, RecordLists& to);
   // Every record but those at the positions `leftOut` lists (ascending), in list order.
   void (*writeAllBut)(LineWriter&, const RecordLists&, const std::vector<std::uint32_t>& leftOut);
   std::string_view title = {};
@@ -372,6 +377,12 @@ constexpr FamilyDescriptor descriptorOf() {
           [](RecordLists& from, RecordLists& to, std::size_t room) {
             to.get<f>().swap(from.get<f>());
             from.get<f>().reserve(room);
+          },
+          [](RecordLists& from, RecordLists& to) {
+            auto& a = to.get<f>();
+            auto& b = from.get<f>();
+            a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+            ListOf<f>().swap(b);
           },
           [](LineWriter& w, const RecordLists& lists, const std::vector<std::uint32_t>& leftOut) {
             const auto& list = lists.get<f>();

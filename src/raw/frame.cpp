@@ -17,13 +17,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 #include <numeric>
 #include <system_error>
 
 #include "raw/reader.h"
 #include "raw/case_stream.h"
 #include "util/cores.h"
+#include "util/memory.h"
 #include "util/file_io.h"
 #include "util/line_writer.h"
 #include "util/lines.h"
@@ -331,8 +339,12 @@ std::optional<CaseRefusal> refusalOf(std::string_view text, int givenVersion, st
 }
 
 void RawReader::warn(WarningKind kind, long line, std::string_view text) {
-  reporter_->warn(kind, currentFile_, line, text);
   ++stats_.warnings;
+  if (held_ != nullptr) {
+    held_->push_back({kind, line, std::string(text)});
+    return;
+  }
+  reporter_->warn(kind, currentFile_, line, text);
 }
 
 void RawReader::extraFields(Family f, std::size_t fields, std::size_t columns) {
@@ -525,7 +537,11 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
     }
   } guard{stream_};
   if (stream_ != nullptr) stream_->begin(c, sections, text.size());
+  parallel_ = readsInParallel(text.size());
+  later_.clear();
+  rangeBytes_ = std::max<std::size_t>(std::size_t{1} << 20, text.size() / 128);
   readSections(c, lines, sections);
+  if (parallel_) takeLaterSteps(c, sections);
   if (progress_) {
     progress_(text.size(), text.size());
     progress_ = nullptr;
@@ -545,25 +561,50 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
   busSection_ = {};
 }
 
-void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> sections) {
+void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> sections, std::size_t from) {
   // The sections, in file order; a reading of some sections stops after the last of them.
   std::size_t lastRead = 0;
   for (std::size_t k = 0; k < sections.size(); ++k)
     if (sections[k].family != nullptr || sections[k].passedOver != nullptr) lastRead = k + 1;
-  std::size_t section = 0;
+  std::size_t section = from;
   // Where the bus section lies in the text, for finding a bus by its name.
   const char* busStart = nullptr;
   const auto isBus = [&](std::size_t k) { return k < sections.size() && familyOf(sections[k]) == &kFamilies[0]; };
   const auto isSystemWide = [&](std::size_t k) {
     return familyOf(sections[k]) == &kFamilies[static_cast<std::size_t>(Family::systemWide)];
   };
+  // Read on several threads, the sections after the bus section are steps to take
+  // afterwards (their ranges of lines, the warnings between them, their ends).
+  if (parallel_) {
+    firstLater_ = sections.size();
+    for (std::size_t k = 0; k < sections.size(); ++k)
+      if (isBus(k)) {
+        firstLater_ = k + 1;
+        break;
+      }
+  }
+  const auto later = [&] { return parallel_ && section >= firstLater_; };
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t open = kNone;  // the range being found, in later_
+  const auto say = [&](WarningKind kind, std::string text) {
+    if (!later()) return warn(kind, currentLine_, text);
+    open = kNone;
+    later_.push_back({LaterStep::warning, section, nullptr, nullptr, 0, {kind, currentLine_, std::move(text)}});
+  };
   const auto enterSection = [&](std::size_t next, const char* at) {
     if (isBus(section) && busStart != nullptr) busSection_ = std::string_view(busStart, static_cast<std::size_t>(at - busStart));
-    if (section < sections.size() && sections[section].family != nullptr) sectionPassed(c, sections[section].family->family);
+    if (section < sections.size() && sections[section].family != nullptr) {
+      if (later()) {
+        open = kNone;
+        later_.push_back({LaterStep::passed, section, nullptr, nullptr, 0, {}, sections[section].family->family});
+      } else {
+        sectionPassed(c, sections[section].family->family);
+      }
+    }
     section = next;
     if (isBus(section)) busStart = lines.position();
   };
-  if (isBus(0)) busStart = lines.position();
+  if (isBus(from)) busStart = lines.position();
   bool quit = false;
   while (section < lastRead && failure_.empty()) {
     if (!lines.next(line_)) break;
@@ -590,14 +631,12 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
         if (ends != nullptr && current != nullptr && ends != current) {
           if (ends == prior) {
             // The section before ended twice: the section it began goes on.
-            warn(WarningKind::sectionEnd, currentLine_,
-                 "the end of the " + std::string(prior->name) + " data is repeated; the " +
-                     std::string(current->name) + " data goes on");
+            say(WarningKind::sectionEnd, "the end of the " + std::string(prior->name) + " data is repeated; the " +
+                                             std::string(current->name) + " data goes on");
             continue;
           }
-          warn(WarningKind::sectionEnd, currentLine_,
-               "this section end names the " + std::string(ends->name) + " data, where the " +
-                   std::string(current->name) + " data ends");
+          say(WarningKind::sectionEnd, "this section end names the " + std::string(ends->name) + " data, where the " +
+                                           std::string(current->name) + " data ends");
         }
         enterSection(section + 1, line.data());
       }
@@ -618,6 +657,17 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
       // A section that a reading of some sections only leaves out is not counted.
       if (kind != LineKind::blank && s.passedOver != nullptr)
         ++stats_.skippedLines[static_cast<std::size_t>(s.passedOver->which)];
+    } else if (later()) {
+      // A line of a range: read with the range.
+      // A long range is cut, for more threads, before a line that seems to begin a
+      // record (a quote: its identifier or name; the further lines of records of several
+      // lines hold numbers): the reading tells whether it does.
+      if (open == kNone || (static_cast<std::size_t>(later_[open].end - later_[open].begin) >= rangeBytes_ &&
+                            line.find('\'') != std::string_view::npos)) {
+        later_.push_back({LaterStep::range, section, line.data(), nullptr, currentLine_ - 1});
+        open = later_.size() - 1;
+      }
+      later_[open].end = lines.position();
     } else if (kind == LineKind::blank) {
       warn(WarningKind::blankLine, currentLine_, "blank line passed over");
     } else {
@@ -630,9 +680,254 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
   // one that ends inside a section keeps the records read.
   if (!quit && failure_.empty() && section + 1 < lastRead && section < sections.size()) {
     const FamilyDescriptor* current = familyOf(sections[section]);
-    warn(WarningKind::sectionEnd, currentLine_,
-         "the file ends inside the " + std::string(current != nullptr ? current->name : "") +
-             " data; the records read are kept, the sections after it are empty");
+    say(WarningKind::sectionEnd, "the file ends inside the " + std::string(current != nullptr ? current->name : "") +
+                                     " data; the records read are kept, the sections after it are empty");
+  }
+}
+
+void ReadStats::add(const ReadStats& later) {
+  for (std::size_t k = 0; k < skippedLines.size(); ++k) skippedLines[k] += later.skippedLines[k];
+  droppedGenerators += later.droppedGenerators;
+  droppedBranches += later.droppedBranches;
+  droppedXfmrs += later.droppedXfmrs;
+  for (std::size_t f = 0; f < unresolved.size(); ++f)
+    unresolved[f].insert(unresolved[f].end(), later.unresolved[f].begin(), later.unresolved[f].end());
+  skippedRecordLines += later.skippedRecordLines;
+  duplicateBuses.insert(duplicateBuses.end(), later.duplicateBuses.begin(), later.duplicateBuses.end());
+  joinedBuses += later.joinedBuses;
+  busReferences += later.busReferences;
+  keptBuses += later.keptBuses;
+  resolvedAcross += later.resolvedAcross;
+  originalBusNumbers.insert(originalBusNumbers.end(), later.originalBusNumbers.begin(), later.originalBusNumbers.end());
+  originalBusNames.insert(originalBusNames.end(), later.originalBusNames.begin(), later.originalBusNames.end());
+  newBusNumbers.insert(newBusNumbers.end(), later.newBusNumbers.begin(), later.newBusNumbers.end());
+  busesNotGiven.insert(busesNotGiven.end(), later.busesNotGiven.begin(), later.busesNotGiven.end());
+  for (const NotCarried& n : later.notCarried) {
+    const auto same = std::find_if(notCarried.begin(), notCarried.end(),
+                                   [&n](const NotCarried& m) { return m.family == n.family && m.what == n.what; });
+    if (same != notCarried.end()) same->records += n.records;
+    else notCarried.push_back(n);
+  }
+  blankFields += later.blankFields;
+  changeCase = changeCase || later.changeCase;
+  sharedShuntBuses += later.sharedShuntBuses;
+  renamedDeviceCircuits += later.renamedDeviceCircuits;
+  warnings += later.warnings;
+}
+
+struct RawReader::RangeRead {
+  RawCase records;
+  TextBuffer text;        // the records formatted, unless their family stays in the lists
+  std::size_t count = 0;  // records read
+  ReadStats stats;
+  std::vector<HeldLine> held;
+  std::unordered_set<int> switchedShuntBuses;
+  std::string failure;
+  const char* stop = nullptr;  // where the reading stopped: the range's end, unless its last record went on
+  long stopLine = 0;           // the number of the line before it
+  std::exception_ptr error;
+  bool done = false;
+};
+
+namespace {
+// Below this much text, threads cost more than they save.
+constexpr std::size_t kParallelReadingFrom = std::size_t{4} << 20;
+}  // namespace
+
+bool RawReader::readsInParallel(std::size_t textSize) const {
+  if (stream_ == nullptr || tieNext_ != nullptr || joined_ != nullptr || given_ != nullptr ||
+      order_ != nullptr || held_ != nullptr)
+    return false;
+  const unsigned threads = stream_->threads();
+  if (threads == 1) return false;
+  return threads > 1 || (textSize >= kParallelReadingFrom && availableCores() > 1);
+}
+
+// One range of lines of a section, read by a reader of its own with the case's buses
+// and numbering; the records of a family that does not stay in the lists are formatted
+// a chunk at a time.
+void RawReader::readRange(const RawCase& c, const LaterStep& range, const Section& section, RangeRead& out) const {
+  RawReader r;
+  r.keepOriginalNames_ = keepOriginalNames_;
+  r.givenVersion_ = givenVersion_;
+  r.firstNumber_ = firstNumber_;
+  r.version_ = version_;
+  r.outputVersion_ = outputVersion_;
+  r.text_ = text_;
+  r.busSection_ = busSection_;
+  r.normalising_ = normalising_;
+  r.form_ = form_;
+  r.kept_ = kept_;
+  r.busSectionStart_ = busSectionStart_;
+  r.busSectionStarted_ = busSectionStarted_;
+  r.expected_ = expected_;
+  r.currentFile_ = currentFile_;
+  r.sharedCase_ = &c;
+  r.held_ = &out.held;
+  const FamilyDescriptor& family = *section.family;
+  const bool stays = stream_->keeps(family.family);
+  const bool written = writesFamily(family.family, form_, outputVersion_);
+  LineWriter w;
+  w.setCompleteForm(form_ == CaseForm::complete);
+  w.setVersion(outputVersion_);
+  if (!stays && written) w.reserve(static_cast<std::size_t>(range.end - range.begin) * 5 / 4);  // the text is about as long
+  const auto flush = [&] {
+    const std::size_t n = family.size(out.records.records);
+    out.count += n;
+    if (written && n > 0) family.writeRange(w, out.records.records, 0, n);
+    RecordLists spent;
+    family.moveOut(out.records.records, spent, CaseStream::kChunkRecords);
+  };
+  // The lines from the range's first to the text's end: a record that goes on past the
+  // range's end takes its further lines as the reading on one thread would.
+  Lines lines(std::string_view(range.begin, static_cast<std::size_t>(text_.data() + text_.size() - range.begin)),
+              range.lineBefore);
+  out.stop = range.begin;
+  out.stopLine = range.lineBefore;
+  while (r.failure_.empty() && lines.position() < range.end && lines.next(r.line_)) {
+    const std::string_view line = r.line_;
+    r.currentLine_ = lines.number();
+    const LineKind kind = classify(line);
+    if (kind != LineKind::comment && kind != LineKind::blank && kind != LineKind::record) break;  // not the range's
+    out.stop = lines.position();
+    out.stopLine = lines.number();
+    if (kind == LineKind::comment) continue;
+    if (kind == LineKind::blank) {
+      r.warn(WarningKind::blankLine, r.currentLine_, "blank line passed over");
+      continue;
+    }
+    r.readRecord(out.records, family, line, lines);
+    out.stop = lines.position();
+    out.stopLine = lines.number();
+    if (!stays && family.size(out.records.records) >= CaseStream::kChunkRecords) flush();
+  }
+  if (!stays) flush();
+  out.text = w.take();
+  out.stats = std::move(r.stats_);
+  out.switchedShuntBuses = std::move(r.switchedShuntBuses_);
+  out.failure = r.failure_;
+}
+
+void RawReader::takeLaterSteps(RawCase& c, std::span<const Section> sections) {
+  parallel_ = false;
+  std::vector<std::size_t> ranges;
+  bool devices = false;  // their circuits are named against every branch: read on one thread
+  for (std::size_t k = 0; k < later_.size(); ++k) {
+    if (later_[k].kind != LaterStep::range) continue;
+    ranges.push_back(k);
+    if (sections[later_[k].section].family->family == Family::switchingDevice) devices = true;
+  }
+  std::vector<RangeRead> reads(ranges.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> merged{0};
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::condition_variable readOne;
+  std::size_t ahead = 8;  // ranges read beyond the one taken at most: their memory waits
+  const auto work = [&] {
+    for (std::size_t i; !stop.load() && (i = next.fetch_add(1)) < ranges.size();) {
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        readOne.wait(hold, [&] { return stop.load() || i < merged.load() + ahead; });
+      }
+      if (stop.load()) break;
+      try {
+        readRange(c, later_[ranges[i]], sections[later_[ranges[i]].section], reads[i]);
+      } catch (...) {
+        reads[i].error = std::current_exception();
+      }
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        reads[i].done = true;
+      }
+      readOne.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  // The threads stop and are waited for however this returns.
+  struct Stop {
+    std::vector<std::thread>& threads;
+    std::atomic<bool>& stop;
+    std::mutex& lock;
+    std::condition_variable& readOne;
+    void now() {
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        stop.store(true);
+      }
+      readOne.notify_all();
+      for (std::thread& t : threads) t.join();
+      threads.clear();
+    }
+    ~Stop() { now(); }
+  } stopping{threads, stop, lock, readOne};
+  if (!devices) {
+    const unsigned asked = stream_->threads();
+    const unsigned count = std::min<std::size_t>(asked > 1 ? asked : std::min(availableCores(), 8u), ranges.size());
+    ahead = count;
+    for (unsigned t = 0; t < count; ++t) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+  // Read on one thread from `at` (after line `lineBefore`) of section `section` on.
+  const auto fromHere = [&](const char* at, long lineBefore, std::size_t section) {
+    stopping.now();
+    Lines lines(std::string_view(at, static_cast<std::size_t>(text_.data() + text_.size() - at)), lineBefore);
+    later_.clear();
+    readSections(c, lines, sections, section);
+  };
+  std::size_t taken = 0;
+  for (std::size_t k = 0; k < later_.size(); ++k) {
+    const LaterStep& s = later_[k];
+    if (s.kind == LaterStep::warning) {
+      warn(s.said.kind, s.said.line, s.said.text);
+      continue;
+    }
+    if (s.kind == LaterStep::passed) {
+      sectionPassed(c, s.family);
+      continue;
+    }
+    if (threads.empty()) return fromHere(s.begin, s.lineBefore, s.section);
+    RangeRead& r = reads[taken++];
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      readOne.wait(hold, [&r] { return r.done; });
+      merged.store(taken);
+    }
+    readOne.notify_all();
+    if (r.error) std::rethrow_exception(r.error);
+    for (const HeldLine& h : r.held) reporter_->warn(h.kind, currentFile_, h.line, h.text);
+    stats_.add(r.stats);
+    c.counts.add(r.records.counts);
+    for (const int bus : r.switchedShuntBuses)
+      if (!switchedShuntBuses_.insert(bus).second) ++stats_.sharedShuntBuses;
+    if (!r.failure.empty()) {
+      failure_ = r.failure;
+      return;
+    }
+    const FamilyDescriptor& family = *sections[s.section].family;
+    if (stream_->keeps(family.family)) family.appendTo(r.records.records, c.records);
+    else stream_->handOverText(c, family.family, std::move(r.text), r.count);
+    const char* stop = r.stop;
+    const long stopLine = r.stopLine;
+    r = RangeRead();
+    // A range whose last record went on past its end (or that its cut did not begin
+    // with a record): the reading goes on on one thread from where that record ended.
+    if (stop != s.end) return fromHere(stop, stopLine, s.section);
+    if (stream_->textMayBeDropped) releasePages(const_cast<char*>(s.begin), static_cast<std::size_t>(s.end - s.begin));
+    if (progress_) {
+      // The share read, as the ranges are taken (the end is told once, by readText).
+      const std::size_t done = static_cast<std::size_t>(s.end - text_.data());
+      const std::size_t step = std::max<std::size_t>(1, text_.size() / 100);
+      if (done >= nextProgress_ && done < text_.size() && done / step < 100) {
+        nextProgress_ = (done / step + 1) * step;
+        progress_(done, text_.size());
+      }
+    }
   }
 }
 

@@ -183,8 +183,35 @@ class RawReader {
   // Reads one record, its first line already at hand, taking its further lines from `lines`.
   void readRecord(RawCase& c, const FamilyDescriptor& family, std::string_view first, Lines& lines);
 
-  // Reading the sections of `sections` from `lines` into `c`.
-  void readSections(RawCase& c, Lines& lines, std::span<const Section> sections);
+  // Reading the sections of `sections` from `lines` into `c`, from section `from` on.
+  void readSections(RawCase& c, Lines& lines, std::span<const Section> sections, std::size_t from = 0);
+
+  // A large text written while read is read on several threads once its buses are:
+  // the lines of each section after the bus section are found first (a range of lines
+  // between section ends), each range is read by a reader of its own, and what each
+  // reading has to say and has read is taken in file order, so that every message,
+  // count and record is that of the reading on one thread. A range whose last record
+  // the next section end cut short (a line of a record of several lines that looks like
+  // a section end) is read again on one thread, with all that follows.
+  struct HeldLine {
+    WarningKind kind;
+    long line;
+    std::string text;
+  };
+  struct LaterStep {
+    enum Kind { range, warning, passed } kind;
+    std::size_t section = 0;       // range: its section
+    const char* begin = nullptr;   // range: its text
+    const char* end = nullptr;
+    long lineBefore = 0;           // range: the number of the line before it
+    HeldLine said{};               // warning
+    Family family = Family::bus;   // passed
+  };
+  struct RangeRead;
+  bool readsInParallel(std::size_t textSize) const;
+  void readRange(const RawCase& c, const LaterStep& range, const Section& section, RangeRead& out) const;
+  void takeLaterSteps(RawCase& c, std::span<const Section> sections);
+
   // The original number of the bus whose name (or extended name: the name and its base
   // voltage) is `name`, after a failure naming it when none or several are.
   int busByName(std::string_view name, Family f, std::string_view column);
@@ -236,6 +263,15 @@ class RawReader {
   // Records of each family that the first count of the file's lines expects.
   std::array<std::size_t, kFamilyCount> expected_{};
   CaseStream* stream_ = nullptr;
+  // A reading of several threads: the steps after the bus section, in file order; and,
+  // for a reader of one range, the case whose buses and numbering it reads with and
+  // where its warnings are held.
+  bool parallel_ = false;
+  std::size_t firstLater_ = 0;  // the section after the bus section
+  std::vector<LaterStep> later_;
+  const RawCase* sharedCase_ = nullptr;
+  std::vector<HeldLine>* held_ = nullptr;
+  std::size_t rangeBytes_ = 0;  // a range is cut from this many bytes on
   bool devicesInText_ = false;  // the text has a section of switching devices
   bool devicesNamed_ = false;
   bool branchesInText_ = false;
@@ -250,7 +286,8 @@ class RawReader {
 // What a family's reader works with while it takes a line.
 class ReadContext {
  public:
-  ReadContext(RawReader& reader, RawCase& c) : reader_(reader), case_(c) {}
+  ReadContext(RawReader& reader, RawCase& c)
+      : reader_(reader), case_(c), shared_(reader.sharedCase_ != nullptr ? *reader.sharedCase_ : c) {}
 
   template <Family F>
   ListOf<F>& list() {
@@ -276,7 +313,7 @@ class ReadContext {
   // Moves a bus reference of a record of family `f` to the new numbering; a number that
   // names no bus of the file stays as it is and, unless it is 0, is remembered.
   void reorder(int& number, Family f) {
-    if (const int* renumbered = case_.numbering.map.find(number)) {
+    if (const int* renumbered = shared_.numbering.map.find(number)) {
       number = *renumbered;
       ++reader_.stats_.busReferences;
     } else {
@@ -299,7 +336,7 @@ class ReadContext {
   // The bus record of an original number: the fragment's own, or in a joined reading
   // the one of the fragment that defines it.
   const Bus* busByOriginalNumber(int original) const {
-    if (const Bus* own = reader_.busByOriginalNumber(case_, original)) return own;
+    if (const Bus* own = reader_.busByOriginalNumber(shared_, original)) return own;
     const JoinedBuses* j = reader_.joined_;
     const int* at = j != nullptr ? j->busAt.find(original) : nullptr;
     return at != nullptr ? &j->buses[static_cast<std::size_t>(*at)] : nullptr;
@@ -333,6 +370,9 @@ class ReadContext {
 
   RawReader& reader_;
   RawCase& case_;
+  // The case whose buses, numbering and identification the reading reads with: the
+  // case itself, or for a reader of one range of a larger text, that text's case.
+  const RawCase& shared_;
 };
 
 }  // namespace vavuriv

@@ -10,6 +10,8 @@ namespace vavuriv {
 class Lines {
  public:
   explicit Lines(std::string_view text) : rest_(text) {}
+  // The lines of a text that begins after line `before` of a larger one (numbered on from it).
+  Lines(std::string_view text, long before) : rest_(text), number_(before) {}
   bool next(std::string_view& line) {
     if (rest_.empty()) return false;
     const std::size_t lf = rest_.find('\n');

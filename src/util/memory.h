@@ -11,6 +11,11 @@ namespace vavuriv {
 // elsewhere and for small buffers.
 void adviseHugePages(const void* p, std::size_t n);
 
+// Gives the memory of the whole huge pages (2 MB) inside [p, p + n) back to the system:
+// a buffer whose bytes there are no longer needed (they read as zeros if touched again).
+// Only for memory the caller owns; a no-op elsewhere and for small ranges.
+void releasePages(void* p, std::size_t n);
+
 // Reserves room for `n` elements and advises huge pages for it.
 template <class T>
 void reserveLarge(std::vector<T>& v, std::size_t n) {

@@ -45,6 +45,7 @@ constexpr FamilyDescriptor kCounted{
     .writeAll = nullptr,
     .writeRange = nullptr,
     .moveOut = nullptr,
+    .appendTo = nullptr,
     .writeAllBut = nullptr};
 constexpr Section kCountedSection[] = {{kCounted.terminator, &kCounted, nullptr}};
 
