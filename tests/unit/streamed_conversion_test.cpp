@@ -99,12 +99,21 @@ TEST(StreamedConversion, EveryRealFileGivesTheSameBytes) {
 }
 
 // A case of `buses` buses with more loads, branches and transformers than a chunk holds.
-std::string generatedCase(int first, int buses) {
+// `load` is the text of the load record of the middle bus, `xfmrLine2` the second line of
+// every transformer record, and `odd` (when not empty) that of every hundredth.
+struct Oddities {
+  std::string load;
+  std::string xfmrLine2 = "0.001, 0.05";
+  std::string odd;
+};
+std::string generatedCase(int first, int buses, const Oddities& odd = {}) {
   std::string t = "0, 100.00, 33, 0, 1, 60.00\nGENERATED\nCASE\n";
   for (int b = 0; b < buses; ++b)
     t += std::to_string(first + b) + ",'B" + std::to_string(b) + "', 138.0, " + (b == 0 ? "3" : "1") + "\n";
   t += "0 / END OF BUS DATA, BEGIN LOAD DATA\n";
-  for (int b = 0; b < buses; ++b) t += std::to_string(first + b) + ",'1', 1, 1, 1, " + std::to_string(b % 97) + ".5, 2.0\n";
+  for (int b = 0; b < buses; ++b)
+    t += b == buses / 2 && !odd.load.empty() ? odd.load + "\n"
+                                             : std::to_string(first + b) + ",'1', 1, 1, 1, " + std::to_string(b % 97) + ".5, 2.0\n";
   t += "0 / END OF LOAD DATA, BEGIN FIXED SHUNT DATA\n0 / END OF FIXED SHUNT DATA, BEGIN GENERATOR DATA\n";
   for (int b = 0; b < buses; b += 3) t += std::to_string(first + b) + ",'1', 50.0, 10.0\n";
   t += "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA\n";
@@ -113,7 +122,8 @@ std::string generatedCase(int first, int buses) {
       t += std::to_string(first + b) + "," + std::to_string(first + b + 1) + ",'" + std::to_string(c) + "', 0.01, 0.1\n";
   t += "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA\n";
   for (int b = 0; b + 2 < buses; b += 2)
-    t += std::to_string(first + b) + "," + std::to_string(first + b + 2) + ",0,'T'\n0.001, 0.05\n1.0\n1.0\n";
+    t += std::to_string(first + b) + "," + std::to_string(first + b + 2) + ",0,'T'\n" +
+         (b % 200 == 100 && !odd.odd.empty() ? odd.odd : odd.xfmrLine2) + "\n1.0\n1.0\n";
   t += "0 / END OF TRANSFORMER DATA, BEGIN AREA DATA\n";
   for (int k = 0; k < 14; ++k) t += "0\n";  // the rest of the sections, empty
   t += "Q\n";
@@ -131,6 +141,29 @@ TEST(StreamedConversion, LongSectionsInManyChunksGiveTheSameBytes) {
   for (const auto& f : kForms) {
     SCOPED_TRACE(f.version);
     expectSameBothWays(paths, f.form, f.version);
+  }
+}
+
+// Read on several threads, a case is cut into ranges of lines between section ends, long
+// sections before lines that seem to begin a record. Where the cut is wrong, or a
+// reading of a range fails, the outcome is still that of the reading on one thread.
+TEST(StreamedConversion, RangesCutWhereNoRecordBeginsGiveTheSameBytes) {
+  const struct {
+    const char* what;
+    Oddities odd;
+  } cases[] = {
+      {"a transformer's further line that reads as a section end", {"", "0.001, 0.05", "0, 0.05"}},
+      {"further lines with a quote (in a comment), where a cut may fall", {"", "0.001, 0.05 / the winding's", ""}},
+      {"a blank line and a comment among the loads", {"\n/ a comment\n150000,'1', 1, 1, 1, 2.5, 2.0", "0.001, 0.05", ""}},
+      {"a load whose bus is named by a name no bus has", {"'NOWHERE', '1', 1, 1, 1, 2.5, 2.0", "0.001, 0.05", ""}},
+  };
+  const int buses = static_cast<int>(24 * CaseStream::kChunkRecords);  // sections of megabytes, cut
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    const std::string path = dir.file("odd.raw");
+    test::writeFile(path, generatedCase(1, buses, k.odd));
+    expectSameBothWays({path}, CaseForm::standard, 33);
   }
 }
 
