@@ -434,8 +434,10 @@ void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::stri
          "line of " + std::string(family.name) + " data passed over: its first field reads 0 and names nothing");
     return;
   }
-  if (stream_ != nullptr && family.size(c.records) >= CaseStream::kChunkRecords && mayHandOver(family.family))
+  if (stream_ != nullptr && family.size(c.records) >= CaseStream::kChunkRecords && mayHandOver(family.family)) {
     stream_->chunk(c, family.family);
+    releaseReadText(first.data());
+  }
   if (family.count != nullptr) ++(c.counts.*family.count);
   const std::size_t before = family.size(c.records);
   std::size_t recordLines = family.take(context, fields, 0);
@@ -539,6 +541,7 @@ void RawReader::readText(RawCase& c, std::string_view text, std::string_view fil
   if (stream_ != nullptr) stream_->begin(c, sections, text.size());
   parallel_ = readsInParallel(text.size());
   later_.clear();
+  releasedTo_ = nullptr;
   rangeBytes_ = std::max<std::size_t>(std::size_t{1} << 20, text.size() / 128);
   readSections(c, lines, sections);
   if (parallel_) takeLaterSteps(c, sections);
@@ -592,7 +595,10 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
     later_.push_back({LaterStep::warning, section, nullptr, nullptr, 0, {kind, currentLine_, std::move(text)}});
   };
   const auto enterSection = [&](std::size_t next, const char* at) {
-    if (isBus(section) && busStart != nullptr) busSection_ = std::string_view(busStart, static_cast<std::size_t>(at - busStart));
+    if (isBus(section) && busStart != nullptr) {
+      busSection_ = std::string_view(busStart, static_cast<std::size_t>(at - busStart));
+      if (stream_ != nullptr && stream_->textMayBeDropped) releasedTo_ = const_cast<char*>(at);
+    }
     if (section < sections.size() && sections[section].family != nullptr) {
       if (later()) {
         open = kNone;
@@ -685,6 +691,13 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
   }
 }
 
+void RawReader::releaseReadText(const char* upTo) {
+  // Only what the stream has been handed: the records of a family that stays, or whose
+  // section is not yet written, may still be read from their lines. They are not: every
+  // record holds its own data.
+  if (releasedTo_ != nullptr) releasedTo_ = releasePagesBefore(releasedTo_, const_cast<char*>(upTo));
+}
+
 void ReadStats::add(const ReadStats& later) {
   for (std::size_t k = 0; k < skippedLines.size(); ++k) skippedLines[k] += later.skippedLines[k];
   droppedGenerators += later.droppedGenerators;
@@ -760,7 +773,9 @@ void RawReader::readRange(const RawCase& c, const LaterStep& range, const Sectio
   r.kept_ = kept_;
   r.busSectionStart_ = busSectionStart_;
   r.busSectionStarted_ = busSectionStarted_;
-  r.expected_ = expected_;
+  // A reader of a range holds a small chunk of records at a time (there are several).
+  constexpr std::size_t kRangeChunk = 1024;
+  for (std::size_t& n : r.expected_) n = std::min(n, kRangeChunk);
   r.currentFile_ = currentFile_;
   r.sharedCase_ = &c;
   r.held_ = &out.held;
@@ -776,7 +791,7 @@ void RawReader::readRange(const RawCase& c, const LaterStep& range, const Sectio
     out.count += n;
     if (written && n > 0) family.writeRange(w, out.records.records, 0, n);
     RecordLists spent;
-    family.moveOut(out.records.records, spent, CaseStream::kChunkRecords);
+    family.moveOut(out.records.records, spent, kRangeChunk);
   };
   // The lines from the range's first to the text's end: a record that goes on past the
   // range's end takes its further lines as the reading on one thread would.
@@ -799,7 +814,7 @@ void RawReader::readRange(const RawCase& c, const LaterStep& range, const Sectio
     r.readRecord(out.records, family, line, lines);
     out.stop = lines.position();
     out.stopLine = lines.number();
-    if (!stays && family.size(out.records.records) >= CaseStream::kChunkRecords) flush();
+    if (!stays && family.size(out.records.records) >= kRangeChunk) flush();
   }
   if (!stays) flush();
   out.text = w.take();
@@ -862,8 +877,12 @@ void RawReader::takeLaterSteps(RawCase& c, std::span<const Section> sections) {
     ~Stop() { now(); }
   } stopping{threads, stop, lock, readOne};
   if (!devices) {
+    // Unless asked: a thread for every 12 MB of text, up to 8 (each holds a range's
+    // records and text: a few megabytes).
     const unsigned asked = stream_->threads();
-    const unsigned count = std::min<std::size_t>(asked > 1 ? asked : std::min(availableCores(), 8u), ranges.size());
+    const std::size_t byText = std::max<std::size_t>(2, text_.size() / (std::size_t{12} << 20));
+    const std::size_t chosen = std::min<std::size_t>({byText, availableCores(), 8});
+    const auto count = static_cast<unsigned>(std::min<std::size_t>(asked > 1 ? asked : chosen, ranges.size()));
     ahead = count;
     for (unsigned t = 0; t < count; ++t) {
       try {
@@ -918,7 +937,7 @@ void RawReader::takeLaterSteps(RawCase& c, std::span<const Section> sections) {
     // A range whose last record went on past its end (or that its cut did not begin
     // with a record): the reading goes on on one thread from where that record ended.
     if (stop != s.end) return fromHere(stop, stopLine, s.section);
-    if (stream_->textMayBeDropped) releasePages(const_cast<char*>(s.begin), static_cast<std::size_t>(s.end - s.begin));
+    releaseReadText(s.end);
     if (progress_) {
       // The share read, as the ranges are taken (the end is told once, by readText).
       const std::size_t done = static_cast<std::size_t>(s.end - text_.data());

@@ -272,6 +272,10 @@ class RawReader {
   const RawCase* sharedCase_ = nullptr;
   std::vector<HeldLine>* held_ = nullptr;
   std::size_t rangeBytes_ = 0;  // a range is cut from this many bytes on
+  // Written while read, with a text its owner lets go of: the text after the bus section
+  // (which names are looked up in) is given back as it is read, from here on.
+  char* releasedTo_ = nullptr;
+  void releaseReadText(const char* upTo);
   bool devicesInText_ = false;  // the text has a section of switching devices
   bool devicesNamed_ = false;
   bool branchesInText_ = false;

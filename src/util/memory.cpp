@@ -34,4 +34,12 @@ void releasePages(void* p, std::size_t n) {
 #endif
 }
 
+char* releasePagesBefore(char* from, char* upTo) {
+  if (from == nullptr || upTo <= from) return from;
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  releasePages(from, static_cast<std::size_t>(upTo - from));
+  const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(upTo) & ~(kHuge - 1);
+  return page > reinterpret_cast<std::uintptr_t>(from) ? from + (page - reinterpret_cast<std::uintptr_t>(from)) : from;
+}
+
 }  // namespace vavuriv

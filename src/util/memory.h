@@ -15,6 +15,9 @@ void adviseHugePages(const void* p, std::size_t n);
 // a buffer whose bytes there are no longer needed (they read as zeros if touched again).
 // Only for memory the caller owns; a no-op elsewhere and for small ranges.
 void releasePages(void* p, std::size_t n);
+// The same for [from, upTo); returns where a later call for the bytes after these should
+// begin (the start of the huge page that holds `upTo`, or `from`).
+char* releasePagesBefore(char* from, char* upTo);
 
 // Reserves room for `n` elements and advises huge pages for it.
 template <class T>
