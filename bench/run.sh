@@ -2,7 +2,7 @@
 # Times the whole `vavuriv convert` process beside `cat` of the same input bytes, and
 # beside the I/O floor: the same reads, writes and memory without parsing or formatting.
 #
-#   bash bench/run.sh [--quick] [--runs R] [--taskset CPUS] [BUILD_DIR [WORK_DIR]]
+#   bash bench/run.sh [--quick] [--runs R] [--taskset CPUS] [--before BEFORE_DIR] [BUILD_DIR [WORK_DIR]]
 #
 # BUILD_DIR (default: build) must already hold bin/vavuriv, bin/vavuriv_gen,
 # bin/vavuriv_peakrss, bin/vavuriv_io_floor and bin/vavuriv_opf_phases; this script
@@ -29,16 +29,21 @@
 # in 10 fragments, two branches from a shared bus to every bus) and many-fragments
 # (20,000 fragments of 10 buses sharing one), each converted R times with --join and
 # without in turn; it prints the medians and the median of the per-pair ratios.
+# With --before BEFORE_DIR (a build of an earlier commit), it ends with bench/paired.sh:
+# the build beside that one, every timing paired (A B A B ..., a sync before each run):
+# convert / I/O floor, peak memory over the input, a re-run's ratio, 1 thread against
+# the default byte for byte, and the one-core instruction counts.
 
 set -euo pipefail
 
 usage() {
-    sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 quick=0
 runs=5
 cpus=""
+before=""
 positional=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
@@ -49,6 +54,9 @@ while [[ $# -gt 0 ]]; do
         --taskset)
             [[ $# -ge 2 && -n "$2" ]] || { echo "run.sh: --taskset needs a CPU list" >&2; exit 2; }
             cpus="$2"; shift 2 ;;
+        --before)
+            [[ $# -ge 2 && -n "$2" ]] || { echo "run.sh: --before needs a build folder" >&2; exit 2; }
+            before="$2"; shift 2 ;;
         -h|--help) usage; exit 0 ;;
         --*) echo "run.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
         *) positional+=("$1"); shift ;;
@@ -422,5 +430,11 @@ echo "join s = convert --join of the sets of several fragments (one numbering pl
 echo "spr = bus numbers spread out (64 apart on average), adv = as far apart, chosen to crowd a plain"
 echo "multiplicative hash (vavuriv_gen --numbering spread, adversarial);"
 echo ".dyr MB/s = .dyr MB / (convert --dyr s - convert s); RAW MB/s = RAW MB / convert s"
+
+if [[ -n "$before" ]]; then
+    paired_opts=()
+    [[ $quick -eq 1 ]] && paired_opts+=(--quick)
+    bash "$(dirname "$0")/paired.sh" ${paired_opts[@]+"${paired_opts[@]}"} "$build_dir" "$before" "$scratch" || failed=1
+fi
 
 exit $failed

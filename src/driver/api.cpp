@@ -210,6 +210,7 @@ ConvertOutcome runConvert(const std::vector<std::string>& fragments, const std::
   options.edition = edition ? &*edition : nullptr;
   options.reporter = &gathered.reporter;
   options.keepRecords = false;
+  options.threads = o.threads;
   options.companions = std::move(companions);
   options.keepUnknownModels = o.keepUnknownModels;
   options.closingFilesWhenNothingRead = false;  // a run that read nothing replaces nothing

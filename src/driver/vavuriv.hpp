@@ -25,6 +25,10 @@ struct ConvertOptions {
   bool complete = false;   // every section and column (--complete)
   bool anonymise = false;  // every identifying name replaced, in the secret order (--anonymise)
   bool keepBusOrder = false;  // anonymised: the buses numbered in file order (--keep-bus-order)
+  // The threads of the conversion: 0 as the environment variable VAVURIV_THREADS says,
+  // else by the size of the work; 1 everything on the calling thread. The outputs and
+  // messages are the same bytes whatever the number.
+  unsigned threads = 0;
   // Areas, zones and owners numbered anew per fragment; empty: when anonymised.
   std::optional<bool> renumberAreas;
   std::string privateDir;  // the folder of the table and the name map (empty: the output folder)
