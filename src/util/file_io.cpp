@@ -1,5 +1,6 @@
 #include "util/file_io.h"
 
+#include "util/file_identity.h"
 #include "util/memory.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -526,7 +528,12 @@ std::unique_ptr<StagedOutput> OutputBatch::open(const std::string& path, std::er
   // Offered once it is ours: a handler never removes what someone else put there.
   if (options_.temporaryFiles != nullptr) out->offered_ = options_.temporaryFiles->offer(out->temporary_);
   out->copy_.temporary = out->temporary_;
-#ifndef _WIN32
+#ifdef _WIN32
+  if (const std::optional<FileIdentity> id = fileIdentity(out->temporary_)) {
+    out->copy_.device = id->device;
+    out->copy_.file = id->file;
+  }
+#else
   struct stat st {};
   if (::fstat(::fileno(out->file_), &st) == 0) {
     out->copy_.device = static_cast<std::uint64_t>(st.st_dev);
@@ -613,7 +620,25 @@ bool StagedOutput::appendCopy(const StagedCopy& from, std::uint64_t offset, std:
   if (why_ || file_ == nullptr) return false;
   if (length == 0) return true;
 #ifdef _WIN32
-  std::FILE* source = _wfopen(nativePath(from.temporary).c_str(), L"rb");
+  std::FILE* source = nullptr;
+  // The file itself, never what a link there points to; read only if it is the one written.
+  const HANDLE handle = CreateFileW(nativePath(from.temporary).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return fail(windowsError(GetLastError()));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == 0 || info.dwVolumeSerialNumber != from.device ||
+      ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) != from.file) {
+    CloseHandle(handle);
+    return fail(std::make_error_code(std::errc::no_such_file_or_directory));  // not the file written
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+  } else {
+    source = _fdopen(fd, "rb");
+    if (source == nullptr) _close(fd);
+  }
 #else
   std::FILE* source = nullptr;
   errno = 0;
