@@ -46,7 +46,7 @@ py::dict convert(const std::vector<std::string>& fragments, const std::string& o
                  const std::vector<int>& inputVersions, const std::vector<std::pair<std::string, int>>& dyr,
                  const std::vector<std::pair<std::string, int>>& seq, bool keepUnknownModels,
                  const std::string& numbersFrom, const std::string& namesFrom, const std::string& seedFile,
-                 py::object progress, py::object cancel) {
+                 unsigned threads, py::object progress, py::object cancel) {
   vavuriv::ConvertOptions o;
   o.join = join;
   o.complete = complete;
@@ -58,6 +58,7 @@ py::dict convert(const std::vector<std::string>& fragments, const std::string& o
   o.firstBus = firstBus;
   o.strict = strict;
   o.outputVersion = outputVersion;
+  o.threads = threads;
   o.inputVersions = inputVersions;
   for (const auto& [path, fragment] : dyr) o.dyr.push_back({path, fragment});
   for (const auto& [path, fragment] : seq) o.seq.push_back({path, fragment});
@@ -179,7 +180,8 @@ PYBIND11_MODULE(_vavuriv, m) {
         py::arg("anonymise"), py::arg("keep_bus_order"), py::arg("renumber_areas"), py::arg("private_dir"),
         py::arg("name_map"), py::arg("first_bus"), py::arg("strict"), py::arg("output_version"),
         py::arg("input_versions"), py::arg("dyr"), py::arg("seq"), py::arg("keep_unknown_models"),
-        py::arg("numbers_from"), py::arg("names_from"), py::arg("seed_file"), py::arg("progress"), py::arg("cancel"));
+        py::arg("numbers_from"), py::arg("names_from"), py::arg("seed_file"), py::arg("threads"), py::arg("progress"),
+        py::arg("cancel"));
   m.def("restore", &restore, py::arg("input"), py::arg("output"), py::arg("table"), py::arg("names"),
         py::arg("ties"), py::arg("areas"), py::arg("fragment"), py::arg("columns"), py::arg("name_columns"),
         py::arg("add_fragment_column"), py::arg("kind"));

@@ -56,6 +56,13 @@ def test_options_reach_the_conversion(tmp_path):
     assert (tmp_path / "names.csv").read_text().startswith("Input Fragment,Original Bus Number")
 
 
+def test_any_number_of_threads_gives_the_same_bytes(tmp_path):
+    for threads in (1, 3):
+        vavuriv.convert(FRAGMENTS, tmp_path / str(threads), threads=threads)
+    for name in ("Out_combo.raw", "Out_fragment_1_north.raw", "Out_global_mapper.csv"):
+        assert (tmp_path / "1" / name).read_bytes() == (tmp_path / "3" / name).read_bytes() == (GOLDEN / name).read_bytes()
+
+
 def test_join_gives_a_boundary_bus_one_number(tmp_path):
     west, east = EXAMPLES / "joined" / "west.raw", EXAMPLES / "joined" / "east.raw"
     result = vavuriv.convert([west, east], tmp_path / "out", join=True)

@@ -112,7 +112,7 @@ def _raise_on_failure(raw, result):
 def convert(fragments, out_dir=".", *, join=False, complete=False, anonymise=False, keep_bus_order=False,
             renumber_areas=None, private=None, name_map=None, first_bus=10000, strict=False, output_version=33,
             input_versions=None, dyr=(), seq=(), keep_unknown_models=False, numbers_from=None, names_from=None,
-            seed_file=None, progress=None, cancel=None):
+            seed_file=None, threads=0, progress=None, cancel=None):
     """Converts the fragments (paths) into out_dir, as `vavuriv convert` does.
 
     join, complete, anonymise, keep_bus_order, strict, first_bus, output_version (33 or 35)
@@ -121,7 +121,9 @@ def convert(fragments, out_dir=".", *, join=False, complete=False, anonymise=Fal
     a file for the name map; input_versions one RAW version per fragment (0: its header's);
     dyr and seq the companion files, each a path (paired by stem) or (fragment, path);
     numbers_from an earlier run's private folder (a new edition), names_from its name map
-    and seed_file the secret order's seed (both with anonymise).
+    and seed_file the secret order's seed (both with anonymise). threads: 0 as the
+    environment variable VAVURIV_THREADS says, else by the size of the work; 1 everything
+    on one thread (the outputs are the same bytes whatever the number).
     progress(done, total, fragment) is called after each fragment; cancel is an object
     with is_set() (a threading.Event), asked between fragments. The interpreter lock is
     let go while the conversion runs. Only one conversion runs at a time in a process: a
@@ -137,7 +139,7 @@ def convert(fragments, out_dir=".", *, join=False, complete=False, anonymise=Fal
         input_versions=[int(v) for v in (input_versions or ())], dyr=_companions(dyr, "dyr"),
         seq=_companions(seq, "seq"), keep_unknown_models=bool(keep_unknown_models),
         numbers_from=_optional_path(numbers_from), names_from=_optional_path(names_from),
-        seed_file=_optional_path(seed_file), progress=progress, cancel=cancel)
+        seed_file=_optional_path(seed_file), threads=int(threads), progress=progress, cancel=cancel)
     if raw["callback_error"] is not None:
         raise raw["callback_error"]
     if raw["busy"]:
