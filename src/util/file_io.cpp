@@ -602,6 +602,7 @@ bool StagedOutput::append(std::span<const std::string_view> pieces) {
   if (why_ || file_ == nullptr) return false;
   for (const std::string_view piece : pieces) {
     std::size_t n = piece.size();
+    if (n == 0) continue;  // an empty text may have no data at all
     bool full = false;
     if (failAfter_ >= 0 && static_cast<long long>(n) > failAfter_) {
       n = static_cast<std::size_t>(failAfter_);  // a full disk: part of the piece, then an error
