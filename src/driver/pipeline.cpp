@@ -1059,25 +1059,21 @@ void Conversion::formatAndWrite(std::size_t k, FragmentOutcome& outcome, TextBuf
   VELT& c = result_.cases[k];
   outcome.outputPath = fragmentOutputPath(k);
   c.setCaseStream(nullptr);
-  if (streamOpenErrors_[k]) {
-    text = TextBuffer();
-    outcome.writeError = streamOpenErrors_[k];
-    for (int f = 0; f < kFamilyCount; ++f) outcome.records[f] = c.recordCount(static_cast<Family>(f));
-    c.releaseRecords();
-    stagingFailed();
-    convertedFileCounter().fetch_add(1);
-    return;
-  }
-  if (FragmentStream& s = streams_[k]; s.stream != nullptr) {
+  // Written while read (or its file could not be begun): only finished here.
+  if (FragmentStream& s = streams_[k]; s.stream != nullptr || streamOpenErrors_[k]) {
     text = TextBuffer();  // read: its memory is given back
-    for (int f = 0; f < kFamilyCount; ++f)
-      outcome.records[f] = s.stream->records(c.recordLists(), static_cast<Family>(f));
+    for (int f = 0; f < kFamilyCount; ++f) {
+      const auto family = static_cast<Family>(f);
+      outcome.records[f] = s.stream != nullptr ? s.stream->records(c.recordLists(), family) : c.recordCount(family);
+    }
     c.releaseRecords();
-    outcome.outputIsFragment = 0;
-    std::error_code why = s.stream->finished() ? s.stream->why() : std::make_error_code(std::errc::io_error);
+    std::error_code why = streamOpenErrors_[k];
     WrittenFragment w;
-    w.spans = s.stream->spans();
-    s.stream.reset();
+    if (s.stream != nullptr) {
+      why = s.stream->finished() ? s.stream->why() : std::make_error_code(std::errc::io_error);
+      w.spans = s.stream->spans();
+      s.stream.reset();
+    }
     if (!why && !writeFailed_.load() && batch_.close(std::move(s.output), why, &w.copy)) {
       outcome.written = true;
       written_[k] = std::move(w);
@@ -1381,23 +1377,18 @@ void Conversion::writeCombinedCase() {
 bool Conversion::stageCombinedFromFiles(const CaseIdentity* identity) {
   std::unique_ptr<StagedOutput> out = batch_.open(result_.combinedPath, result_.combinedError);
   if (out == nullptr) return false;
-  out->append(headerLines(identity, options_.form, options_.outputVersion));
-  for (const WrittenSection& s : writtenSections(options_.outputVersion)) {
-    if (!s.headings.empty()) out->append(s.headings);
-    for (const Family f : s.families) {
-      const auto at = static_cast<std::size_t>(f);
-      for (std::size_t k = 0; k < result_.cases.size(); ++k) {
+  forEachAssembledPart(
+      headerLines(identity, options_.form, options_.outputVersion), options_.outputVersion, result_.cases.size(),
+      [&out](std::string_view text) { out->append(text); },
+      [&](Family f, std::size_t k) {
+        const auto at = static_cast<std::size_t>(f);
         if (written_[k].has_value()) {
           const CaseStream::Span& span = written_[k]->spans[at];
           out->appendCopy(written_[k]->copy, span.offset, span.length);
-        } else if (!sections_[k][at].empty()) {
+        } else {
           out->append(sections_[k][at]);
         }
-      }
-    }
-    out->append(s.terminator);
-  }
-  out->append(quitLine());
+      });
   return batch_.close(std::move(out), result_.combinedError);
 }
 

@@ -12,8 +12,6 @@ namespace vavuriv {
 
 namespace {
 
-// Below this much text, threads cost more than they save.
-constexpr std::size_t kThreadsFrom = std::size_t{4} << 20;
 // Formatting keeps up with the reading on this many threads.
 constexpr unsigned kMostWorkers = 3;
 
@@ -47,7 +45,7 @@ void CaseStream::begin(RawCase& c, std::span<const Section> sections, std::size_
   for (const Section& s : sections)
     if (s.family != nullptr) inText_[at(s.family->family)] = true;
   unsigned workers = threads_;
-  if (workers == 0) workers = textSize < kThreadsFrom ? 1 : std::min(kMostWorkers, std::max(1u, availableCores() - 1));
+  if (workers == 0) workers = textSize < kThreadsPayFrom ? 1 : std::min(kMostWorkers, std::max(1u, availableCores() - 1));
   if (workers > 1 || threads_ > 1) {
     for (unsigned k = 0; k < workers; ++k) {
       try {
@@ -58,20 +56,20 @@ void CaseStream::begin(RawCase& c, std::span<const Section> sections, std::size_
     }
   }
   const auto& ids = c.records.caseIdentity;
-  auto header = std::make_unique<Job>();
-  header->literal = headerLines(ids.empty() ? nullptr : &ids.front(), form_, version_);
   begun_ = true;
-  submit(std::move(header));
+  submitText(headerLines(ids.empty() ? nullptr : &ids.front(), form_, version_));
   advance(c);  // the first section's headings; no records are final yet
 }
 
-void CaseStream::chunk(RawCase& c, Family f) {
-  if (!begun_ || kept_[at(f)]) return;  // records that stay are written whole, once final
+bool CaseStream::beingWritten(Family f) const {
   const auto& sections = writtenSections(version_);
-  if (cursor_ >= sections.size() || familyAt_ >= sections[cursor_].families.size() ||
-      sections[cursor_].families[familyAt_] != f)
-    return;
-  handOver(c, f);
+  return cursor_ < sections.size() && familyAt_ < sections[cursor_].families.size() &&
+         sections[cursor_].families[familyAt_] == f;
+}
+
+void CaseStream::chunk(RawCase& c, Family f) {
+  // Records that stay are written whole, once final.
+  if (begun_ && !kept_[at(f)] && beingWritten(f)) handOver(c, f);
 }
 
 void CaseStream::handOverText(RawCase& c, Family f, TextBuffer text, std::size_t records) {
@@ -79,10 +77,7 @@ void CaseStream::handOverText(RawCase& c, Family f, TextBuffer text, std::size_t
   written_[at(f)] += records;
   if (!writesFamily(f, form_, version_)) return;
   pending_[at(f)].push_back(std::move(text));
-  const auto& sections = writtenSections(version_);
-  if (cursor_ < sections.size() && familyAt_ < sections[cursor_].families.size() &&
-      sections[cursor_].families[familyAt_] == f)
-    handOver(c, f);
+  if (beingWritten(f)) handOver(c, f);
 }
 
 void CaseStream::passed(RawCase& c, Family f) {
@@ -100,9 +95,7 @@ void CaseStream::finish(RawCase& c) {
   if (!begun_) return;
   final_.fill(true);
   advance(c);
-  auto quit = std::make_unique<Job>();
-  quit->literal = quitLine();
-  submit(std::move(quit));
+  submitText(quitLine());
   if (!workers_.empty()) {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return jobs_.empty(); });
@@ -116,20 +109,14 @@ void CaseStream::advance(RawCase& c) {
     const WrittenSection& s = sections[cursor_];
     if (familyAt_ == 0 && !entered_) {
       entered_ = true;
-      if (!s.headings.empty()) {
-        auto headings = std::make_unique<Job>();
-        headings->literal = s.headings;
-        submit(std::move(headings));
-      }
+      if (!s.headings.empty()) submitText(s.headings);
     }
     for (; familyAt_ < s.families.size(); ++familyAt_) {
       const Family f = s.families[familyAt_];
       if (!final_[at(f)]) return;
       handOver(c, f);
     }
-    auto end = std::make_unique<Job>();
-    end->literal = s.terminator;
-    submit(std::move(end));
+    submitText(s.terminator);
     ++cursor_;
     familyAt_ = 0;
     entered_ = false;
@@ -193,23 +180,25 @@ void CaseStream::format(Job& job) const {
   job.records = RecordLists();  // given back as soon as they are written
 }
 
+void CaseStream::submitText(std::string text) {
+  auto job = std::make_unique<Job>();
+  job->literal = std::move(text);
+  submit(std::move(job));
+}
+
 void CaseStream::submit(std::unique_ptr<Job> job) {
   if (!job->body) job->formatted = true;
-  if (job->formatted && job->body && workers_.empty()) {
-    jobs_.push_back(std::move(job));
-    writeReady();
-    return;
-  }
   if (workers_.empty()) {
-    if (!why_) {
+    // On the reading thread: formatted and written at once.
+    if (!job->formatted && !why_) {
       try {
         format(*job);
       } catch (...) {
         why_ = std::make_error_code(std::errc::not_enough_memory);
       }
     }
+    job->formatted = true;
     jobs_.push_back(std::move(job));
-    jobs_.back()->formatted = true;
     writeReady();
     return;
   }

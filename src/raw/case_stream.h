@@ -94,7 +94,10 @@ class CaseStream {
   void advance(RawCase& c);
   // Hands the records of family `f` over (the buses: the part not yet handed over).
   void handOver(RawCase& c, Family f);
+  // Whether `f` is the family of the written section being written now.
+  bool beingWritten(Family f) const;
   void submit(std::unique_ptr<Job> job);
+  void submitText(std::string text);  // the layout's own text: a header, headings, an end
   void format(Job& job) const;
   void writeReady();  // with lock_ held
   void work();

@@ -19,19 +19,18 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
-#include <thread>
-#include <unordered_set>
 #include <numeric>
 #include <system_error>
+#include <thread>
+#include <unordered_set>
 
-#include "raw/reader.h"
 #include "raw/case_stream.h"
+#include "raw/reader.h"
 #include "util/cores.h"
-#include "util/memory.h"
 #include "util/file_io.h"
 #include "util/line_writer.h"
 #include "util/lines.h"
@@ -439,10 +438,11 @@ void RawReader::readRecord(RawCase& c, const FamilyDescriptor& family, std::stri
     releaseReadText(first.data());
   }
   if (family.count != nullptr) ++(c.counts.*family.count);
-  const std::size_t before = family.size(c.records);
+  auto& shunts = c.records.get<Family::switchedShunt>();
+  const std::size_t shuntsBefore = shunts.size();
   std::size_t recordLines = family.take(context, fields, 0);
-  if (family.family == Family::switchedShunt && family.size(c.records) > before &&
-      !switchedShuntBuses_.insert(c.records.get<Family::switchedShunt>().back().i).second)
+  if (family.family == Family::switchedShunt && shunts.size() > shuntsBefore &&
+      !switchedShuntBuses_.insert(shunts.back().i).second)
     ++stats_.sharedShuntBuses;
   const long firstLine = currentLine_;
   bool truncated = false;
@@ -616,14 +616,8 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
     if (!lines.next(line_)) break;
     const std::string_view line = line_;
     currentLine_ = lines.number();
-    if (progress_) [[unlikely]] {
-      const std::size_t done = static_cast<std::size_t>(lines.position() - text_.data());
-      const std::size_t step = std::max<std::size_t>(1, text_.size() / 100);
-      if (done >= nextProgress_ && done < text_.size() && done / step < 100) {  // the end is told once, below
-        nextProgress_ = (done / step + 1) * step;
-        progress_(done, text_.size());
-      }
-    }
+    if (progress_) [[unlikely]]
+      tellProgress(lines.position());
     const LineKind kind = classify(line);
     if (kind == LineKind::quit) {
       quit = true;
@@ -691,30 +685,38 @@ void RawReader::readSections(RawCase& c, Lines& lines, std::span<const Section> 
   }
 }
 
+void RawReader::tellProgress(const char* readTo) {
+  const std::size_t done = static_cast<std::size_t>(readTo - text_.data());
+  const std::size_t step = std::max<std::size_t>(1, text_.size() / 100);
+  if (done >= nextProgress_ && done < text_.size() && done / step < 100) {  // the end is told once, by readText
+    nextProgress_ = (done / step + 1) * step;
+    progress_(done, text_.size());
+  }
+}
+
 void RawReader::releaseReadText(const char* upTo) {
-  // Only what the stream has been handed: the records of a family that stays, or whose
-  // section is not yet written, may still be read from their lines. They are not: every
-  // record holds its own data.
+  // Every record holds its own data: no line before `upTo` is looked at again, whether
+  // its records are written yet or not.
   if (releasedTo_ != nullptr) releasedTo_ = releasePagesBefore(releasedTo_, const_cast<char*>(upTo));
 }
 
 void ReadStats::add(const ReadStats& later) {
+  const auto append = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
   for (std::size_t k = 0; k < skippedLines.size(); ++k) skippedLines[k] += later.skippedLines[k];
   droppedGenerators += later.droppedGenerators;
   droppedBranches += later.droppedBranches;
   droppedXfmrs += later.droppedXfmrs;
-  for (std::size_t f = 0; f < unresolved.size(); ++f)
-    unresolved[f].insert(unresolved[f].end(), later.unresolved[f].begin(), later.unresolved[f].end());
+  for (std::size_t f = 0; f < unresolved.size(); ++f) append(unresolved[f], later.unresolved[f]);
   skippedRecordLines += later.skippedRecordLines;
-  duplicateBuses.insert(duplicateBuses.end(), later.duplicateBuses.begin(), later.duplicateBuses.end());
+  append(duplicateBuses, later.duplicateBuses);
   joinedBuses += later.joinedBuses;
   busReferences += later.busReferences;
   keptBuses += later.keptBuses;
   resolvedAcross += later.resolvedAcross;
-  originalBusNumbers.insert(originalBusNumbers.end(), later.originalBusNumbers.begin(), later.originalBusNumbers.end());
-  originalBusNames.insert(originalBusNames.end(), later.originalBusNames.begin(), later.originalBusNames.end());
-  newBusNumbers.insert(newBusNumbers.end(), later.newBusNumbers.begin(), later.newBusNumbers.end());
-  busesNotGiven.insert(busesNotGiven.end(), later.busesNotGiven.begin(), later.busesNotGiven.end());
+  append(originalBusNumbers, later.originalBusNumbers);
+  append(originalBusNames, later.originalBusNames);
+  append(newBusNumbers, later.newBusNumbers);
+  append(busesNotGiven, later.busesNotGiven);
   for (const NotCarried& n : later.notCarried) {
     const auto same = std::find_if(notCarried.begin(), notCarried.end(),
                                    [&n](const NotCarried& m) { return m.family == n.family && m.what == n.what; });
@@ -742,18 +744,13 @@ struct RawReader::RangeRead {
   bool done = false;
 };
 
-namespace {
-// Below this much text, threads cost more than they save.
-constexpr std::size_t kParallelReadingFrom = std::size_t{4} << 20;
-}  // namespace
-
 bool RawReader::readsInParallel(std::size_t textSize) const {
   if (stream_ == nullptr || tieNext_ != nullptr || joined_ != nullptr || given_ != nullptr ||
       order_ != nullptr || held_ != nullptr)
     return false;
   const unsigned threads = stream_->threads();
   if (threads == 1) return false;
-  return threads > 1 || (textSize >= kParallelReadingFrom && availableCores() > 1);
+  return threads > 1 || (textSize >= kThreadsPayFrom && availableCores() > 1);
 }
 
 // One range of lines of a section, read by a reader of its own with the case's buses
@@ -803,18 +800,16 @@ void RawReader::readRange(const RawCase& c, const LaterStep& range, const Sectio
     const std::string_view line = r.line_;
     r.currentLine_ = lines.number();
     const LineKind kind = classify(line);
-    if (kind != LineKind::comment && kind != LineKind::blank && kind != LineKind::record) break;  // not the range's
-    out.stop = lines.position();
-    out.stopLine = lines.number();
-    if (kind == LineKind::comment) continue;
-    if (kind == LineKind::blank) {
+    if (kind == LineKind::record) {
+      r.readRecord(out.records, family, line, lines);
+      if (!stays && family.size(out.records.records) >= kRangeChunk) flush();
+    } else if (kind == LineKind::blank) {
       r.warn(WarningKind::blankLine, r.currentLine_, "blank line passed over");
-      continue;
+    } else if (kind != LineKind::comment) {
+      break;  // not the range's
     }
-    r.readRecord(out.records, family, line, lines);
     out.stop = lines.position();
     out.stopLine = lines.number();
-    if (!stays && family.size(out.records.records) >= kRangeChunk) flush();
   }
   if (!stays) flush();
   out.text = w.take();
@@ -938,15 +933,7 @@ void RawReader::takeLaterSteps(RawCase& c, std::span<const Section> sections) {
     // with a record): the reading goes on on one thread from where that record ended.
     if (stop != s.end) return fromHere(stop, stopLine, s.section);
     releaseReadText(s.end);
-    if (progress_) {
-      // The share read, as the ranges are taken (the end is told once, by readText).
-      const std::size_t done = static_cast<std::size_t>(s.end - text_.data());
-      const std::size_t step = std::max<std::size_t>(1, text_.size() / 100);
-      if (done >= nextProgress_ && done < text_.size() && done / step < 100) {
-        nextProgress_ = (done / step + 1) * step;
-        progress_(done, text_.size());
-      }
-    }
+    if (progress_) tellProgress(s.end);  // as the ranges are taken
   }
 }
 
@@ -983,12 +970,6 @@ const FieldList& RawReader::scan(std::string_view line) {
   return fields_;
 }
 
-namespace {
-
-// Below this much text, starting threads costs more than it saves.
-constexpr std::size_t kParallelFormattingFrom = std::size_t{4} << 20;
-
-}  // namespace
 
 namespace {
 
@@ -1077,7 +1058,7 @@ SectionTexts formatSections(const RecordLists& records, unsigned threads, TextBu
     total += estimate[k];
     nonEmpty += estimate[k] > 0 ? 1 : 0;
   }
-  if (threads == 0) threads = total < kParallelFormattingFrom ? 1 : availableCores();
+  if (threads == 0) threads = total < kThreadsPayFrom ? 1 : availableCores();
   threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(nonEmpty, 1))));
 
   SectionTexts texts;
@@ -1176,22 +1157,31 @@ std::string headerLines(const CaseIdentity* identity, const std::vector<const Se
 std::vector<std::string_view> assembledPieces(const std::string& header,
                                               const std::vector<const SectionTexts*>& cases) {
   const int version = cases.empty() ? 33 : cases.front()->version();
-  const auto& sections = writtenSections(version);
   std::vector<std::string_view> pieces;
-  pieces.reserve(2 + sections.size() * (2 * cases.size() + 2));
-  pieces.push_back(header);
-  for (const WrittenSection& s : sections) {
-    if (!s.headings.empty()) pieces.push_back(s.headings);
-    for (const Family f : s.families)
-      for (const SectionTexts* c : cases)
-        if (!(*c)[static_cast<std::size_t>(f)].empty()) pieces.push_back((*c)[static_cast<std::size_t>(f)]);
-    pieces.push_back(s.terminator);
-  }
-  pieces.push_back(quitLine());
+  pieces.reserve(2 + writtenSections(version).size() * (2 * cases.size() + 2));
+  forEachAssembledPart(
+      header, version, cases.size(), [&pieces](std::string_view text) { pieces.push_back(text); },
+      [&](Family f, std::size_t k) {
+        const std::string_view body = (*cases[k])[static_cast<std::size_t>(f)];
+        if (!body.empty()) pieces.push_back(body);
+      });
   return pieces;
 }
 
 }  // namespace
+
+void forEachAssembledPart(std::string_view header, int version, std::size_t cases,
+                          const std::function<void(std::string_view)>& text,
+                          const std::function<void(Family, std::size_t)>& body) {
+  text(header);
+  for (const WrittenSection& s : writtenSections(version)) {
+    if (!s.headings.empty()) text(s.headings);
+    for (const Family f : s.families)
+      for (std::size_t k = 0; k < cases; ++k) body(f, k);
+    text(s.terminator);
+  }
+  text(quitLine());
+}
 
 std::vector<const ColumnInfo*> columnsIn(const LineDescription& line, int v) {
   std::vector<const ColumnInfo*> out;

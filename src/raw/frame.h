@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -94,6 +95,12 @@ const std::string& quitLine();
 // The header lines: the case identification (the defaults when null) and the two fixed
 // titles (with version 35, the identification's column headings before them).
 std::string headerLines(const CaseIdentity* identity, CaseForm form, int version);
+// The parts of a whole version `version` text of `cases` cases in order: `text` is given
+// the header, each section's headings and terminator and "Q"; `body` is asked for the
+// records of family f of case k (from 0) where they go.
+void forEachAssembledPart(std::string_view header, int version, std::size_t cases,
+                          const std::function<void(std::string_view)>& text,
+                          const std::function<void(Family, std::size_t)>& body);
 
 // Whether a version `version` output in `form` writes the records of family `f`.
 bool writesFamily(Family f, CaseForm form, int version);

@@ -276,6 +276,8 @@ class RawReader {
   // (which names are looked up in) is given back as it is read, from here on.
   char* releasedTo_ = nullptr;
   void releaseReadText(const char* upTo);
+  // Tells progress_ the share read, up to `readTo`, when another hundredth is.
+  void tellProgress(const char* readTo);
   bool devicesInText_ = false;  // the text has a section of switching devices
   bool devicesNamed_ = false;
   bool branchesInText_ = false;

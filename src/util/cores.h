@@ -11,6 +11,9 @@
 
 namespace vavuriv {
 
+// Below this much text to read or format, starting threads costs more than they save.
+inline constexpr std::size_t kThreadsPayFrom = std::size_t{4} << 20;
+
 // The cores of the process's affinity mask where the system tells them (taskset, a
 // container's CPU set), else the hardware's threads; at least 1.
 unsigned availableCores();
